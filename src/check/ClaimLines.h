@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "claim/CurrentClaim.h"
+
+// The lines the windows show, laid out in bytes of Shift_JIS for a font in which a double-byte
+// character is two half-width cells wide. The command line prints the same lines.
+
+// Chart number, one blank, the name padded and cut to 20 bytes, then "○" or "病名もれ".
+std::string VerdictLine(const std::string& chartNo, const std::string& patientName,
+                        int unbacked);
+
+// An item list of the individual view and the line to select: the first unbacked one, or -1.
+struct ItemLines {
+    std::vector<std::string> lines;
+    int selected = -1;
+};
+
+std::vector<std::string> PrintBasic(const CurrentClaim& claim);
+std::vector<std::string> PrintSY(const CurrentClaim& claim);
+ItemLines PrintSI(const CurrentClaim& claim);
+ItemLines PrintIY(const CurrentClaim& claim);
+ItemLines PrintTO(const CurrentClaim& claim);

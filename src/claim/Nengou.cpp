@@ -1,0 +1,89 @@
+#include "Nengou.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "common/Sjis.h"
+
+namespace {
+
+// Characters taken by position; one beyond the end contributes nothing.
+std::string Chars(std::string_view text, size_t from, size_t count) {
+    if (from >= text.size())
+        return {};
+    return std::string(text.substr(from, count));
+}
+
+std::string EraDate(const std::string& era, std::string_view year, std::string_view month,
+                    std::string_view day) {
+    std::string out = era;
+    out.append(year).append(SJIS("年")).append(month).append(SJIS("月")).append(day);
+    return out + SJIS("日");
+}
+
+bool IsWesternDate(std::string_view date) {
+    if (date.size() != 8 || !std::all_of(date.begin(), date.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return false;
+    const std::string_view century = date.substr(0, 2);
+    return century == "18" || century == "19" || century == "20";
+}
+
+struct Era {
+    int firstDay; // yyyymmdd
+    int baseYear; // the western year before the era's first year
+    const char* word;
+};
+
+const std::string* WesternEra(int yyyymmdd, int& eraYear) {
+    static const std::array<Era, 5> eras = {{
+        {20190501, 2018, "令和"},
+        {19890108, 1988, "平成"},
+        {19261225, 1925, "昭和"},
+        {19120730, 1911, "大正"},
+        {18680101, 1867, "明治"},
+    }};
+    static const std::array<std::string, 5> words = {SJIS("令和"), SJIS("平成"), SJIS("昭和"),
+                                                     SJIS("大正"), SJIS("明治")};
+    for (size_t i = 0; i < eras.size(); ++i) {
+        if (yyyymmdd >= eras[i].firstDay) {
+            eraYear = yyyymmdd / 10000 - eras[i].baseYear;
+            return &words[i];
+        }
+    }
+    return nullptr;
+}
+
+std::string DataError(std::string_view date) {
+    return SJIS("データエラー") + std::string(date) + "!";
+}
+
+} // namespace
+
+std::string Nengou(std::string_view date) {
+    if (IsWesternDate(date)) {
+        int value = std::stoi(std::string(date));
+        if (value % 100 == 0)
+            value += 1; // a treatment month written with day 00
+        int eraYear = 0;
+        if (const std::string* era = WesternEra(value, eraYear)) {
+            char year[8];
+            std::snprintf(year, sizeof year, "%02d", eraYear);
+            return EraDate(*era, year, date.substr(4, 2), date.substr(6, 2));
+        }
+        return EraDate(DataError(date), Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
+    }
+
+    std::string era;
+    switch (date.empty() ? '\0' : date[0]) {
+    case '1': era = SJIS("明治"); break;
+    case '2': era = SJIS("大正"); break;
+    case '3': era = SJIS("昭和"); break;
+    case '4': era = SJIS("平成"); break;
+    case '5': era = SJIS("令和"); break;
+    default: era = DataError(date); break;
+    }
+    return EraDate(era, Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
+}

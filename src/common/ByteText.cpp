@@ -1,0 +1,23 @@
+#include "ByteText.h"
+
+std::string LeftStr(std::string_view text, std::size_t n) {
+    return std::string(text.substr(0, n));
+}
+
+std::string RightStr(std::string_view text, std::size_t n) {
+    if (text.size() <= n)
+        return std::string(text);
+    return std::string(text.substr(text.size() - n));
+}
+
+std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep) {
+    std::string field(text);
+    field.append(spaces, ' ');
+    return LeftStr(field, keep);
+}
+
+std::string PadCutRight(std::string_view text, std::size_t spaces, std::size_t keep) {
+    std::string field(spaces, ' ');
+    field.append(text);
+    return RightStr(field, keep);
+}

@@ -1,0 +1,332 @@
+#include "SQLiteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "SQLiteException.h"
+#include "Statements.h"
+
+namespace {
+
+std::string StatementMessage(const char* context, const std::string& sql,
+                             const std::string& reason) {
+    return std::string(context) + " \"" + sql + "\" : " + reason;
+}
+
+std::string UpperAscii(const char* text) {
+    std::string s = text ? text : "";
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Exact, case-sensitive comparison: a lower-case "integer" declaration reads as text.
+TSQLiteTable::ColumnType TypeOfDeclaration(const char* decl) {
+    using T = TSQLiteTable::ColumnType;
+    const std::string_view d(decl);
+    if (d == "INTEGER" || d == "BOOLEAN")
+        return T::Integer;
+    if (d == "NUMERIC" || d == "FLOAT" || d == "DOUBLE" || d == "REAL")
+        return T::Real;
+    if (d == "BLOB")
+        return T::Blob;
+    return T::Text;
+}
+
+TSQLiteTable::ColumnType TypeOfValue(int sqliteType) {
+    using T = TSQLiteTable::ColumnType;
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
+        return T::Integer;
+    case SQLITE_FLOAT:
+        return T::Real;
+    case SQLITE_BLOB:
+        return T::Blob;
+    case SQLITE_NULL:
+        return T::Null;
+    default:
+        return T::Text;
+    }
+}
+
+std::optional<TSQLiteTable::Value> Fetch(sqlite3_stmt* stmt, int column,
+                                         TSQLiteTable::ColumnType type) {
+    using T = TSQLiteTable::ColumnType;
+    if (type == T::Null || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return std::nullopt;
+    switch (type) {
+    case T::Integer:
+        return TSQLiteTable::Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+    case T::Real:
+        return TSQLiteTable::Value(sqlite3_column_double(stmt, column));
+    case T::Blob: {
+        const void* data = sqlite3_column_blob(stmt, column);
+        const int size = sqlite3_column_bytes(stmt, column);
+        std::string bytes;
+        if (data != nullptr && size > 0)
+            bytes.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        return TSQLiteTable::Value(TSQLiteTable::Blob{std::move(bytes)});
+    }
+    default: {
+        // Read as a C string: a text value ends at its first zero byte.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return TSQLiteTable::Value(std::string(text ? text : ""));
+    }
+    }
+}
+
+} // namespace
+
+void TSQLiteDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
+
+// A statement for one use. On leaving, whether by return or by exception, the statement is
+// reset and unbound (so it holds no lock and no caller's data) and, when not cached, finalized.
+class TSQLiteDatabase::Lease {
+public:
+    Lease(sqlite3_stmt* stmt, StmtPtr owned) : stmt_(stmt), owned_(std::move(owned)) {}
+    ~Lease() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_;
+    StmtPtr owned_;
+};
+
+TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) {
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : "unknown error";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason);
+    }
+    // The destructor does not run for a throwing constructor, so a failing pragma must not
+    // leave the connection behind.
+    try {
+        ExecSQL(statements::kSynchronousNormal);
+        ExecSQL(statements::kTempStoreMemory);
+    } catch (...) {
+        FinalizeAll();
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+TSQLiteDatabase::~TSQLiteDatabase() {
+    try {
+        Close();
+    } catch (...) {
+        // The connection is closed by now; the rollback failure has nobody to go to.
+    }
+}
+
+TSQLiteDatabase::TSQLiteDatabase(TSQLiteDatabase&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
+      inTransaction_(std::exchange(other.inTransaction_, false)), reuse_(other.reuse_),
+      batch_(std::exchange(other.batch_, false)), batchRead_(std::exchange(other.batchRead_, false)),
+      cache_(std::move(other.cache_)) {
+    other.cache_.clear();
+}
+
+TSQLiteDatabase& TSQLiteDatabase::operator=(TSQLiteDatabase&& other) noexcept {
+    if (this != &other) {
+        try {
+            Close();
+        } catch (...) {
+            // Closed regardless; see the destructor.
+        }
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+        inTransaction_ = std::exchange(other.inTransaction_, false);
+        reuse_ = other.reuse_;
+        batch_ = std::exchange(other.batch_, false);
+        batchRead_ = std::exchange(other.batchRead_, false);
+        cache_ = std::move(other.cache_);
+        other.cache_.clear();
+    }
+    return *this;
+}
+
+std::string TSQLiteDatabase::Reason() const {
+    // After a step that delivered a row the library's code is SQLITE_ROW, and its message may
+    // still be the text of an earlier, unrelated failure; neither is an error report.
+    const int code = sqlite3_errcode(db_);
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+        return "No message";
+    return sqlite3_errmsg(db_);
+}
+
+void TSQLiteDatabase::Fail(const char* context, const std::string& sql) const {
+    throw ESQLiteException(StatementMessage(context, sql, Reason()));
+}
+
+TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(const std::string& sql) {
+    if (db_ == nullptr)
+        throw ESQLiteException(
+            StatementMessage("Error executing SQL", sql, "Database is not open"));
+    if (reuse_) {
+        if (auto it = cache_.find(sql); it != cache_.end())
+            return Lease(it->second.get(), nullptr);
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(raw);
+        Fail("Error executing SQL", sql);
+    }
+    if (raw == nullptr)
+        Fail("Could not prepare SQL statement", sql);
+    if (!reuse_)
+        return Lease(raw, StmtPtr(raw));
+    const auto it = cache_.emplace(sql, StmtPtr(raw)).first;
+    return Lease(it->second.get(), nullptr);
+}
+
+void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, const std::string& sql) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        const SqlParam::Value& value = params[i].value();
+        int rc;
+        if (const auto* text = std::get_if<std::string>(&value))
+            rc = sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()),
+                                   SQLITE_TRANSIENT);
+        else if (const auto* number = std::get_if<std::int64_t>(&value))
+            rc = sqlite3_bind_int64(stmt, index, *number);
+        else
+            rc = sqlite3_bind_null(stmt, index);
+        if (rc != SQLITE_OK)
+            Fail("Error executing SQL", sql);
+    }
+}
+
+void TSQLiteDatabase::ExecSQL(const std::string& sql, const SqlParams& params) {
+    EndBatchRead();
+    Lease lease = Acquire(sql);
+    Bind(lease.get(), params, sql);
+    if (sqlite3_step(lease.get()) != SQLITE_DONE)
+        Fail("Error executing SQL statement", sql);
+}
+
+TSQLiteTable TSQLiteDatabase::GetTable(const std::string& sql, const SqlParams& params) {
+    EnsureBatchRead();
+    Lease lease = Acquire(sql);
+    sqlite3_stmt* stmt = lease.get();
+    Bind(stmt, params, sql);
+
+    std::vector<std::string> names;
+    std::vector<TSQLiteTable::ColumnType> types;
+    std::vector<TSQLiteTable::Row> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY)
+            throw ESQLiteException(
+                StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"));
+        if (rc != SQLITE_ROW)
+            Fail("Could not retrieve data", sql);
+
+        const int columns = sqlite3_column_count(stmt);
+        if (rows.empty()) {
+            for (int c = 0; c < columns; ++c) {
+                names.push_back(UpperAscii(sqlite3_column_name(stmt, c)));
+                const char* decl = sqlite3_column_decltype(stmt, c);
+                types.push_back(decl ? TypeOfDeclaration(decl)
+                                     : TypeOfValue(sqlite3_column_type(stmt, c)));
+            }
+        }
+        TSQLiteTable::Row row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            row.push_back(Fetch(stmt, c, types[static_cast<std::size_t>(c)]));
+        rows.push_back(std::move(row));
+    }
+    return TSQLiteTable(std::move(names), std::move(types), std::move(rows));
+}
+
+void TSQLiteDatabase::BeginTransaction() {
+    if (inTransaction_)
+        throw ESQLiteException("Transaction already open");
+    ExecSQL(statements::kBegin);
+    inTransaction_ = true;
+}
+
+void TSQLiteDatabase::Commit() {
+    ExecSQL(statements::kCommit);
+    inTransaction_ = false;
+}
+
+void TSQLiteDatabase::Rollback() {
+    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
+        ExecSQL(statements::kRollback);
+    inTransaction_ = false;
+}
+
+void TSQLiteDatabase::EnsureBatchRead() {
+    if (!batch_ || batchRead_ || inTransaction_ || db_ == nullptr || !sqlite3_get_autocommit(db_))
+        return;
+    // A deferred BEGIN takes no lock yet; the query right after it takes the read lock.
+    batchRead_ = sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void TSQLiteDatabase::EndBatchRead() {
+    if (!batchRead_)
+        return;
+    batchRead_ = false;
+    // An error may already have ended the transaction; a read-only one has nothing to keep.
+    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0 &&
+        sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+void TSQLiteDatabase::EndReadBatch() {
+    EndBatchRead();
+    batch_ = false;
+}
+
+void TSQLiteDatabase::Close() {
+    if (db_ == nullptr)
+        return;
+    EndReadBatch();
+    std::exception_ptr rollbackFailure;
+    // The library may already have ended the transaction itself (some errors roll back on
+    // their own); a ROLLBACK then would only fail with "no transaction is active".
+    if (inTransaction_ && sqlite3_get_autocommit(db_) == 0) {
+        try {
+            ExecSQL(statements::kRollback);
+        } catch (...) {
+            rollbackFailure = std::current_exception();
+        }
+    }
+    inTransaction_ = false;
+    FinalizeAll();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (rollbackFailure)
+        std::rethrow_exception(rollbackFailure);
+}
+
+void TSQLiteDatabase::SetReuseStatements(bool reuse) {
+    reuse_ = reuse;
+    if (!reuse)
+        FinalizeAll();
+}
+
+void TSQLiteDatabase::FinalizeAll() {
+    cache_.clear();
+}

@@ -1,0 +1,120 @@
+#include "SQLiteTable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SQLiteException.h"
+
+namespace {
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Only ASCII letters fold: column names are UTF-8 and their other bytes must stay as they are.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TSQLiteTable::TSQLiteTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
+                           std::vector<Row> rows)
+    : names_(std::move(upperNames)), types_(std::move(types)), rows_(std::move(rows)) {}
+
+TSQLiteTable::ColumnType TSQLiteTable::ColumnTypeAt(int column) const {
+    if (column < 0 || static_cast<std::size_t>(column) >= types_.size())
+        throw ESQLiteException("Column index out of range: " + std::to_string(column));
+    return types_[static_cast<std::size_t>(column)];
+}
+
+int TSQLiteTable::FieldIndex(std::string_view name) const {
+    if (names_.empty() || rows_.empty())
+        throw ESQLiteException("Field " + std::string(name) + " Not found. Empty dataset");
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (EqualsIgnoringAsciiCase(names_[i], name))
+            return static_cast<int>(i);
+    throw ESQLiteException("Field not found in dataset: " + std::string(name));
+}
+
+std::string TSQLiteTable::FieldAsString(int column) const {
+    if (Eof())
+        throw ESQLiteException("Table is at End of File");
+    const Row& row = rows_[current_];
+    if (column < 0 || static_cast<std::size_t>(column) >= row.size())
+        throw ESQLiteException("Column index out of range: " + std::to_string(column));
+    const auto& cell = row[static_cast<std::size_t>(column)];
+    // A column typed by a null first value shows nothing, even where later rows hold values.
+    if (!cell || ColumnTypeAt(column) == ColumnType::Null)
+        return {};
+    struct Reader {
+        std::string operator()(std::int64_t v) const { return std::to_string(v); }
+        std::string operator()(double v) const { return FormatReal(v); }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const Blob& v) const { return v.bytes; }
+    };
+    return std::visit(Reader{}, *cell);
+}
+
+bool TSQLiteTable::Next() {
+    if (current_ >= rows_.size())
+        return false;
+    ++current_;
+    return true;
+}
+
+std::string FormatReal(double value) {
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
+
+    // Round to 15 significant digits first; the rounded exponent decides the notation, so
+    // 999999999999999.9 becomes 1E15 rather than a 16-digit integer.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const int exponent = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string out = value < 0 ? "-" : "";
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else {
+            const auto intDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= intDigits) {
+                out += digits;
+                out.append(intDigits - digits.size(), '0');
+            } else {
+                out += digits.substr(0, intDigits);
+                out += '.';
+                out += digits.substr(intDigits);
+            }
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
+    }
+    return out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The complete result of one query, held in memory after its statement has been reset, so a
+// result never holds a statement or a lock.
+class TSQLiteTable {
+public:
+    enum class ColumnType { Integer, Real, Text, Blob, Null };
+
+    // A blob is kept apart from text so that its bytes read back unchanged.
+    struct Blob {
+        std::string bytes;
+        bool operator==(const Blob&) const = default;
+    };
+    using Value = std::variant<std::int64_t, double, std::string, Blob>;
+    using Row = std::vector<std::optional<Value>>; // nullopt: SQL NULL
+
+    TSQLiteTable() = default;
+    TSQLiteTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
+                 std::vector<Row> rows);
+
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int ColCount() const { return static_cast<int>(names_.size()); }
+    const std::vector<std::string>& ColumnNames() const { return names_; }
+    ColumnType ColumnTypeAt(int column) const;
+
+    // Raises ESQLiteException "Field <name> Not found. Empty dataset" on a result without rows,
+    // "Field not found in dataset: <name>" when no column bears the name (case ignored).
+    int FieldIndex(std::string_view name) const;
+
+    // Raises ESQLiteException "Table is at End of File" past the last row, and a message naming
+    // the position when the column does not exist. NULL reads as the empty text.
+    std::string FieldAsString(int column) const;
+
+    bool Next();
+    bool Eof() const { return current_ >= rows_.size(); }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<ColumnType> types_;
+    std::vector<Row> rows_;
+    std::size_t current_ = 0;
+};
+
+// General format, at most 15 significant digits, "." as decimal separator, no decimal part for
+// an integral value (3, not 3.0); exponent form "1.5E-7" / "1E20" outside the fixed range.
+std::string FormatReal(double value);

@@ -1,0 +1,187 @@
+#include "CheckFixture.h"
+
+namespace {
+
+const char* const kMasters = R"(
+[syoubyoumei]
+8830052 | 腰痛症
+1000001 | 高血圧症
+1000002 | 血圧
+1000003 | 胃炎
+1000004 | 不足
+1000005 | 炎症
+[iyakuhin]
+620000001 | 鎮痛薬Ａ
+620000002 | 降圧薬Ｂ
+620000003 | 胃薬Ｃ
+[spine]
+620000001 | 腰痛症、関節リウマチ、変形性関節症
+620000002 | 本態性高血圧症
+620000003 | \N
+)";
+
+struct Case {
+    const char* what;
+    std::string learned;   // extra data set text: brain / musi rows
+    std::string records;   // the patient's records after its RE line
+    std::vector<int> si, iy, to;
+    int result;
+    std::vector<std::string> derived; // brain rows after the check, in insertion order
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class Analyze : public CheckFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Analyze, FlagsEveryItem) {
+    const Case& c = GetParam();
+    Open(std::string(kMasters) + c.learned, "IR\nRE,1,1,42204,A\n" + c.records + "GO\n");
+    const size_t taught = Rows("SELECT * FROM brain").size();
+    core_.InterpretRece(0);
+    core_.Claim.SyNames.clear();
+    EXPECT_EQ(core_.AnalyzeRece(), c.result);
+    EXPECT_EQ(Flags(core_.Claim.SiMissing), c.si);
+    EXPECT_EQ(Flags(core_.Claim.IyMissing), c.iy);
+    EXPECT_EQ(Flags(core_.Claim.ToMissing), c.to);
+    const auto brain = Rows("SELECT * FROM brain ORDER BY rowid");
+    EXPECT_EQ(std::vector<std::string>(brain.begin() + static_cast<long>(taught), brain.end()),
+              c.derived);
+}
+
+const Case kCases[] = {
+    {"no items", "", "SY,8830052\n", {}, {}, {}, 0, {}},
+    {"procedure and material: exemption or a link of a claim disease",
+     "[musi]\n111SI-|x\n700TO-|x\n[brain]\n112SI-1000003SY|x|y\n701TO-8830052SY|x|y\n"
+     "113SI-9999999SY|x|y\n",
+     "SY,8830052\nSY,1000003\nSI,,,111\nSI,,,112\nSI,,,113\nTO,,,700\nTO,,,701\nTO,,,702\n",
+     {0, 0, 1}, {}, {0, 0, 1}, 2, {}},
+    {"without diseases only exemptions back procedures and materials",
+     "[musi]\n111SI-|x\n[brain]\n112SI-8830052SY|x|y\n", "SI,,,111\nSI,,,112\nTO,,,700\n",
+     {0, 1}, {}, {1}, 2, {}},
+    {"drug: a link, an exemption, or neither with no match in the indication",
+     "[brain]\n620000001IY-1000003SY|x|y\n[musi]\n620000002IY-|x\n",
+     "SY,1000003\nIY,,,620000001\nIY,,,620000002\nIY,,,620000003\n", {}, {0, 0, 1}, {}, 1, {}},
+    {"a drug without diseases is looked up and stays unbacked", "", "IY,,,620000001\n", {}, {1},
+     {}, 1, {}},
+    {"indication naming two diseases derives two links",
+     "", "SY,8830052,4220401,1\nSY,1000001\nSY,1000003\nIY,,,620000001\nIY,,,620000002\n",
+     {}, {0, 0}, {}, 0,
+     {"620000001IY-8830052SY|鎮痛薬Ａ|腰痛症", "620000002IY-1000001SY|降圧薬Ｂ|高血圧症"}},
+    {"a part of a word matches", "", "SY,1000002\nIY,,,620000002\n", {}, {0}, {}, 0,
+     {"620000002IY-1000002SY|降圧薬Ｂ|血圧"}},
+    {"a repeated disease code inserts two identical rows", "",
+     "SY,8830052\nSY,8830052\nIY,,,620000001\n", {}, {0}, {}, 0,
+     {"620000001IY-8830052SY|鎮痛薬Ａ|腰痛症", "620000001IY-8830052SY|鎮痛薬Ａ|腰痛症"}},
+    {"the same drug twice: the second finds the first one's link", "",
+     "SY,8830052\nIY,,,620000001\nIY,,,620000001\n", {}, {0, 0}, {}, 0,
+     {"620000001IY-8830052SY|鎮痛薬Ａ|腰痛症"}},
+    {"no indication row: the diseases are searched in the fallback text", "",
+     "SY,1000004\nSY,1000003\nIY,,,620000009\n", {}, {0}, {}, 0,
+     {"620000009IY-1000004SY|医薬品エラー620000009|不足"}},
+    {"a null indication matches nothing", "", "SY,1000003\nIY,,,620000003\n", {}, {1}, {}, 1,
+     {}},
+    {"a missing disease takes part with its code, 0000999 with 例外コード", "",
+     "SY,0000999\nSY,7777777\nIY,,,620000004\n", {}, {1}, {}, 1, {}},
+    {"one unbacked procedure and two unbacked drugs count 3", "",
+     "SY,1000003\nSI,,,111\nIY,,,620000001\nIY,,,620000003\n", {1}, {1, 1}, {}, 3, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Analyze, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
+
+class AnalyzeSpecial : public CheckFixture {};
+
+TEST_F(AnalyzeSpecial, MatchMayStraddleTwoCharacters) {
+    // 炎症 is 89 8A 8F C7; 胃炎 followed by 症 as bytes holds ... 8A 8F ... only in the middle of
+    // other characters: the search runs over bytes, as the check always has.
+    const std::string indication = SjisToUtf8(std::string("\x88\xDD\x89\x8A\x8F\xC7", 6));
+    Open(std::string(kMasters) + "[spine]\n620000005 | " + indication + "\n",
+         "IR\nRE,1,1,42204,A\nSY,1000005\nIY,,,620000005\nGO\n");
+    core_.InterpretRece(0);
+    core_.Claim.SyNames.clear();
+    EXPECT_EQ(core_.AnalyzeRece(), 0);
+    EXPECT_EQ(Rows("SELECT c3 FROM brain"), std::vector<std::string>{"炎症"});
+}
+
+TEST_F(AnalyzeSpecial, ExceptionCodeNameTakesPartInTheSearch) {
+    Open(std::string(kMasters) + "[spine]\n620000006 | 例外コードの薬\n",
+         "IR\nRE,1,1,42204,A\nSY,0000999\nIY,,,620000006\nGO\n");
+    core_.InterpretRece(0);
+    core_.Claim.SyNames.clear();
+    EXPECT_EQ(core_.AnalyzeRece(), 0);
+    EXPECT_EQ(Rows("SELECT c1, c3 FROM brain"),
+              std::vector<std::string>{"620000006IY-0000999SY|例外コード"});
+}
+
+// The order of lookups shows where a table is missing: a lookup never asked cannot fail.
+TEST_F(AnalyzeSpecial, ProcedureExemptionIsAskedBeforeTheLinks) {
+    Open(std::string(kMasters) + "[musi]\n111SI-|x\n",
+         "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nSI,,,112\nGO\n");
+    core_.Db.LearnDb->ExecSQL("DROP TABLE brain;");
+    core_.InterpretRece(0);
+    EXPECT_THROW(core_.AnalyzeRece(), ESQLiteException); // 112 has no exemption: links asked
+    EXPECT_EQ(Flags(core_.Claim.SiMissing), (std::vector<int>{0, 1}));
+}
+
+TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {
+    Open(std::string(kMasters) + "[brain]\n620000001IY-8830052SY|x|y\n",
+         "IR\nRE,1,1,42204,A\nSY,8830052\nIY,,,620000001\nIY,,,620000002\nGO\n");
+    core_.Db.LearnDb->ExecSQL("DROP TABLE musi;");
+    core_.InterpretRece(0);
+    try {
+        core_.AnalyzeRece();
+        FAIL() << "no error";
+    } catch (const ESQLiteException& e) {
+        EXPECT_STREQ(e.what(), "Error executing SQL \"SELECT c1 FROM musi WHERE c1 = ? LIMIT 1;\" "
+                               ": no such table: musi");
+    }
+    EXPECT_EQ(Flags(core_.Claim.IyMissing), (std::vector<int>{0, 1}));
+}
+
+TEST_F(AnalyzeSpecial, FailedDerivedInsertIsRolledBackAndLaterDerivationsWork) {
+    Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSY,1000001\nIY,,,620000002\nIY,,,620000001\n"
+                   "RE,1,1,42204,B\nSY,8830052\nIY,,,620000001\nGO\n");
+    core_.Db.LearnDb->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON brain WHEN NEW.c3 = "
+                              "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    core_.InterpretRece(0);
+    core_.Claim.SyNames.clear();
+    try {
+        core_.AnalyzeRece();
+        FAIL() << "no error";
+    } catch (const ESQLiteException& e) {
+        EXPECT_STREQ(e.what(), "Error executing SQL statement \"INSERT INTO brain (c1, c2, c3) "
+                               "VALUES (?, ?, ?);\" : refused");
+    }
+    EXPECT_FALSE(core_.Db.LearnDb->IsTransactionOpen());
+    core_.InterpretRece(1);
+    core_.Claim.SyNames.clear();
+    EXPECT_EQ(core_.AnalyzeRece(), 0);
+    EXPECT_EQ(Rows("SELECT c1 FROM brain"), std::vector<std::string>{"620000001IY-8830052SY"});
+}
+
+TEST_F(AnalyzeSpecial, NamesAreLookedUpOnlyWhenADrugNeedsThem) {
+    Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nGO\n");
+    core_.InterpretRece(0);
+    core_.Claim.SyNames.clear();
+    core_.AnalyzeRece();
+    EXPECT_TRUE(core_.Claim.SyNames.empty());
+}
+
+TEST_F(AnalyzeSpecial, MissingConnectionIsReportedNotCrashed) {
+    BuildDataSet(dir_.path(), kMasters);
+    std::filesystem::remove(dir_.path() / kMasterFileName);
+    EXPECT_THROW(core_.OpenDatabases(dir_.path()), ESQLiteException); // stops at the masters
+    core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSI,,,111\nGO\n")));
+    core_.InterpretRece(0);
+    try {
+        core_.AnalyzeRece();
+        FAIL() << "no error";
+    } catch (const ESQLiteException& e) {
+        const std::string data = (dir_.path() / kLearnFileName).string();
+        EXPECT_EQ(std::string(e.what()), "The database file \"" + data +
+                                             "\" is not usable: it could not be opened or "
+                                             "prepared at start-up");
+    }
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "common/Sjis.h"
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    CliRun Exec(const std::string& args) {
+        const std::string errFile = dir_.file("stderr.txt");
+        const std::string cmd = std::string(SORINEL_CLI) + " " + args + " 2>" + errFile;
+        CliRun r{};
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        const int w = pclose(p);
+        r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+        std::ifstream e(errFile);
+        r.err.assign(std::istreambuf_iterator<char>(e), {});
+        return r;
+    }
+    std::string Data() const { return "--data-dir " + dir_.path().string() + " "; }
+
+    TempDir dir_;
+};
+
+const char* const kData = R"(
+[syoubyoumei]
+8830052 | 腰痛症
+[sinryoukoui]
+111000110 | 初診料
+[iyakuhin]
+620000001 | 鎮痛薬Ａ
+620000002 | 胃薬Ｂ
+[spine]
+620000001 | 腰痛症
+[musi]
+111000110SI- | 初診料
+)";
+
+const char* const kClaim = "IR,1,13,1,1234567,,テスト医院\n"
+                           "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
+                           "SY,8830052,4220401,1\n"
+                           "SI,,,111000110,,270,1\n"
+                           "IY,,,620000001,1,12,7\n"
+                           "RE,1,1112,42204,鈴木,1,4010203,,,,,,,9\n"
+                           "IY,,,620000002,2,,\n"
+                           "GO\n";
+
+TEST_F(Cli, PrintsSummaryAndVerdictsAndExitsWithTheWorstVerdict) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const CliRun r = Exec("check " + Data() + claim);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "8行2人分\n"
+                     "00123 山田　太郎          ○\n"
+                     "9 鈴木                病名もれ\n");
+
+    // The link derived on the first run is stored: the second run finds it.
+    TSQLiteDatabase learn(dir_.file(kLearnFileName));
+    EXPECT_EQ(learn.GetTable("SELECT * FROM brain").RowCount(), 1);
+
+    const CliRun bytes = Exec("check --encoding cp932 " + Data() + claim);
+    EXPECT_EQ(bytes.out, Utf8ToSjis(r.out));
+}
+
+TEST_F(Cli, DetailShowsTheIndividualView) {
+    BuildDataSet(dir_.path(), kData);
+    const CliRun r = Exec("check --detail " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)));
+    EXPECT_EQ(r.status, 1);
+    const std::string pad38(38, ' ');
+    const std::string expected =
+        "8行2人分\n"
+        "00123 山田　太郎          ○\n"
+        "9 鈴木                病名もれ\n"
+        "[patient] 0\n[basic]\n"
+        "　　診療日: 平成22年04月00日\nカルテ番号: 00123\n　　　氏名: 山田　太郎\n"
+        "　生年月日: 昭和45年06月12日\n診療実日数: 日\n　　　点数: 点\n"
+        "[sy]\n腰痛症              ;平成22年04月01日;継続\n"
+        "[si]\n初診料" + std::string(34, ' ') + "; 270点, 1回\n[selected] -1\n"
+        "[iy]\n鎮痛薬Ａ" + std::string(32, ' ') + ";   1;    12点,  7回\n[selected] -1\n"
+        "[to]\n[selected] -1\n"
+        "[patient] 1\n[basic]\n"
+        "　　診療日: 平成22年04月00日\nカルテ番号: 9\n　　　氏名: 鈴木\n"
+        "　生年月日: 平成01年02月03日\n診療実日数: 日\n　　　点数: 点\n"
+        "[sy]\n[si]\n[selected] -1\n"
+        "[iy]\n胃薬Ｂ" + std::string(34, ' ') + ";   2;     .点,  .回,病名漏れ\n[selected] 0\n"
+        "[to]\n[selected] -1\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(Cli, MissingDataFileIsNamedAndNothingIsCreated) {
+    BuildDataSet(dir_.path(), kData);
+    std::filesystem::remove(dir_.path() / kIndicationFileName);
+    const CliRun r = Exec("check " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The data directory \"" + dir_.path().string() + "\" has no analyzE4.dll\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName));
+}
+
+TEST_F(Cli, ErrorStopsThePassAndKeepsTheLinesBefore) {
+    BuildDataSet(dir_.path(), kData);
+    {
+        // The index statements still succeed; the indication lookup does not.
+        TSQLiteDatabase indication(dir_.file(kIndicationFileName));
+        indication.ExecSQL("DROP TABLE spine;");
+        indication.ExecSQL("CREATE TABLE spine (IyakuhinCode INTEGER, other TEXT);");
+    }
+    const std::string claim = dir_.write(
+        "c.UKE", ClaimBytes("IR\nRE,,,42204,A,,,,,,,,,1\nRE,,,42204,B,,,,,,,,,2\nSY,8830052\n"
+                            "IY,,,620000002\nRE,,,42204,C\nGO\n"));
+    const CliRun r = Exec("check " + Data() + claim);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "7行3人分\n1 A                   ○\n");
+    EXPECT_EQ(r.err, "Error executing SQL \"SELECT kounou FROM spine WHERE IyakuhinCode = ? LIMIT "
+                     "1;\" : no such column: kounou\n");
+}
+
+TEST_F(Cli, BadInvocationsAndUnreadableFiles) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string missing = dir_.file("none.UKE");
+    const CliRun r = Exec("check " + Data() + missing);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Cannot read the claim file \"" + missing + "\": No such file or directory\n");
+    for (const char* args : {"", "check", "check --encoding latin1 x", "frobnicate x",
+                             "check --nope x", "check a b"}) {
+        const CliRun bad = Exec(args);
+        EXPECT_EQ(bad.status, 2) << args;
+        EXPECT_NE(bad.err.find("usage: sorinel-cli"), std::string::npos) << args;
+    }
+    const CliRun help = Exec("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--detail"), std::string::npos);
+}
+
+TEST_F(Cli, EmptyAndBinaryFilesAreCheckedWithoutCrashing) {
+    BuildDataSet(dir_.path(), kData);
+    const char raw[] = "\x00\xFF\x1A\r\nRE\x00,\xFF\xFE,,,\x82\r\x1A";
+    const std::string binary(raw, sizeof raw - 1);
+    struct Case {
+        std::string bytes, out;
+    };
+    const Case cases[] = {
+        {"", "0行0人分\n"},
+        {binary, std::string("3行0人分\n")},
+        {"RE,1,1,42204,\x82", "1行1人分\n ?" + std::string(19, ' ') + "○\n"}, // half a name
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Exec("check " + Data() + dir_.write("x.UKE", c.bytes));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Cli, RealClaimFileIsCheckedWhole) {
+    const std::string real =
+        std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    BuildDataSet(dir_.path(), kData);
+    const CliRun r = Exec("check " + Data() + real);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    size_t lines = 0;
+    for (char ch : r.out)
+        lines += ch == '\n';
+    EXPECT_EQ(lines, 76u); // the summary and 75 verdicts
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "636行75人分");
+    EXPECT_NE(r.out.find("00697 テスト　汎用" + std::string(8, ' ') + "病名もれ\n"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "claim/ClaimFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct ExplodeCase {
+    std::string line;
+    std::vector<std::string> fields; // positions 0 .. n-1; every later position reads empty
+};
+
+TEST(Explode, SplitsAtEveryComma) {
+    const ExplodeCase cases[] = {
+        {"RE,1,1112,42204,\x82\x60\x82\x61\x81\x40\x82\x62\x82\x63,1",
+         {"RE", "1", "1112", "42204", "\x82\x60\x82\x61\x81\x40\x82\x62\x82\x63", "1"}},
+        {"A,,B", {"A", "", "B"}},
+        {"A,B,", {"A", "B"}},
+        {"", {""}},
+        {",", {""}},
+        {" RE , x ", {" RE ", " x "}},
+        {std::string("a\0b,c", 5), {std::string("a\0b", 3), "c"}},
+    };
+    for (const auto& c : cases) {
+        const FieldArray f = Explode(c.line);
+        for (size_t p = 0; p < f.size(); ++p) {
+            const std::string expected = p < c.fields.size() ? c.fields[p] : "";
+            EXPECT_EQ(f[p], expected) << "line '" << c.line << "' position " << p;
+        }
+    }
+}
+
+TEST(Explode, DropsFieldsBeyondPosition50) {
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+        line += std::to_string(i) + ",";
+    const FieldArray f = Explode(line);
+    EXPECT_EQ(f[0], "0");
+    EXPECT_EQ(f[50], "50");
+}
+
+TEST(Explode, ReusedArrayForgetsThePreviousLine) {
+    FieldArray f;
+    Explode(",", "a,b,c,d", f);
+    Explode(",", "x", f);
+    EXPECT_EQ(f[0], "x");
+    EXPECT_EQ(f[1], "");
+    EXPECT_EQ(f[3], "");
+}
+
+TEST(SplitLines, AllLineEndsGiveTheSameLines) {
+    const std::vector<std::string> expected = {"IR,1", "", "RE,x", "GO"};
+    const char* inputs[] = {
+        "IR,1\r\n\r\nRE,x\r\nGO\r\n", "IR,1\n\nRE,x\nGO\n", "IR,1\r\rRE,x\rGO\r",
+        "IR,1\n\r\nRE,x\rGO", // mixed, and no line end at all at the end
+    };
+    for (const char* in : inputs)
+        EXPECT_EQ(SplitLines(in), expected) << in;
+}
+
+TEST(SplitLines, EdgesOfTheFile) {
+    EXPECT_TRUE(SplitLines("").empty());
+    EXPECT_EQ(SplitLines("\r\n"), std::vector<std::string>{""});
+    EXPECT_EQ(SplitLines("\n\n"), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(SplitLines("one line, no end"), std::vector<std::string>{"one line, no end"});
+    // The end-of-file byte of DOS-era writers is an ordinary last line.
+    EXPECT_EQ(SplitLines("GO\r\n\x1A"), (std::vector<std::string>{"GO", "\x1A"}));
+}
+
+TEST(LoadClaimLines, ReadsBytesUnchanged) {
+    TempDir dir;
+    std::string bytes = "IR,1\r\nRE,1,1,42204,";
+    bytes += std::string("\x00\xFF\x82", 3);
+    bytes += "\nGO\r\n\x1A";
+    const auto lines = LoadClaimLines(dir.write("a.UKE", bytes));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "RE,1,1,42204," + std::string("\x00\xFF\x82", 3));
+    EXPECT_EQ(lines[3], "\x1A");
+}
+
+TEST(LoadClaimLines, HugeLineWithoutLineEnd) {
+    TempDir dir;
+    const std::string big(3 * 1024 * 1024, 'x');
+    const auto lines = LoadClaimLines(dir.write("big.UKE", big));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), big.size());
+}
+
+TEST(LoadClaimLines, FailureNamesPathAndReason) {
+    TempDir dir;
+    const std::string missing = dir.file("missing.UKE");
+    const std::string unreadable = dir.write("locked.UKE", "IR\r\n");
+    chmod(unreadable.c_str(), 0);
+    struct Case {
+        std::string path, reason;
+    };
+    std::vector<Case> cases = {{missing, "No such file or directory"},
+                               {dir.path().string(), "Is a directory"}};
+    if (geteuid() != 0) // root reads any file
+        cases.push_back({unreadable, "Permission denied"});
+    for (const auto& c : cases) {
+        try {
+            LoadClaimLines(c.path);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const ClaimFileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot read the claim file \"" + c.path + "\": " + c.reason);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "claim/Nengou.h"
+#include "common/Sjis.h"
+
+namespace {
+
+struct Case {
+    std::string input;
+    std::string expected; // UTF-8
+};
+
+TEST(Nengou, EraDates) {
+    const Case cases[] = {
+        {"4220401", "平成22年04月01日"},
+        {"3450612", "昭和45年06月12日"},
+        {"4220400", "平成22年04月00日"},
+        {"1450101", "明治45年01月01日"},
+        {"2150101", "大正15年01月01日"},
+        {"5010501", "令和01年05月01日"},
+        {"50601", "令和06年01月日"},   // a character beyond the end contributes nothing
+        {"4", "平成年月日"},
+        {"4ab1x", "平成ab年1x月日"},   // characters are taken as they stand
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
+}
+
+TEST(Nengou, UnknownEraCodeIsADataError) {
+    const Case cases[] = {
+        {"", "データエラー!年月日"},
+        {"6010501", "データエラー6010501!01年05月01日"},
+        {"0220401", "データエラー0220401!22年04月01日"},
+        {"x", "データエラーx!年月日"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
+}
+
+TEST(Nengou, WesternDatesTakeTheEraOfTheirDay) {
+    const Case cases[] = {
+        {"20240401", "令和06年04月01日"},
+        {"19911121", "平成03年11月21日"},
+        {"20211000", "令和03年10月00日"},  // treatment month: era of the month's first day
+        {"20190430", "平成31年04月30日"},
+        {"20190501", "令和01年05月01日"},
+        {"20190400", "平成31年04月00日"},
+        {"20190500", "令和01年05月00日"},
+        {"19890107", "昭和64年01月07日"},
+        {"19890108", "平成01年01月08日"},
+        {"19261224", "大正15年12月24日"},
+        {"19261225", "昭和01年12月25日"},
+        {"19120729", "明治45年07月29日"},
+        {"19120730", "大正01年07月30日"},
+        {"18680101", "明治01年01月01日"},
+        {"20991231", "令和81年12月31日"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
+}
+
+TEST(Nengou, NotAWesternDate) {
+    const Case cases[] = {
+        {"21240401", "大正12年40月40日"},  // century 21 is no western date: era code 2
+        {"2024040", "大正02年40月40日"},   // seven characters: an era date
+        {"2024040a", "大正02年40月40日"},  // not all digits
+        {"18670101", "データエラー18670101!86年70月10日"}, // before the first era
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
+}
+
+} // namespace

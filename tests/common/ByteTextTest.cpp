@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "common/ByteText.h"
+
+namespace {
+
+TEST(ByteText, RightStrKeepsLastBytes) {
+    EXPECT_EQ(RightStr("12345", 4), "2345");
+    EXPECT_EQ(RightStr("12", 4), "12");
+    EXPECT_EQ(RightStr("", 3), "");
+    EXPECT_EQ(RightStr("abc", 0), "");
+}
+
+TEST(ByteText, FieldsPadAndCutByBytes) {
+    struct Case {
+        std::string text;
+        size_t spaces, keep;
+        std::string left, right;
+    };
+    const std::string name = "\x82\xA0\x82\xA2\x82\xA4"; // three double-byte characters
+    const Case cases[] = {
+        {"abc", 5, 6, "abc   ", "   abc"},
+        {"100", 9, 2, "10", "00"},                 // a number keeps its last bytes
+        {"1", 3, 9, "1   ", "   1"},                // fewer blanks than the field gives less
+        {name, 40, 5, "\x82\xA0\x82\xA2\x82", "\xA0\x82\xA2\x82\xA4"}, // cuts inside characters
+        {"", 4, 4, "    ", "    "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PadCutLeft(c.text, c.spaces, c.keep), c.left) << c.text;
+        EXPECT_EQ(PadCutRight(c.text, c.spaces, c.keep), c.right) << c.text;
+    }
+}
+
+} // namespace

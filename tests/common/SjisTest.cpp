@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "common/Sjis.h"
+
+namespace {
+
+struct RoundTrip {
+    const char* what;
+    std::string utf8;
+    std::string sjis;
+};
+
+// Characters that must survive both ways unchanged.
+const RoundTrip kRoundTrips[] = {
+    {"ASCII with backslash and tilde stays ASCII", "A\\~,", "A\\~,"},
+    {"hiragana", "あいう", "\x82\xA0\x82\xA2\x82\xA4"},
+    {"half-width katakana", "ｱｲｳ", "\xB1\xB2\xB3"},
+    {"full-width space", "　", "\x81\x40"},
+    {"NEC row 13", "①㈱", "\x87\x40\x87\x8A"},
+    {"IBM extension", "纊髙", "\xFA\x5C\xFB\xFC"},
+    {"era name of 2019", "令和", "\x97\xDF\x98\x61"},
+    {"empty", "", ""},
+};
+
+TEST(Sjis, ConvertsBothWays) {
+    for (const auto& c : kRoundTrips) {
+        EXPECT_EQ(Utf8ToSjis(c.utf8), c.sjis) << c.what;
+        EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8) << c.what;
+    }
+}
+
+TEST(Sjis, MapsUnicodeLookalikesToTheUsualBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"〜", "\x81\x60"}, {"～", "\x81\x60"}, {"−", "\x81\x7C"}, {"‖", "\x81\x61"},
+        {"¢", "\x81\x91"},  {"¬", "\x81\xCA"},  {"¥", "\x5C"},
+    };
+    for (const auto& [utf8, sjis] : cases)
+        EXPECT_EQ(Utf8ToSjis(utf8), sjis) << utf8;
+    // The NEC duplicate of an IBM extension character reads as the same character.
+    EXPECT_EQ(SjisToUtf8("\xED\x40"), "纊");
+}
+
+TEST(Sjis, MalformedUtf8ReadsAsEmptyWholeValue) {
+    const char* cases[] = {
+        "abc\xC3",              // lead byte without its continuation
+        "\x80xyz",              // stray continuation byte
+        "ok\xF0\x9F\x98\x80",   // a character of four bytes
+        "\xC0\x80",             // overlong NUL
+        "\xE0\x80\xAF",         // overlong slash
+        "\xED\xA0\x80",         // UTF-16 surrogate
+        "\xE3\x81",             // three-byte character cut short
+    };
+    for (const char* c : cases) {
+        EXPECT_FALSE(IsWellFormedBmpUtf8(c)) << c;
+        EXPECT_EQ(Utf8ToSjis(c), "") << c;
+    }
+    EXPECT_TRUE(IsWellFormedBmpUtf8("腰痛症 ok"));
+}
+
+TEST(Sjis, CharacterWithoutShiftJisFormBecomesQuestionMark) {
+    EXPECT_EQ(Utf8ToSjis("caf\xC3\xA9!"), "caf?!");
+    EXPECT_EQ(Utf8ToSjis("한글あ"), "??\x82\xA0");
+}
+
+TEST(Sjis, BadShiftJisBytesBecomeQuestionMarksAndTheRestSurvives) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"AB\x82", "AB?"},                       // name cut inside its last character
+        {"\x8D\x98\x82", "腰?"},
+        {"\x82 x", "? x"},                       // lead byte followed by no trail byte
+        {"\x85\x40Z", "?Z"},                     // unassigned double-byte code: one character
+        {"a\x80" "b\xA0" "c\xFD", "a?b?c?"},     // bytes that are no character at all
+    };
+    for (const auto& [sjis, utf8] : cases)
+        EXPECT_EQ(SjisToUtf8(sjis), utf8);
+}
+
+TEST(Sjis, LongTextsConvertWhole) {
+    std::string sjis, utf8;
+    for (int i = 0; i < 5000; ++i) {
+        sjis += "\x88\xE3\x96\xF2"; // 医薬
+        utf8 += "医薬";
+    }
+    EXPECT_EQ(SjisToUtf8(sjis), utf8);
+    EXPECT_EQ(Utf8ToSjis(utf8), sjis);
+}
+
+TEST(Sjis, LiteralMacroGivesShiftJis) {
+    EXPECT_EQ(SJIS("行"), "\x8D\x73");
+    EXPECT_EQ(SJIS("人分"), "\x90\x6C\x95\xAA");
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "common/Sjis.h"
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const char* const kSet = R"(
+# masters
+[iyakuhin]
+620000001 | ロキソニン錠６０ｍｇ
+[syoubyoumei]
+8830052 | 腰痛症
+0012345 | \N
+[brain]
+620000001IY-8830052SY | ロキソニン錠６０ｍｇ | 腰痛症
+[musi]
+111000110SI- | 初診料
+[spine]
+620000001 | 腰痛症、関節リウマチ
+[CountIY]
+ロキソニン錠６０ｍｇ | 0
+)";
+
+std::vector<std::string> Row(TSQLiteDatabase& db, const std::string& sql) {
+    TSQLiteTable t = db.GetTable(sql);
+    std::vector<std::string> row;
+    for (int c = 0; c < t.ColCount(); ++c)
+        row.push_back(t.FieldAsString(c));
+    return row;
+}
+
+TEST(DataSet, BuildsTheFourFilesInTheirShapes) {
+    TempDir dir;
+    BuildDataSet(dir.path(), kSet);
+    TSQLiteDatabase master(dir.file(kMasterFileName));
+    EXPECT_EQ(Row(master, "SELECT * FROM iyakuhin"),
+              (std::vector<std::string>{"0", "Y", "620000001", "10", "ロキソニン錠６０ｍｇ", ""}));
+    // Disease names stand in c6; the code column compares as a number, leading zeros or not.
+    EXPECT_EQ(Row(master, "SELECT c2, c6 FROM syoubyoumei WHERE c3 = 8830052"),
+              (std::vector<std::string>{"B", "腰痛症"}));
+    EXPECT_EQ(master.GetTable("SELECT c6 FROM syoubyoumei WHERE c3 = ?", {SqlParam::Int(12345)})
+                  .RowCount(), 1);
+    EXPECT_EQ(master.GetTable("SELECT * FROM sinryoukoui").RowCount(), 0);
+
+    TSQLiteDatabase learn(dir.file(kLearnFileName));
+    EXPECT_EQ(Row(learn, "SELECT * FROM brain"),
+              (std::vector<std::string>{"620000001IY-8830052SY", "ロキソニン錠６０ｍｇ", "腰痛症"}));
+    EXPECT_EQ(Row(learn, "SELECT * FROM musi"), (std::vector<std::string>{"111000110SI-", "初診料"}));
+
+    TSQLiteDatabase indication(dir.file(kIndicationFileName));
+    EXPECT_EQ(Row(indication, "SELECT kounou FROM spine WHERE IyakuhinCode = 620000001"),
+              std::vector<std::string>{"腰痛症、関節リウマチ"});
+
+    TSQLiteDatabase autoStudy(dir.file(kAutoStudyFileName));
+    EXPECT_EQ(autoStudy.GetTable("SELECT * FROM Auto").RowCount(), 0);
+    EXPECT_EQ(Row(autoStudy, "SELECT typeof(c2) FROM CountIY"), std::vector<std::string>{"integer"});
+}
+
+TEST(DataSet, MalformedTextNamesTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[brain]\nkey | only two", "data set line 2: brain takes 3 fields, not 2"},
+        {"[nosuch]", "data set line 1: unknown table nosuch"},
+        {"\n620000001 | x", "data set line 2: a row before any [table]"},
+    };
+    for (const auto& [text, message] : cases) {
+        TempDir dir;
+        try {
+            BuildDataSet(dir.path(), text);
+            ADD_FAILURE() << text;
+        } catch (const DataSetError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+}
+
+TEST(DataSet, ClaimBytesAreShiftJisWithCrLf) {
+    EXPECT_EQ(ClaimBytes("RE,1,あ\nGO\n"), "RE,1,\x82\xA0\r\nGO\r\n");
+}
+
+} // namespace
