@@ -274,6 +274,52 @@ TEST_P(TwoConnections, NoLockOutlivesTheCall) {
     }
 }
 
+// ---- read batches ---------------------------------------------------------------------------
+
+TEST_P(TwoConnections, ReadBatchHoldsOneReadLockUntilItEnds) {
+    a.BeginReadBatch();
+    EXPECT_EQ(CountRows(a, "t"), 3);
+    // Inside the batch the reader keeps its lock: a writer elsewhere cannot commit.
+    EXPECT_NE(MessageOf([&] { b.ExecSQL("INSERT INTO t VALUES (4);"); }), "");
+    a.EndReadBatch();
+    EXPECT_EQ(MessageOf([&] { b.ExecSQL("INSERT INTO t VALUES (4);"); }), "");
+    EXPECT_EQ(CountRows(a, "t"), 4);
+}
+
+TEST_P(TwoConnections, WritesInsideABatchKeepTheirOwnTransactions) {
+    a.BeginReadBatch();
+    EXPECT_EQ(CountRows(a, "t"), 3);
+    a.BeginTransaction();
+    a.ExecSQL("INSERT INTO t VALUES (4);");
+    a.Commit();
+    EXPECT_EQ(CountRows(b, "t"), 4); // committed for everybody while the batch goes on
+    a.ExecSQL("INSERT INTO t VALUES (5);");
+    EXPECT_EQ(CountRows(b, "t"), 5);
+    EXPECT_EQ(CountRows(a, "t"), 5);
+    a.EndReadBatch();
+    EXPECT_EQ(MessageOf([&] { b.ExecSQL("INSERT INTO t VALUES (6);"); }), "");
+}
+
+TEST_P(TwoConnections, BatchSurvivesAFailingQueryAndCloses) {
+    a.BeginReadBatch();
+    EXPECT_NE(MessageOf([&] { a.GetTable("SELECT nope FROM t;"); }), "");
+    EXPECT_EQ(CountRows(a, "t"), 3);
+    a.Close(); // gives the read lock back
+    EXPECT_EQ(MessageOf([&] { b.ExecSQL("INSERT INTO t VALUES (4);"); }), "");
+}
+
+TEST_P(TwoConnections, RollbackUndoesAndAllowsANewBegin) {
+    a.BeginTransaction();
+    a.ExecSQL("INSERT INTO t VALUES (4);");
+    a.Rollback();
+    EXPECT_FALSE(a.IsTransactionOpen());
+    EXPECT_EQ(CountRows(b, "t"), 3);
+    a.BeginTransaction();
+    a.Commit();
+    a.Rollback(); // nothing open: nothing to do
+    EXPECT_FALSE(a.IsTransactionOpen());
+}
+
 // ---- transactions ---------------------------------------------------------------------------
 
 TEST_P(TwoConnections, CommitPublishesAndClearsTheFlag) {
