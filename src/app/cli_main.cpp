@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "check/ClaimLines.h"
+#include "check/CheckRun.h"
 #include "claim/ClaimFile.h"
-#include "check/Pass.h"
-#include "check/ReceCore.h"
+#include "claim/ClaimIndex.h"
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
 
@@ -89,80 +88,13 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-class Printer {
-public:
-    explicit Printer(bool cp932) : cp932_(cp932) {}
-    void Line(const std::string& sjis) const {
-        std::cout << (cp932_ ? sjis : SjisToUtf8(sjis)) << '\n';
-    }
-    void Lines(const std::vector<std::string>& lines) const {
-        for (const auto& l : lines)
-            Line(l);
-    }
-
-private:
-    bool cp932_;
-};
-
-void PrintDetail(ReceCore& core, const Printer& out) {
-    for (int p = 0; p < core.File.PatientCount(); ++p) {
-        ReadPatientForView(core, p);
-        out.Line("[patient] " + std::to_string(p));
-        out.Line("[basic]");
-        out.Lines(PrintBasic(core.Claim));
-        out.Line("[sy]");
-        out.Lines(PrintSY(core.Claim));
-        const std::pair<const char*, ItemLines> items[] = {
-            {"[si]", PrintSI(core.Claim)},
-            {"[iy]", PrintIY(core.Claim)},
-            {"[to]", PrintTO(core.Claim)},
-        };
-        for (const auto& [tag, list] : items) {
-            out.Line(tag);
-            out.Lines(list.lines);
-            out.Line("[selected] " + std::to_string(list.selected));
-        }
-    }
-}
-
 int Check(const Options& o) {
-    const std::string missing = MissingDataFile(o.dataDir);
-    if (!missing.empty()) {
-        std::cerr << "The data directory \"" << o.dataDir.string() << "\" has no " << missing
-                  << "\n";
-        return 2;
-    }
-    const Printer out(o.cp932);
-    ReceCore core;
-    int status = 0;
-    try {
-        core.OpenDatabases(o.dataDir);
-        core.LoadFile(o.file);
-        out.Line(core.File.SummaryText());
-        {
-            const ReadBatch batch(core.Db);
-            for (int i = 0; i < core.File.PatientCount(); ++i) {
-                const int unbacked = CheckPatient(core, i);
-                out.Line(VerdictLine(core.Claim.ChartNo, core.File.PatientNames[i], unbacked));
-                if (unbacked > 0)
-                    status = 1;
-            }
-            if (o.detail)
-                PrintDetail(core, out);
-        }
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << e.what() << '\n';
-        status = 2;
-    }
-    // The program's end comes after an error too: statistics, compaction, close.
-    try {
-        core.CloseDatabases();
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
-        status = 2;
-    }
-    return status;
+    CheckRequest request;
+    request.dataDir = o.dataDir;
+    request.claimFile = o.file;
+    request.detail = o.detail;
+    request.cp932 = o.cp932;
+    return RunCheck(request, std::cout, std::cerr);
 }
 
 int List(const Options& o) {

@@ -94,10 +94,9 @@ std::string ReceCore::ConvertIY(const std::string& code) {
     return LookUpName(lookups::kDrugName, code, SJIS("医薬品エラー") + code);
 }
 
-bool ReceCore::KeyExists(const char* sql, const std::string& key) {
-    return Connection(Db.LearnDb, kLearnFileName)
-               .GetTable(sql, {SqlParam::Text(key)})
-               .RowCount() > 0;
+bool ReceCore::KeyExists(const char* sql, std::string key) {
+    keyParam_[0] = SqlParam::Text(std::move(key));
+    return Connection(Db.LearnDb, kLearnFileName).HasRow(sql, keyParam_);
 }
 
 std::string ReceCore::Indication(const std::string& code) {

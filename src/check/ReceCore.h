@@ -43,7 +43,7 @@ public:
 private:
     std::string LookUpName(const char* sql, const std::string& code,
                            const std::string& notFound);
-    bool KeyExists(const char* sql, const std::string& key);
+    bool KeyExists(const char* sql, std::string key);
     std::string Indication(const std::string& code);
     void StoreDerivedLink(const std::string& key, const std::string& drugName,
                           const std::string& diseaseName);
@@ -51,6 +51,7 @@ private:
     void ClearItemFlags();
 
     std::filesystem::path dataDir_;
+    SqlParams keyParam_{SqlParam::Text("")}; // reused: the check asks a million keys per file
 };
 
 // The value of a code made only of decimal digits; none for anything else (empty, signs,

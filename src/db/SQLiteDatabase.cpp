@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string StatementMessage(const char* context, const std::string& sql,
+std::string StatementMessage(const char* context, std::string_view sql,
                              const std::string& reason) {
-    return std::string(context) + " \"" + sql + "\" : " + reason;
+    return std::string(context) + " \"" + std::string(sql) + "\" : " + reason;
 }
 
 std::string UpperAscii(const char* text) {
@@ -107,7 +107,8 @@ private:
 
 TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) {
     const int rc = sqlite3_open_v2(utf8Path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : "unknown error";
         sqlite3_close(db_);
@@ -171,11 +172,11 @@ std::string TSQLiteDatabase::Reason() const {
     return sqlite3_errmsg(db_);
 }
 
-void TSQLiteDatabase::Fail(const char* context, const std::string& sql) const {
+void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
     throw ESQLiteException(StatementMessage(context, sql, Reason()));
 }
 
-TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(const std::string& sql) {
+TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
     if (db_ == nullptr)
         throw ESQLiteException(
             StatementMessage("Error executing SQL", sql, "Database is not open"));
@@ -184,7 +185,7 @@ TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(const std::string& sql) {
             return Lease(it->second.get(), nullptr);
     }
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size() + 1), &raw, nullptr) !=
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
         SQLITE_OK) {
         sqlite3_finalize(raw);
         Fail("Error executing SQL", sql);
@@ -193,18 +194,19 @@ TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(const std::string& sql) {
         Fail("Could not prepare SQL statement", sql);
     if (!reuse_)
         return Lease(raw, StmtPtr(raw));
-    const auto it = cache_.emplace(sql, StmtPtr(raw)).first;
+    const auto it = cache_.emplace(std::string(sql), StmtPtr(raw)).first;
     return Lease(it->second.get(), nullptr);
 }
 
-void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, const std::string& sql) {
+void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::string_view sql) {
     for (std::size_t i = 0; i < params.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
         const SqlParam::Value& value = params[i].value();
         int rc;
         if (const auto* text = std::get_if<std::string>(&value))
+            // The parameters outlive the statement's use: the lease unbinds before returning.
             rc = sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()),
-                                   SQLITE_TRANSIENT);
+                                   SQLITE_STATIC);
         else if (const auto* number = std::get_if<std::int64_t>(&value))
             rc = sqlite3_bind_int64(stmt, index, *number);
         else
@@ -214,7 +216,7 @@ void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, const st
     }
 }
 
-void TSQLiteDatabase::ExecSQL(const std::string& sql, const SqlParams& params) {
+void TSQLiteDatabase::ExecSQL(std::string_view sql, const SqlParams& params) {
     EndBatchRead();
     Lease lease = Acquire(sql);
     Bind(lease.get(), params, sql);
@@ -222,7 +224,7 @@ void TSQLiteDatabase::ExecSQL(const std::string& sql, const SqlParams& params) {
         Fail("Error executing SQL statement", sql);
 }
 
-TSQLiteTable TSQLiteDatabase::GetTable(const std::string& sql, const SqlParams& params) {
+TSQLiteTable TSQLiteDatabase::GetTable(std::string_view sql, const SqlParams& params) {
     EnsureBatchRead();
     Lease lease = Acquire(sql);
     sqlite3_stmt* stmt = lease.get();
@@ -231,16 +233,7 @@ TSQLiteTable TSQLiteDatabase::GetTable(const std::string& sql, const SqlParams& 
     std::vector<std::string> names;
     std::vector<TSQLiteTable::ColumnType> types;
     std::vector<TSQLiteTable::Row> rows;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc == SQLITE_BUSY)
-            throw ESQLiteException(
-                StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"));
-        if (rc != SQLITE_ROW)
-            Fail("Could not retrieve data", sql);
-
+    while (StepQuery(stmt, sql)) {
         const int columns = sqlite3_column_count(stmt);
         if (rows.empty()) {
             for (int c = 0; c < columns; ++c) {
@@ -257,6 +250,28 @@ TSQLiteTable TSQLiteDatabase::GetTable(const std::string& sql, const SqlParams& 
         rows.push_back(std::move(row));
     }
     return TSQLiteTable(std::move(names), std::move(types), std::move(rows));
+}
+
+bool TSQLiteDatabase::HasRow(std::string_view sql, const SqlParams& params) {
+    EnsureBatchRead();
+    Lease lease = Acquire(sql);
+    Bind(lease.get(), params, sql);
+    bool any = false;
+    while (StepQuery(lease.get(), sql))
+        any = true;
+    return any;
+}
+
+bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc == SQLITE_BUSY)
+        throw ESQLiteException(
+            StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"));
+    if (rc != SQLITE_ROW)
+        Fail("Could not retrieve data", sql);
+    return true;
 }
 
 void TSQLiteDatabase::BeginTransaction() {

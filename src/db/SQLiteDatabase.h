@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "SQLiteTable.h"
@@ -25,9 +26,12 @@ public:
     TSQLiteDatabase& operator=(TSQLiteDatabase&&) noexcept;
 
     // Run: one step that must complete without a row.
-    void ExecSQL(const std::string& sql, const SqlParams& params = {});
+    void ExecSQL(std::string_view sql, const SqlParams& params = {});
     // Query: every row copied into the result.
-    TSQLiteTable GetTable(const std::string& sql, const SqlParams& params = {});
+    TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {});
+    // A query whose only answer is whether it gives a row: the same steps and failures as
+    // GetTable, without copying any value.
+    bool HasRow(std::string_view sql, const SqlParams& params = {});
 
     // Raises "Transaction already open" when this object has begun one and not committed it.
     void BeginTransaction();
@@ -62,9 +66,10 @@ private:
     using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
     class Lease;
-    Lease Acquire(const std::string& sql);
-    void Bind(sqlite3_stmt* stmt, const SqlParams& params, const std::string& sql);
-    [[noreturn]] void Fail(const char* context, const std::string& sql) const;
+    Lease Acquire(std::string_view sql);
+    void Bind(sqlite3_stmt* stmt, const SqlParams& params, std::string_view sql);
+    bool StepQuery(sqlite3_stmt* stmt, std::string_view sql);
+    [[noreturn]] void Fail(const char* context, std::string_view sql) const;
     std::string Reason() const;
     void FinalizeAll();
     void EnsureBatchRead();
@@ -76,5 +81,10 @@ private:
     bool reuse_ = true;
     bool batch_ = false;     // a read batch is on
     bool batchRead_ = false; // its read transaction is open
-    std::unordered_map<std::string, StmtPtr> cache_;
+    // Looked up by the caller's text without building a string: lookups run by the million.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, StmtPtr, TextHash, std::equal_to<>> cache_;
 };

@@ -132,7 +132,7 @@ TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {
         core_.AnalyzeRece();
         FAIL() << "no error";
     } catch (const ESQLiteException& e) {
-        EXPECT_STREQ(e.what(), "Error executing SQL \"SELECT c1 FROM musi WHERE c1 = ? LIMIT 1;\" "
+        EXPECT_STREQ(e.what(), "Error executing SQL \"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;\" "
                                ": no such table: musi");
     }
     EXPECT_EQ(Flags(core_.Claim.IyMissing), (std::vector<int>{0, 1}));

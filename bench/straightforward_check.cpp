@@ -1,0 +1,20 @@
+// The check pass done the straightforward way, for comparison: every lookup prepares and
+// finalizes its statement and reads in its own autocommit transaction.
+//
+//   sorinel-bench-straightforward DATADIR FILE
+#include <iostream>
+
+#include "check/CheckRun.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: sorinel-bench-straightforward DATADIR FILE\n";
+        return 2;
+    }
+    CheckRequest request;
+    request.dataDir = argv[1];
+    request.claimFile = argv[2];
+    request.straightforward = true;
+    std::ios::sync_with_stdio(false);
+    return RunCheck(request, std::cout, std::cerr);
+}

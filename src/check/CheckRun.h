@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+// What `sorinel-cli check` does, as a whole: the program's life without windows.
+struct CheckRequest {
+    std::filesystem::path dataDir;
+    std::string claimFile;
+    bool detail = false; // the individual view of every patient after the verdicts
+    bool cp932 = false;  // write the Shift_JIS bytes as built instead of UTF-8
+    // Every statement prepared per use and every lookup its own autocommit read: how the pass
+    // runs without statement reuse and read batches (for comparing, not for use).
+    bool straightforward = false;
+};
+
+// Opens the databases, loads and checks the file as the main window's open pass does, prints
+// the summary and the verdict lines (and the detail), then runs the end-of-program maintenance.
+// Answers 0 when every patient is "○", 1 when one is "病名もれ", 2 on an error, whose message
+// goes to `err`; what was printed before an error stays.
+int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err);
