@@ -9,7 +9,6 @@ const char* const kMasters = R"(
 1000002 | 血圧
 1000003 | 胃炎
 1000004 | 不足
-1000005 | 炎症
 [iyakuhin]
 620000001 | 鎮痛薬Ａ
 620000002 | 降圧薬Ｂ
@@ -92,15 +91,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Analyze, ::testing::ValuesIn(kCases),
 class AnalyzeSpecial : public CheckFixture {};
 
 TEST_F(AnalyzeSpecial, MatchMayStraddleTwoCharacters) {
-    // 炎症 is 89 8A 8F C7; 胃炎 followed by 症 as bytes holds ... 8A 8F ... only in the middle of
-    // other characters: the search runs over bytes, as the check always has.
-    const std::string indication = SjisToUtf8(std::string("\x88\xDD\x89\x8A\x8F\xC7", 6));
-    Open(std::string(kMasters) + "[spine]\n620000005 | " + indication + "\n",
-         "IR\nRE,1,1,42204,A\nSY,1000005\nIY,,,620000005\nGO\n");
+    // 演亜 is 89 89 88 9F; 沿 (89 88) stands in its middle bytes, across the two characters.
+    // The search runs over bytes, as the check always has, so the drug counts as backed.
+    Open(std::string(kMasters) + "[syoubyoumei]\n1000006 | 沿\n[spine]\n620000005 | 演亜\n",
+         "IR\nRE,1,1,42204,A\nSY,1000006\nIY,,,620000005\nGO\n");
+    ASSERT_EQ(Utf8ToSjis("演亜"), "\x89\x89\x88\x9F");
+    ASSERT_EQ(Utf8ToSjis("沿"), "\x89\x88");
     core_.InterpretRece(0);
     core_.Claim.SyNames.clear();
     EXPECT_EQ(core_.AnalyzeRece(), 0);
-    EXPECT_EQ(Rows("SELECT c3 FROM brain"), std::vector<std::string>{"炎症"});
+    EXPECT_EQ(Rows("SELECT c3 FROM brain"), std::vector<std::string>{"沿"});
 }
 
 TEST_F(AnalyzeSpecial, ExceptionCodeNameTakesPartInTheSearch) {
