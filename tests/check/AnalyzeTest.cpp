@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "support/MessageOf.h"
 
 namespace {
 
@@ -128,13 +129,9 @@ TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {
          "IR\nRE,1,1,42204,A\nSY,8830052\nIY,,,620000001\nIY,,,620000002\nGO\n");
     core_.Db.LearnDb->ExecSQL("DROP TABLE musi;");
     core_.InterpretRece(0);
-    try {
-        core_.AnalyzeRece();
-        FAIL() << "no error";
-    } catch (const ESQLiteException& e) {
-        EXPECT_STREQ(e.what(), "Error executing SQL \"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;\" "
+    EXPECT_EQ(MessageOf([&] { core_.AnalyzeRece(); }),
+              "Error executing SQL \"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;\" "
                                ": no such table: musi");
-    }
     EXPECT_EQ(Flags(core_.Claim.IyMissing), (std::vector<int>{0, 1}));
 }
 
@@ -145,13 +142,9 @@ TEST_F(AnalyzeSpecial, FailedDerivedInsertIsRolledBackAndLaterDerivationsWork) {
                               "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     core_.InterpretRece(0);
     core_.Claim.SyNames.clear();
-    try {
-        core_.AnalyzeRece();
-        FAIL() << "no error";
-    } catch (const ESQLiteException& e) {
-        EXPECT_STREQ(e.what(), "Error executing SQL statement \"INSERT INTO brain (c1, c2, c3) "
+    EXPECT_EQ(MessageOf([&] { core_.AnalyzeRece(); }),
+              "Error executing SQL statement \"INSERT INTO brain (c1, c2, c3) "
                                "VALUES (?, ?, ?);\" : refused");
-    }
     EXPECT_FALSE(core_.Db.LearnDb->IsTransactionOpen());
     core_.InterpretRece(1);
     core_.Claim.SyNames.clear();

@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "support/MessageOf.h"
 
 namespace {
 
@@ -63,13 +64,9 @@ TEST_F(Lookup, MissingMasterTableRaisesWithTheStatement) {
     Open("", "IR\nRE,1,1,42204,A\nSI,,,111000110\nGO\n");
     core_.Db.MasterDb->ExecSQL("DROP TABLE sinryoukoui;");
     core_.InterpretRece(0);
-    try {
-        core_.ConvertRece();
-        FAIL() << "no error";
-    } catch (const ESQLiteException& e) {
-        EXPECT_STREQ(e.what(), "Error executing SQL \"SELECT c5 FROM sinryoukoui WHERE c3 = ? "
+    EXPECT_EQ(MessageOf([&] { core_.ConvertRece(); }),
+              "Error executing SQL \"SELECT c5 FROM sinryoukoui WHERE c3 = ? "
                                "LIMIT 1;\" : no such table: sinryoukoui");
-    }
 }
 
 } // namespace

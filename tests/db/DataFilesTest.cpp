@@ -5,20 +5,12 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteException.h"
+#include "support/MessageOf.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class F> std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const ESQLiteException& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Everything the file's schema holds, one "type name on table" line per object, sorted.
 std::vector<std::string> Schema(const fs::path& file) {

@@ -6,18 +6,10 @@
 
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
+#include "support/MessageOf.h"
 #include "support/TempDir.h"
 
 namespace {
-
-template <class F> std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const ESQLiteException& e) {
-        return e.what();
-    }
-    return "";
-}
 
 int CountRows(TSQLiteDatabase& db, const std::string& table) {
     TSQLiteTable t = db.GetTable("SELECT count(*) FROM " + table + ";");

@@ -6,21 +6,12 @@
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 #include "db/SQLiteTable.h"
+#include "support/MessageOf.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using Type = TSQLiteTable::ColumnType;
-
-// Runs f and answers the message of the ESQLiteException it raises ("" when it raises none).
-template <class F> std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const ESQLiteException& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // ---- FormatReal -------------------------------------------------------------------------
 
