@@ -49,7 +49,9 @@ void ReceCore::LoadFile(const std::string& path) {
 
 TSQLiteDatabase& ReceCore::Connection(const std::unique_ptr<TSQLiteDatabase>& db,
                                       const char* file) {
-    if (!db || !db->IsOpen())
+    // A file that failed at start-up (an empty file, a missing table) would only fail again
+    // with a message that does not say which file.
+    if (!db || !db->IsOpen() || Db.FailedFile == file)
         throw ESQLiteException("The database file \"" + (dataDir_ / file).string() +
                                "\" is not usable: it could not be opened or prepared at start-up");
     return *db;

@@ -34,9 +34,18 @@ void MainConnections::Open(const std::filesystem::path& dataDir) {
     MasterDb.reset();
     LearnDb.reset();
     IndicationDb.reset();
-    OpenWithIndexes(MasterDb, dataDir / kMasterFileName, statements::kMasterIndexes);
-    OpenWithIndexes(LearnDb, dataDir / kLearnFileName, statements::kLearnIndexes);
-    OpenWithIndexes(IndicationDb, dataDir / kIndicationFileName, statements::kIndicationIndexes);
+    FailedFile.clear();
+    const char* current = kMasterFileName;
+    try {
+        OpenWithIndexes(MasterDb, dataDir / current, statements::kMasterIndexes);
+        current = kLearnFileName;
+        OpenWithIndexes(LearnDb, dataDir / current, statements::kLearnIndexes);
+        current = kIndicationFileName;
+        OpenWithIndexes(IndicationDb, dataDir / current, statements::kIndicationIndexes);
+    } catch (...) {
+        FailedFile = current;
+        throw;
+    }
 }
 
 void MainConnections::RunMaintenance() {

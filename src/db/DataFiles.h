@@ -25,6 +25,8 @@ std::string MissingDataFile(const std::filesystem::path& dir);
 class MainConnections {
 public:
     std::unique_ptr<TSQLiteDatabase> MasterDb, LearnDb, IndicationDb;
+    // The file whose opening or indexes failed at the last Open, or "".
+    std::string FailedFile;
 
     // Opens the three files in order, ensuring each one's indexes right after opening it. The
     // first failure is raised as it is: what opened before stays open, the rest stays null.

@@ -160,21 +160,19 @@ TEST_F(AnalyzeSpecial, NamesAreLookedUpOnlyWhenADrugNeedsThem) {
     EXPECT_TRUE(core_.Claim.SyNames.empty());
 }
 
-TEST_F(AnalyzeSpecial, MissingConnectionIsReportedNotCrashed) {
+TEST_F(AnalyzeSpecial, FilesThatFailedAtStartUpAreReportedNotCrashed) {
     BuildDataSet(dir_.path(), kMasters);
     std::filesystem::remove(dir_.path() / kMasterFileName);
     EXPECT_THROW(core_.OpenDatabases(dir_.path()), ESQLiteException); // stops at the masters
     core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSI,,,111\nGO\n")));
     core_.InterpretRece(0);
-    try {
-        core_.AnalyzeRece();
-        FAIL() << "no error";
-    } catch (const ESQLiteException& e) {
-        const std::string data = (dir_.path() / kLearnFileName).string();
-        EXPECT_EQ(std::string(e.what()), "The database file \"" + data +
-                                             "\" is not usable: it could not be opened or "
-                                             "prepared at start-up");
-    }
+    const auto unusable = [&](const char* file) {
+        return "The database file \"" + (dir_.path() / file).string() +
+               "\" is not usable: it could not be opened or prepared at start-up";
+    };
+    // The masters opened (empty) but failed; data.dll was never opened.
+    EXPECT_EQ(MessageOf([&] { core_.ConvertRece(); }), unusable(kMasterFileName));
+    EXPECT_EQ(MessageOf([&] { core_.AnalyzeRece(); }), unusable(kLearnFileName));
 }
 
 } // namespace
