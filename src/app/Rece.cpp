@@ -1,0 +1,178 @@
+#include "Rece.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <stdexcept>
+
+#include "check/Pass.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("ソリネル0.2.8");
+const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
+constexpr int kClientWidth = 503;
+constexpr int kClientHeight = 739;
+constexpr int kLabel2RightGap = kClientWidth - 343; // anchored to the right edge
+
+} // namespace
+
+TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
+    : QMainWindow(parent), dataDir_(std::move(dataDir)),
+      errors_(errors ? std::move(errors) : MessageBoxSink(this)) {
+    setObjectName("Form1");
+    setFont(JapaneseFixedFont(11));
+
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu->setObjectName("FileMenu");
+    QAction* fileOpen = fileMenu->addAction(QStringLiteral("開く(&O)"));
+    fileOpen->setObjectName("FileOpen");
+    fileMenu->addSeparator()->setObjectName("N1");
+    QAction* fileExit = fileMenu->addAction(QStringLiteral("終了(&X)"));
+    fileExit->setObjectName("FileExit");
+    QMenu* n2 = menuBar()->addMenu(QStringLiteral("データ(&D)"));
+    n2->setObjectName("N2");
+    QAction* n6 = n2->addAction(QStringLiteral("自動学習"));
+    n6->setObjectName("N6");
+    n6->setEnabled(false); // the automatic-learning window comes later
+    QAction* n3 = n2->addAction(QStringLiteral("学習データの確認"));
+    n3->setObjectName("N3");
+    n3->setEnabled(false); // the review window comes later
+    QMenu* n4 = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    n4->setObjectName("N4");
+    QAction* n5 = n4->addAction(QStringLiteral("ソリネルについて"));
+    n5->setObjectName("N5");
+    n5->setEnabled(false); // the about window comes later
+
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    setCentralWidget(client);
+    ListBox1 = new QListWidget(client);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setGeometry(24, 34, 457, 599);
+    ListBox1->setFont(JapaneseFixedFont(16));
+    ListBox1->setItemDelegate(new FixedRowDelegate(16, ListBox1));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->viewport()->installEventFilter(this);
+    Label2 = new QLabel(QStringLiteral("ソリネル"), client);
+    Label2->setObjectName("Label2");
+    Label2->setGeometry(343, 8, 120, 20);
+    Label2->setFont(JapaneseFixedFont(20));
+    Label1 = new ClickLabel(client);
+    Label1->setObjectName("Label1");
+    Label1->move(32, 655);
+    Label1->setFont(JapaneseFixedFont(13));
+    Label1->adjustSize();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+
+    chooseFile = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter); };
+    showModal = [](TForm2& view) { view.exec(); };
+    connect(fileOpen, &QAction::triggered, this, &TForm1::FileOpenClick);
+    connect(Label1, &ClickLabel::clicked, this, &TForm1::FileOpenClick);
+    connect(fileExit, &QAction::triggered, this, &TForm1::FileExitClick);
+
+    // The create handler.
+    RunHandler(errors_, [&] {
+        setWindowTitle(kCaption);
+        core_.OpenDatabases(dataDir_);
+    });
+}
+
+TForm1::~TForm1() {
+    // The destroy handler: the program's last one.
+    RunHandler(errors_, [&] { core_.CloseDatabases(); });
+}
+
+void TForm1::FileOpenClick() {
+    RunHandler(errors_, [&] {
+        const QString path = chooseFile();
+        if (!path.isEmpty())
+            Open(path);
+    });
+}
+
+void TForm1::OpenFile(const QString& path) {
+    RunHandler(errors_, [&] { Open(path); });
+}
+
+void TForm1::Open(const QString& path) {
+    Label1->setText(path);
+    Label1->adjustSize();
+    try {
+        core_.LoadFile(path.toStdString());
+    } catch (...) {
+        // Nothing of the previous file stays on show once the new one has replaced it in memory.
+        setWindowTitle(kCaption);
+        Label2->setText(QStringLiteral("ソリネル"));
+        ListBox1->clear();
+        throw;
+    }
+    setWindowTitle(kCaption + FromSjis(core_.File.TitleField()));
+    Label2->setText(FromSjis(core_.File.SummaryText()));
+    ListBox1->clear();
+    const ReadBatch batch(core_.Db);
+    for (int i = 0; i < core_.File.PatientCount(); ++i) {
+        core_.InterpretRece(i);
+        core_.Claim.SyNames.clear();
+        ListBox1->addItem(QStringLiteral(" "));
+        const int count = core_.AnalyzeRece();
+        ResultPrint(i, count);
+    }
+}
+
+void TForm1::FileExitClick() { close(); }
+
+void TForm1::ResultPrint(int index, int count) {
+    if (QListWidgetItem* line = ListBox1->item(index))
+        line->setText(FromSjis(VerdictLine(core_.Claim.ChartNo, core_.File.PatientNames.at(
+                                                                    static_cast<size_t>(index)),
+                                           count)));
+}
+
+void TForm1::PrintF2() {
+    const int p = ListBox1->currentRow();
+    if (p < 0)
+        throw std::runtime_error("No patient is selected: open a claim file and choose a patient "
+                                 "line first");
+    const int count = ReadPatientForView(core_, p);
+    ResultPrint(p, count);
+    if (view_)
+        view_->ShowClaim(PrintBasic(core_.Claim), PrintSY(core_.Claim), PrintSI(core_.Claim),
+                         PrintIY(core_.Claim), PrintTO(core_.Claim));
+}
+
+void TForm1::ListBox1DblClick() {
+    RunHandler(errors_, [&] {
+        PrintF2();
+        if (view_)
+            showModal(*view_);
+    });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A double-click anywhere in the list, on a line or below the last one, as the list box
+    // reports it.
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        QMetaObject::invokeMethod(this, &TForm1::ListBox1DblClick, Qt::QueuedConnection);
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Label2->move(centralWidget()->width() - kLabel2RightGap, Label2->y());
+}

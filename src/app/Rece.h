@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "check/ReceCore.h"
+#include "ui/Kobetu.h"
+#include "ui/UiSupport.h"
+
+class QListWidget;
+class QLabel;
+class ClickLabel;
+
+// The main window: every patient of the opened claim file with its verdict. It owns the
+// working data and the connections (through ReceCore) from start-up to the end of the program.
+class TForm1 : public QMainWindow, public ViewHost {
+    Q_OBJECT
+public:
+    // Runs the create handler: caption, connections and their indexes in dataDir. A failure is
+    // shown and the window still comes up.
+    explicit TForm1(std::filesystem::path dataDir, ErrorSink errors = {},
+                    QWidget* parent = nullptr);
+    // Runs the destroy handler: maintenance and closing of the connections.
+    ~TForm1() override;
+
+    void SetView(TForm2* view) { view_ = view; }
+
+    // Seams: what the open dialog answers and how the view is shown modally.
+    std::function<QString()> chooseFile;
+    std::function<void(TForm2&)> showModal;
+
+    // Handlers.
+    void FileOpenClick();
+    void FileExitClick();
+    void ListBox1DblClick();
+    // The open command from the point where a file has been chosen (also the FILE argument).
+    void OpenFile(const QString& path);
+
+    // The patient selected in the main list, read, checked and shown in the view.
+    void PrintF2() override;
+    void ResultPrint(int index, int count);
+
+    QListWidget* PatientList() override { return ListBox1; }
+    const ErrorSink& Errors() const override { return errors_; }
+    ReceCore& Core() { return core_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Open(const QString& path);
+
+    ReceCore core_;
+    std::filesystem::path dataDir_;
+    ErrorSink errors_;
+    TForm2* view_ = nullptr;
+    bool centred_ = false;
+
+    QListWidget* ListBox1;
+    QLabel* Label2;
+    ClickLabel* Label1;
+};

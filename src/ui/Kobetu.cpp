@@ -1,0 +1,145 @@
+#include "Kobetu.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QListWidget* MakeList(QWidget* parent, const char* name, QRect geometry) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setGeometry(geometry);
+    list->setFont(JapaneseFixedFont(13));
+    list->setItemDelegate(new FixedRowDelegate(13, list));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+void MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setFont(JapaneseFixedFont(16));
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void Fill(QListWidget* list, const std::vector<std::string>& lines, int selected) {
+    list->clear();
+    for (const auto& line : lines)
+        list->addItem(FromSjis(line));
+    list->setCurrentRow(selected); // -1 leaves no line selected
+}
+
+} // namespace
+
+TForm2::TForm2(ViewHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+    setObjectName("Form2");
+    setWindowTitle(QStringLiteral("個別表示"));
+    QFont windowFont(QStringLiteral("Tahoma"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+
+    auto* menu = new QMenuBar(this);
+    QMenu* f1 = menu->addMenu(QStringLiteral("ファイル(&F)"));
+    f1->setObjectName("F1");
+    QAction* w1 = f1->addAction(QStringLiteral("閉じる(&W)"));
+    w1->setObjectName("W1");
+    f1->addSeparator()->setObjectName("N1");
+    QAction* q1 = f1->addAction(QStringLiteral("終了(&X)"));
+    q1->setObjectName("Q1");
+    QMenu* n2 = menu->addMenu(QStringLiteral("データ(&D)"));
+    n2->setObjectName("N2");
+    QAction* n3 = n2->addAction(QStringLiteral("学習データの確認"));
+    n3->setObjectName("N3");
+    n3->setEnabled(false); // the review window comes later
+    QMenu* n4 = menu->addMenu(QStringLiteral("ヘルプ(&H)"));
+    n4->setObjectName("N4");
+    QAction* n5 = n4->addAction(QStringLiteral("ソリネルについて"));
+    n5->setObjectName("N5");
+    n5->setEnabled(false); // the about window comes later
+
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->setFixedSize(1033, 686);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(menu);
+    layout->addWidget(client);
+
+    MakeLabel(client, "Label1", QStringLiteral("基本情報"), {16, 8, 64, 16});
+    MakeLabel(client, "Label2", QStringLiteral("傷病名"), {512, 8, 48, 16});
+    MakeLabel(client, "Label3", QStringLiteral("診療行為"), {16, 176, 64, 16});
+    MakeLabel(client, "Label4", QStringLiteral("薬剤"), {512, 176, 32, 16});
+    MakeLabel(client, "Label5", QStringLiteral("特定機材"), {16, 529, 64, 16});
+    ListBox3 = MakeList(client, "ListBox3", {8, 30, 473, 131});
+    ListBox2 = MakeList(client, "ListBox2", {512, 30, 497, 131});
+    ListBox1 = MakeList(client, "ListBox1", {16, 198, 465, 307});
+    ListBox4 = MakeList(client, "ListBox4", {512, 198, 497, 307});
+    ListBox5 = MakeList(client, "ListBox5", {8, 551, 552, 115});
+    CloseF2b = MakeButton(client, "CloseF2b", QStringLiteral("閉じる"), {576, 529, 113, 57});
+    befor = MakeButton(client, "befor", QStringLiteral("前"), {728, 528, 113, 57});
+    befor->setFont(JapaneseFixedFont(16));
+    next = MakeButton(client, "next", QStringLiteral("次"), {888, 528, 121, 57});
+    next->setFont(JapaneseFixedFont(16));
+
+    setTabOrder(ListBox1, ListBox2);
+    setTabOrder(ListBox2, ListBox3);
+    setTabOrder(ListBox3, ListBox4);
+    setTabOrder(ListBox4, ListBox5);
+    setTabOrder(ListBox5, next);
+    setTabOrder(next, befor);
+    setTabOrder(befor, CloseF2b);
+
+    connect(next, &QPushButton::clicked, this, &TForm2::NextPt);
+    connect(befor, &QPushButton::clicked, this, &TForm2::BeforePt);
+    connect(CloseF2b, &QPushButton::clicked, this, &TForm2::CloseF2);
+    connect(w1, &QAction::triggered, this, &TForm2::CloseF2);
+    connect(q1, &QAction::triggered, this, [this] {
+        CloseF2();
+        if (QWidget* main = parentWidget())
+            main->close();
+    });
+    move(0, 0);
+}
+
+void TForm2::ShowClaim(const std::vector<std::string>& basic, const std::vector<std::string>& sy,
+                       const ItemLines& si, const ItemLines& iy, const ItemLines& to) {
+    Fill(ListBox3, basic, -1);
+    Fill(ListBox2, sy, -1);
+    Fill(ListBox1, si.lines, si.selected);
+    Fill(ListBox4, iy.lines, iy.selected);
+    Fill(ListBox5, to.lines, to.selected);
+}
+
+void TForm2::NextPt() {
+    RunHandler(host_.Errors(), [&] {
+        QListWidget* patients = host_.PatientList();
+        int k = patients->currentRow() + 1;
+        if (k > patients->count() - 1)
+            k = patients->count() - 1;
+        patients->setCurrentRow(k);
+        host_.PrintF2();
+    });
+}
+
+void TForm2::BeforePt() {
+    RunHandler(host_.Errors(), [&] {
+        QListWidget* patients = host_.PatientList();
+        int k = patients->currentRow() - 1;
+        if (k < 0)
+            k = 0;
+        patients->setCurrentRow(k);
+        host_.PrintF2();
+    });
+}
+void TForm2::CloseF2() { close(); }

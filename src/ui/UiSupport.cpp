@@ -1,0 +1,48 @@
+#include "UiSupport.h"
+
+#include <QMessageBox>
+#include <QMouseEvent>
+
+#include "common/Sjis.h"
+
+QFont JapaneseFixedFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QString ApplicationTitle() { return QStringLiteral("ソリネル"); }
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+QString FromSjis(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
+
+ErrorSink MessageBoxSink(QWidget* parent) {
+    return [parent](const QString& title, const QString& text) {
+        QMessageBox::critical(parent, title, text);
+    };
+}
+
+void RunHandler(const ErrorSink& sink, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        sink(ApplicationTitle(), ErrorBoxText(QString::fromUtf8(e.what())));
+    }
+}
+
+QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Screenshots of the main window and the individual view with the demo data, from real windows
+# under Xvfb: docs/main.png and docs/kobetu.png.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+./run.sh >/dev/null
+build=build/release
+cmake --build "$build" -j "$(nproc)" --target sorinel-screenshots >/dev/null
+mkdir -p docs
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/tools/sorinel-screenshots" "$build/src/app" "$build/demo/DEMO.UKE" docs "$@"
+echo "docs/main.png docs/kobetu.png"
