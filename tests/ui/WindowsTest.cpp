@@ -269,6 +269,16 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
     EXPECT_EQ(errors_.size(), 2u);
 }
 
+TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
+    Start();
+    form1_->Core().Db.LearnDb->BeginTransaction(); // as a failure would have left it
+    form2_.reset();
+    form1_.reset();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].text,
+              "Could not retrieve data \"VACUUM;\" : cannot VACUUM from within a transaction.");
+}
+
 TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterIt) {
     const std::pair<QString, QString> cases[] = {
         {"no such table: brain", "no such table: brain."},
