@@ -1,0 +1,119 @@
+#include "IndicationImport.h"
+
+#include <ostream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "db/Statements.h"
+
+namespace {
+
+struct Indication {
+    int line;
+    std::int64_t code;
+    std::string text;
+};
+
+[[noreturn]] void FailAt(const std::filesystem::path& file, int line, const std::string& reason) {
+    throw ImportError(file.string() + ": line " + std::to_string(line) + ": " + reason);
+}
+
+std::vector<std::string> SplitTabs(std::string_view line) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.emplace_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
+    const std::string text = DecodeImportText(ReadImportFile(file));
+    const std::vector<NumberedLine> lines = SplitNumberedLines(text);
+    if (lines.empty())
+        throw ImportError(file.string() + ": no indications in it");
+    const bool tabs = lines.front().text.find('\t') != std::string_view::npos;
+    std::vector<Indication> rows;
+    std::unordered_map<std::int64_t, int> firstLine;
+    for (const NumberedLine& l : lines) {
+        std::vector<std::string> fields;
+        try {
+            fields = tabs ? SplitTabs(l.text) : SplitCsvLine(l.text);
+        } catch (const std::invalid_argument& e) {
+            FailAt(file, l.number, e.what());
+        }
+        if (fields.size() != 2)
+            FailAt(file, l.number, std::to_string(fields.size()) +
+                                       " fields, expected 2 (drug code, indication text)");
+        Indication row{l.number, 0, std::move(fields[1])};
+        try {
+            row.code = ParseCode(fields[0]);
+        } catch (const std::invalid_argument& e) {
+            FailAt(file, l.number, e.what());
+        }
+        // Lookups take whichever row comes first, so a second text would be silently lost.
+        if (auto [it, fresh] = firstLine.emplace(row.code, l.number); !fresh)
+            FailAt(file, l.number, "drug code " + fields[0] + " is already on line " +
+                                       std::to_string(it->second));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::int64_t CountSpine(TSQLiteDatabase& db) {
+    return std::stoll(db.GetTable("SELECT count(*) FROM spine;").FieldAsString(0));
+}
+
+} // namespace
+
+ImportCounts ImportIndications(const std::filesystem::path& dataDir,
+                               const std::filesystem::path& file, std::ostream& progress) {
+    const std::vector<Indication> rows = ReadIndications(file);
+    progress << file.string() << ": " << rows.size() << " indications" << std::endl;
+
+    ImportCounts n;
+    n.table = "spine";
+    n.label = "indications";
+    TSQLiteDatabase db((dataDir / kIndicationFileName).string());
+    int line = 0;
+    db.BeginTransaction();
+    try {
+        db.ExecSQL("CREATE TABLE IF NOT EXISTS spine (IyakuhinCode INTEGER, kounou TEXT);");
+        db.ExecSQL(statements::kIndicationIndexes[0]);
+        n.before = CountSpine(db);
+        std::unordered_set<std::int64_t> before;
+        for (TSQLiteTable t = db.GetTable("SELECT DISTINCT IyakuhinCode FROM spine;"); !t.Eof();
+             t.Next()) {
+            try {
+                before.insert(ParseCode(t.FieldAsString(0)));
+            } catch (const std::invalid_argument&) {
+                // Not a number: no claim's code can meet it.
+            }
+        }
+        db.ExecSQL("DELETE FROM spine;");
+        for (const Indication& row : rows) {
+            line = row.line;
+            db.ExecSQL("INSERT INTO spine (IyakuhinCode, kounou) VALUES (?, ?);",
+                       {SqlParam::Int(row.code), SqlParam::Text(row.text)});
+            ++(before.erase(row.code) ? n.updated : n.inserted);
+        }
+        line = 0;
+        n.deleted = static_cast<std::int64_t>(before.size());
+        n.after = CountSpine(db);
+        db.Commit();
+    } catch (const std::exception& e) {
+        try {
+            db.Rollback();
+        } catch (const std::exception&) {
+            // The first failure is the one worth reading; closing rolls back anyway.
+        }
+        const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
+        throw ImportError(file.string() + where + ": " + e.what() +
+                          " (nothing of this file was written)");
+    }
+    return n;
+}

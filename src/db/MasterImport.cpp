@@ -1,0 +1,458 @@
+#include "MasterImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <unordered_set>
+
+#include "common/Sjis.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
+#include "db/Statements.h"
+
+namespace {
+
+// Table and column names reach statement texts only from here, never from a file.
+struct MasterTable {
+    char kind;          // column 2 of the official files
+    const char* table;
+    const char* label;
+    int nameColumn;     // the lookups read it, so a table always has it
+    const char* index;  // the statement that start-up runs as well
+};
+
+constexpr MasterTable kMasters[] = {
+    {'Y', "iyakuhin", "drugs", 5, statements::kMasterIndexes[0]},
+    {'S', "sinryoukoui", "procedures", 5, statements::kMasterIndexes[1]},
+    {'B', "syoubyoumei", "disease names", 6, statements::kMasterIndexes[2]},
+    {'T', "tokuteikizai", "special materials", 5, statements::kMasterIndexes[3]},
+};
+
+const MasterTable* MasterOfKind(std::string_view kind) {
+    for (const MasterTable& m : kMasters)
+        if (kind.size() == 1 && kind[0] == m.kind)
+            return &m;
+    return nullptr;
+}
+
+// A row's fields packed into one buffer: a master file holds millions of mostly tiny fields.
+struct Row {
+    int line = 0;
+    char change = '0';
+    std::int64_t code = 0;
+    std::string packed;
+    std::vector<std::uint32_t> ends;
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view field(std::size_t i) const {
+        const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(packed).substr(begin, ends[i] - begin);
+    }
+};
+
+struct MasterFile {
+    std::filesystem::path path;
+    const MasterTable* master = nullptr;
+    bool full = false;
+    std::size_t columns = 0;
+    std::vector<Row> rows;
+};
+
+// Answers the reason for a malformed line, or "" with the fields appended.
+std::string ParseCsv(std::string_view line, std::string& packed, std::vector<std::uint32_t>& ends) {
+    std::size_t i = 0;
+    while (true) {
+        if (i < line.size() && line[i] == '"') {
+            const std::size_t open = i++;
+            while (true) {
+                if (i >= line.size())
+                    return "the quote opened at column " + std::to_string(open + 1) + " is not closed";
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        packed += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                packed += line[i++];
+            }
+            if (i < line.size() && line[i] != ',')
+                return "text after the closing quote at column " + std::to_string(i + 1);
+        } else {
+            const std::size_t comma = std::min(line.find(',', i), line.size());
+            const std::string_view bare = line.substr(i, comma - i);
+            if (const std::size_t q = bare.find('"'); q != std::string_view::npos)
+                return "a quote inside an unquoted field at column " + std::to_string(i + q + 1);
+            packed += bare;
+            i = comma;
+        }
+        ends.push_back(static_cast<std::uint32_t>(packed.size()));
+        if (i >= line.size())
+            return {};
+        ++i; // the comma
+    }
+}
+
+[[noreturn]] void FailAt(const std::filesystem::path& file, int line, const std::string& reason) {
+    throw ImportError(file.string() + ": line " + std::to_string(line) + ": " + reason);
+}
+
+MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode) {
+    MasterFile f;
+    f.path = path;
+    const std::string text = DecodeImportText(ReadImportFile(path));
+    bool anyUnchanged = false;
+    for (const NumberedLine& l : SplitNumberedLines(text)) {
+        Row row;
+        row.line = l.number;
+        if (std::string reason = ParseCsv(l.text, row.packed, row.ends); !reason.empty())
+            FailAt(path, l.number, reason);
+        if (row.size() < 3)
+            FailAt(path, l.number, std::to_string(row.size()) +
+                                       " fields, a master row has at least 3 (change kind, "
+                                       "master kind, code)");
+        const MasterTable* m = MasterOfKind(row.field(1));
+        if (f.master == nullptr) {
+            if (m == nullptr)
+                throw ImportError(path.string() + ": not a code master file: line " +
+                                  std::to_string(l.number) + " has \"" + std::string(row.field(1)) +
+                                  "\" in column 2, not Y, S, B or T");
+            f.master = m;
+        } else if (m != f.master) {
+            FailAt(path, l.number,
+                   "master kind \"" + std::string(row.field(1)) + "\" in a file of " +
+                       f.master->label + " (" + f.master->kind + ")");
+        }
+        const std::string_view change = row.field(0);
+        if (change.size() != 1 || change[0] < '0' || change[0] > '9')
+            FailAt(path, l.number, "change kind \"" + std::string(change) + "\" is not 0 to 9");
+        row.change = change[0];
+        anyUnchanged = anyUnchanged || row.change == '0';
+        try {
+            row.code = ParseCode(row.field(2));
+        } catch (const std::invalid_argument& e) {
+            FailAt(path, l.number, e.what());
+        }
+        f.columns = std::max(f.columns, row.size());
+        f.rows.push_back(std::move(row));
+    }
+    if (f.rows.empty())
+        throw ImportError(path.string() + ": not a code master file: it has no rows");
+    f.full = mode == MasterFileMode::Full || (mode == MasterFileMode::Detect && anyUnchanged);
+    for (const Row& row : f.rows) {
+        // A short row in a full file is a cut line, not a partial update.
+        if (f.full && row.size() != f.columns)
+            FailAt(path, row.line, std::to_string(row.size()) + " fields where the file has " +
+                                       std::to_string(f.columns));
+        if (!f.full && std::string_view("012359").find(row.change) == std::string_view::npos)
+            FailAt(path, row.line,
+                   std::string("change kind \"") + row.change +
+                       "\" has no meaning in an update (0, 1, 2, 3, 5 or 9)");
+    }
+    return f;
+}
+
+std::string ColumnList(std::size_t columns, const char* each) {
+    std::string s;
+    for (std::size_t c = 1; c <= columns; ++c) {
+        if (c > 1)
+            s += ", ";
+        std::string item = each;
+        for (std::size_t p; (p = item.find('#')) != std::string::npos;)
+            item.replace(p, 1, std::to_string(c));
+        s += item;
+    }
+    return s;
+}
+
+std::int64_t CountRows(TSQLiteDatabase& db, const std::string& table) {
+    TSQLiteTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
+    return std::stoll(t.FieldAsString(0));
+}
+
+// Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN.
+std::size_t EnsureTable(TSQLiteDatabase& db, const MasterTable& m, std::size_t fileColumns) {
+    const std::string table = m.table;
+    const std::size_t want = std::max<std::size_t>(fileColumns, static_cast<std::size_t>(m.nameColumn));
+    TSQLiteTable info = db.GetTable("PRAGMA table_info(" + table + ");");
+    if (info.RowCount() == 0) {
+        // c3 is INTEGER so that a code bound as a number meets it through the index.
+        std::string create = "CREATE TABLE " + table + " (";
+        for (std::size_t c = 1; c <= want; ++c)
+            create += (c > 1 ? ", c" : "c") + std::to_string(c) + (c == 3 ? " INTEGER" : " TEXT");
+        db.ExecSQL(create + ");");
+    } else {
+        std::unordered_set<std::string> have;
+        const int name = info.FieldIndex("name");
+        for (; !info.Eof(); info.Next()) {
+            std::string n = info.FieldAsString(name);
+            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            have.insert(n);
+        }
+        for (std::size_t c = 1; c <= want; ++c)
+            if (!have.count("c" + std::to_string(c)))
+                db.ExecSQL("ALTER TABLE " + table + " ADD COLUMN c" + std::to_string(c) +
+                           (c == 3 ? " INTEGER;" : " TEXT;"));
+    }
+    db.ExecSQL(m.index);
+    return want;
+}
+
+std::unordered_set<std::int64_t> CodesOf(TSQLiteDatabase& db, const std::string& table) {
+    std::unordered_set<std::int64_t> codes;
+    TSQLiteTable t = db.GetTable("SELECT DISTINCT c3 FROM " + table + ";");
+    for (; !t.Eof(); t.Next()) {
+        try {
+            codes.insert(ParseCode(t.FieldAsString(0)));
+        } catch (const std::invalid_argument&) {
+            // A code that is no number can never meet a claim's code; it counts for nothing.
+        }
+    }
+    return codes;
+}
+
+class Applier {
+public:
+    Applier(TSQLiteDatabase& db, const MasterTable& m, std::size_t columns)
+        : db_(db), table_(m.table), columns_(columns) {
+        insert_ = "INSERT INTO " + table_ + " (" + ColumnList(columns, "c#") + ") VALUES (" +
+                  ColumnList(columns, "?") + ");";
+        exists_ = "SELECT 1 FROM " + table_ + " WHERE c3 = ? LIMIT 1;";
+        delete_ = "DELETE FROM " + table_ + " WHERE c3 = ?;";
+        update_ = "UPDATE " + table_ + " SET ";
+        for (std::size_t c = 1; c <= columns; ++c)
+            if (c != 3)
+                update_ += (c > 1 ? ", c" : "c") + std::to_string(c) + " = coalesce(?, c" +
+                           std::to_string(c) + ")";
+        update_ += " WHERE c3 = ?;";
+    }
+
+    void Insert(const Row& row) {
+        SqlParams p;
+        p.reserve(columns_);
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (c == 2)
+                p.push_back(SqlParam::Int(row.code));
+            else if (c < row.size())
+                p.push_back(SqlParam::Text(std::string(row.field(c))));
+            else
+                p.push_back(SqlParam::Null());
+        }
+        db_.ExecSQL(insert_, p);
+    }
+    bool Exists(std::int64_t code) { return db_.HasRow(exists_, {SqlParam::Int(code)}); }
+    void Delete(std::int64_t code) { db_.ExecSQL(delete_, {SqlParam::Int(code)}); }
+    // Only the fields the row fills; an empty or missing one keeps the stored value.
+    void Update(const Row& row) {
+        SqlParams p;
+        p.reserve(columns_);
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (c == 2)
+                continue;
+            if (c < row.size() && !row.field(c).empty())
+                p.push_back(SqlParam::Text(std::string(row.field(c))));
+            else
+                p.push_back(SqlParam::Null());
+        }
+        p.push_back(SqlParam::Int(row.code));
+        db_.ExecSQL(update_, p);
+    }
+
+private:
+    TSQLiteDatabase& db_;
+    std::string table_;
+    std::size_t columns_;
+    std::string insert_, exists_, delete_, update_;
+};
+
+void ApplyFull(TSQLiteDatabase& db, Applier& apply, const MasterFile& f, ImportCounts& n,
+               int& line) {
+    const std::unordered_set<std::int64_t> before = CodesOf(db, f.master->table);
+    db.ExecSQL(std::string("DELETE FROM ") + f.master->table + ";");
+    std::unordered_set<std::int64_t> seen;
+    for (const Row& row : f.rows) {
+        line = row.line;
+        apply.Insert(row);
+        if (seen.insert(row.code).second)
+            ++(before.count(row.code) ? n.updated : n.inserted);
+    }
+    for (std::int64_t code : before)
+        n.deleted += seen.count(code) ? 0 : 1;
+}
+
+void ApplyUpdate(Applier& apply, const MasterFile& f, ImportCounts& n, int& line) {
+    for (const Row& row : f.rows) {
+        line = row.line;
+        const bool exists = apply.Exists(row.code);
+        switch (row.change) {
+        case '1': // deleted
+            if (exists) {
+                apply.Delete(row.code);
+                ++n.deleted;
+            }
+            break;
+        case '5': // changed
+        case '9': // abolished: old claims still name it, so the row stays
+            if (exists) {
+                apply.Update(row);
+                ++n.updated;
+            } else {
+                ++n.notFound;
+            }
+            break;
+        default: // 0 unchanged, 2 revived, 3 new: the whole row
+            if (exists)
+                apply.Delete(row.code);
+            apply.Insert(row);
+            ++(exists ? n.updated : n.inserted);
+            break;
+        }
+    }
+}
+
+ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f) {
+    ImportCounts n;
+    n.table = f.master->table;
+    n.label = f.master->label;
+    int line = 0;
+    db.BeginTransaction();
+    try {
+        const std::size_t columns = EnsureTable(db, *f.master, f.columns);
+        n.before = CountRows(db, n.table);
+        Applier apply(db, *f.master, columns);
+        if (f.full)
+            ApplyFull(db, apply, f, n, line);
+        else
+            ApplyUpdate(apply, f, n, line);
+        n.after = CountRows(db, n.table);
+        db.Commit();
+    } catch (const std::exception& e) {
+        try {
+            db.Rollback();
+        } catch (const std::exception&) {
+            // The first failure is the one worth reading; closing rolls back anyway.
+        }
+        const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
+        throw ImportError(f.path.string() + where + ": " + e.what() +
+                          " (nothing of this file was written)");
+    }
+    return n;
+}
+
+} // namespace
+
+std::string FormatCounts(const ImportCounts& n) {
+    std::string s = n.table + " (" + n.label + "): before " + std::to_string(n.before) +
+                    ", inserted " + std::to_string(n.inserted) + ", updated " +
+                    std::to_string(n.updated) + ", deleted " + std::to_string(n.deleted) +
+                    ", after " + std::to_string(n.after);
+    if (n.notFound > 0)
+        s += ", not found " + std::to_string(n.notFound);
+    return s;
+}
+
+std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
+                                        const std::vector<std::filesystem::path>& files,
+                                        MasterFileMode mode, std::ostream& progress) {
+    if (files.empty())
+        throw ImportError("no master file given");
+    std::vector<MasterFile> read;
+    for (const std::filesystem::path& path : files) {
+        read.push_back(ReadMasterFile(path, mode));
+        const MasterFile& f = read.back();
+        progress << path.string() << ": " << f.master->label << " (" << f.master->table << "), "
+                 << (f.full ? "full" : "update") << ", " << f.rows.size() << " rows, "
+                 << f.columns << " columns" << std::endl;
+    }
+
+    TSQLiteDatabase db((dataDir / kMasterFileName).string());
+    std::vector<ImportCounts> total;
+    for (const MasterFile& f : read) {
+        progress << f.path.string() << ": importing..." << std::flush;
+        const ImportCounts n = ApplyFile(db, f);
+        progress << " done" << std::endl;
+        auto it = std::find_if(total.begin(), total.end(),
+                               [&](const ImportCounts& t) { return t.table == n.table; });
+        if (it == total.end()) {
+            total.push_back(n);
+        } else {
+            it->inserted += n.inserted;
+            it->updated += n.updated;
+            it->deleted += n.deleted;
+            it->notFound += n.notFound;
+            it->after = n.after;
+        }
+    }
+    return total;
+}
+
+std::string ReadImportFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw ImportError(file.string() + ": cannot be opened");
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad())
+        throw ImportError(file.string() + ": cannot be read");
+    return std::move(s).str();
+}
+
+std::string DecodeImportText(std::string_view bytes) {
+    if (IsWellFormedBmpUtf8(bytes)) {
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        return std::string(bytes);
+    }
+    return SjisToUtf8(bytes);
+}
+
+std::vector<NumberedLine> SplitNumberedLines(std::string_view text) {
+    if (!text.empty() && text.back() == '\x1A')
+        text.remove_suffix(1);
+    std::vector<NumberedLine> lines;
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++number;
+        if (!line.empty())
+            lines.push_back({number, line});
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> SplitCsvLine(std::string_view line) {
+    std::string packed;
+    std::vector<std::uint32_t> ends;
+    if (std::string reason = ParseCsv(line, packed, ends); !reason.empty())
+        throw std::invalid_argument(reason);
+    std::vector<std::string> fields;
+    std::uint32_t begin = 0;
+    for (std::uint32_t end : ends) {
+        fields.push_back(packed.substr(begin, end - begin));
+        begin = end;
+    }
+    return fields;
+}
+
+std::int64_t ParseCode(std::string_view code) {
+    if (code.empty())
+        throw std::invalid_argument("the code is empty");
+    if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw std::invalid_argument("code \"" + std::string(code) + "\" is not all digits");
+    if (code.size() - std::min(code.find_first_not_of('0'), code.size()) > 18)
+        throw std::invalid_argument("code \"" + std::string(code) + "\" has more than 18 significant digits");
+    std::int64_t value = 0;
+    for (char c : code)
+        value = value * 10 + (c - '0');
+    return value;
+}

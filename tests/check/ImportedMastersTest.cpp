@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "check/ReceCore.h"
+#include "common/Sjis.h"
+#include "dataset/DataSet.h"
+#include "db/MasterImport.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::filesystem::path kCorpus = SORINEL_CORPUS_DIR;
+
+using Names = std::vector<std::string>;
+
+Names Utf8(const std::vector<std::string>& sjis) {
+    Names out;
+    for (const std::string& s : sjis)
+        out.push_back(SjisToUtf8(s));
+    return out;
+}
+
+// The core reads imported masters as it reads hand-made ones: data.dll and analyzE4.dll come
+// from an empty data set, whose six-column masters the import widens.
+class ImportedMasters : public ::testing::Test {
+protected:
+    void Import(const std::vector<std::filesystem::path>& files) {
+        BuildDataSet(dir_.path(), "");
+        std::ostringstream progress;
+        ImportMasters(dir_.path(), files, MasterFileMode::Detect, progress);
+        core_.OpenDatabases(dir_.path());
+    }
+
+    TempDir dir_;
+    ReceCore core_;
+};
+
+TEST_F(ImportedMasters, ClaimCodesWithExtraLeadingZerosFindTheirNames) {
+    const std::string master = "\"0\",\"S\",\"0111000110\",\"3\",\"初診料\",\"7\"\r\n";
+    const std::string disease = "\"0\",\"B\",\"0008830052\",\"8830052\",\"3\",\"腰痛症\"\r\n";
+    Import({dir_.write("s.csv", Utf8ToSjis(master)), dir_.write("b.txt", Utf8ToSjis(disease))});
+    core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n"
+                                                  "SY,8830052\nSY,00008830052\n"
+                                                  "SI,,,111000110\nSI,,,00111000110\nGO\n")));
+    core_.InterpretRece(0);
+    core_.ConvertRece();
+    EXPECT_EQ(Utf8(core_.Claim.SyNames), (Names{"腰痛症", "腰痛症"}));
+    EXPECT_EQ(Utf8(core_.Claim.SiNames), (Names{"初診料", "初診料"}));
+}
+
+TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
+    const std::filesystem::path masters = kCorpus / "masters";
+    const std::filesystem::path claim = kCorpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(masters) || !std::filesystem::exists(claim))
+        GTEST_SKIP() << "the real masters or claim are not here (" << kCorpus.string()
+                     << "): the shared corpus lies beside the checkout only on our machines";
+    Import({masters / "y_ALL20240321.csv", masters / "s_ALL20240531.csv",
+            masters / "b_20240601.txt", masters / "t_ALL20240315.csv"});
+    core_.LoadFile(claim.string());
+    core_.InterpretRece(0);
+    core_.ConvertRece();
+    const Names sy = Utf8(core_.Claim.SyNames), si = Utf8(core_.Claim.SiNames),
+                iy = Utf8(core_.Claim.IyNames);
+    ASSERT_GE(sy.size(), 1u);
+    ASSERT_GE(si.size(), 2u);
+    ASSERT_GE(iy.size(), 2u);
+    EXPECT_EQ(sy[0], "糖尿病");        // 2500013, a row of change kind 5
+    EXPECT_EQ(si[0], "初診料");        // 111000110
+    EXPECT_EQ(si[1], "再診料");        // 112007410
+    EXPECT_EQ(iy[0], "ロキソニン錠６０ｍｇ"); // 620098801
+    EXPECT_EQ(iy[1], "２ｍｇセルシン錠");     // 611170005
+    for (const std::string& name : si)
+        EXPECT_EQ(name.find("診療行為エラー"), std::string::npos) << name;
+    for (const std::string& name : iy)
+        EXPECT_EQ(name.find("医薬品エラー"), std::string::npos) << name;
+}
+
+} // namespace
