@@ -6,6 +6,7 @@
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "db/SQLiteException.h"
+#include "db/Transaction.h"
 
 namespace {
 
@@ -114,22 +115,11 @@ std::string ReceCore::Indication(const std::string& code) {
 void ReceCore::StoreDerivedLink(const std::string& key, const std::string& drugName,
                                 const std::string& diseaseName) {
     TSQLiteDatabase& learn = Connection(Db.LearnDb, kLearnFileName);
-    learn.BeginTransaction();
-    try {
-        learn.ExecSQL(lookups::kInsertLink, {SqlParam::Text(key),
-                                             SqlParam::Text(SjisToUtf8(drugName)),
-                                             SqlParam::Text(SjisToUtf8(diseaseName))});
-        learn.Commit();
-    } catch (...) {
-        // A transaction left open would make every later derivation fail with "Transaction
-        // already open"; undo this one and let the error reach the user.
-        try {
-            learn.Rollback();
-        } catch (const ESQLiteException&) {
-            // The insert's failure is the one the user needs to read.
-        }
-        throw;
-    }
+    // A failed insert is undone, so that later derivations can begin their own transaction.
+    Transaction transaction(learn);
+    learn.ExecSQL(lookups::kInsertLink, {SqlParam::Text(key), SqlParam::Text(SjisToUtf8(drugName)),
+                                         SqlParam::Text(SjisToUtf8(diseaseName))});
+    transaction.Commit();
 }
 
 void ReceCore::ClearItemFlags() {

@@ -6,6 +6,7 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/Transaction.h"
 #include "db/Statements.h"
 
 namespace {
@@ -80,8 +81,8 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
     n.label = "indications";
     TSQLiteDatabase db((dataDir / kIndicationFileName).string());
     int line = 0;
-    db.BeginTransaction();
     try {
+        Transaction transaction(db);
         db.ExecSQL("CREATE TABLE IF NOT EXISTS spine (IyakuhinCode INTEGER, kounou TEXT);");
         db.ExecSQL(statements::kIndicationIndexes[0]);
         n.before = CountSpine(db);
@@ -104,13 +105,8 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
         line = 0;
         n.deleted = static_cast<std::int64_t>(before.size());
         n.after = CountSpine(db);
-        db.Commit();
+        transaction.Commit();
     } catch (const std::exception& e) {
-        try {
-            db.Rollback();
-        } catch (const std::exception&) {
-            // The first failure is the one worth reading; closing rolls back anyway.
-        }
         const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
         throw ImportError(file.string() + where + ": " + e.what() +
                           " (nothing of this file was written)");

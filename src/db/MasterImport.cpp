@@ -11,6 +11,7 @@
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/Transaction.h"
 #include "db/SQLiteException.h"
 #include "db/Statements.h"
 
@@ -321,8 +322,8 @@ ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f) {
     n.table = f.master->table;
     n.label = f.master->label;
     int line = 0;
-    db.BeginTransaction();
     try {
+        Transaction transaction(db);
         const std::size_t columns = EnsureTable(db, *f.master, f.columns);
         n.before = CountRows(db, n.table);
         Applier apply(db, *f.master, columns);
@@ -331,13 +332,8 @@ ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f) {
         else
             ApplyUpdate(apply, f, n, line);
         n.after = CountRows(db, n.table);
-        db.Commit();
+        transaction.Commit();
     } catch (const std::exception& e) {
-        try {
-            db.Rollback();
-        } catch (const std::exception&) {
-            // The first failure is the one worth reading; closing rolls back anyway.
-        }
         const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
         throw ImportError(f.path.string() + where + ": " + e.what() +
                           " (nothing of this file was written)");
