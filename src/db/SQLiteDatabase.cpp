@@ -287,6 +287,8 @@ void TSQLiteDatabase::Commit() {
 }
 
 void TSQLiteDatabase::Rollback() {
+    if (!inTransaction_)
+        return; // only what this object began is undone, never a read batch's snapshot
     if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
         ExecSQL(statements::kRollback);
     inTransaction_ = false;

@@ -310,6 +310,10 @@ TEST_P(TwoConnections, RollbackUndoesAndAllowsANewBegin) {
     a.Commit();
     a.Rollback(); // nothing open: nothing to do
     EXPECT_FALSE(a.IsTransactionOpen());
+    a.BeginReadBatch();
+    EXPECT_EQ(CountRows(a, "t"), 3);
+    EXPECT_EQ(MessageOf([&] { a.Rollback(); }), ""); // a batch's read is not ours to undo
+    a.EndReadBatch();
 }
 
 // ---- transactions ---------------------------------------------------------------------------
