@@ -116,11 +116,9 @@ void TForm1::Open(const QString& path) {
     ListBox1->clear();
     const ReadBatch batch(core_.Db);
     for (int i = 0; i < core_.File.PatientCount(); ++i) {
-        core_.InterpretRece(i);
-        core_.Claim.SyNames.clear();
+        // A patient whose check fails keeps this one-blank placeholder.
         ListBox1->addItem(QStringLiteral(" "));
-        const int count = core_.AnalyzeRece();
-        ResultPrint(i, count);
+        ResultPrint(i, CheckPatient(core_, i));
     }
 }
 
