@@ -1,7 +1,6 @@
 #include "CheckRun.h"
 
 #include <exception>
-#include <memory>
 #include <optional>
 
 #include "check/ClaimLines.h"

@@ -59,13 +59,14 @@ TSQLiteDatabase& ReceCore::Connection(const std::unique_ptr<TSQLiteDatabase>& db
 }
 
 std::string ReceCore::LookUpName(const char* sql, const std::string& code,
-                                 const std::string& notFound) {
+                                 const std::string& notFoundPrefix) {
     TSQLiteDatabase& master = Connection(Db.MasterDb, kMasterFileName);
-    const auto number = CodeNumber(code);
-    if (!number)
-        return notFound;
-    const TSQLiteTable result = master.GetTable(sql, {SqlParam::Int(*number)});
-    return result.RowCount() > 0 ? Name(result) : notFound;
+    if (const auto number = CodeNumber(code)) {
+        const TSQLiteTable result = master.GetTable(sql, {SqlParam::Int(*number)});
+        if (result.RowCount() > 0)
+            return Name(result);
+    }
+    return notFoundPrefix + code;
 }
 
 void ReceCore::ConvertSyoubyou() {
@@ -74,7 +75,7 @@ void ReceCore::ConvertSyoubyou() {
         if (code == kExceptionCode)
             Claim.SyNames.push_back(SJIS("例外コード"));
         else
-            Claim.SyNames.push_back(LookUpName(lookups::kDiseaseName, code, code));
+            Claim.SyNames.push_back(LookUpName(lookups::kDiseaseName, code, ""));
     }
 }
 
@@ -84,17 +85,15 @@ void ReceCore::ConvertRece() {
     Claim.ToNames.clear();
     ConvertSyoubyou();
     for (const std::string& code : Claim.SiCodes)
-        Claim.SiNames.push_back(
-            LookUpName(lookups::kProcedureName, code, SJIS("診療行為エラー") + code));
+        Claim.SiNames.push_back(LookUpName(lookups::kProcedureName, code, SJIS("診療行為エラー")));
     for (const std::string& code : Claim.IyCodes)
         Claim.IyNames.push_back(ConvertIY(code));
     for (const std::string& code : Claim.ToCodes)
-        Claim.ToNames.push_back(
-            LookUpName(lookups::kMaterialName, code, SJIS("特定機材エラー") + code));
+        Claim.ToNames.push_back(LookUpName(lookups::kMaterialName, code, SJIS("特定機材エラー")));
 }
 
 std::string ReceCore::ConvertIY(const std::string& code) {
-    return LookUpName(lookups::kDrugName, code, SJIS("医薬品エラー") + code);
+    return LookUpName(lookups::kDrugName, code, SJIS("医薬品エラー"));
 }
 
 bool ReceCore::KeyExists(const char* sql, std::string key) {

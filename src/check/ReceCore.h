@@ -41,8 +41,9 @@ public:
     int AnalyzeRece();
 
 private:
+    // The master's name of a code, or notFoundPrefix followed by the code.
     std::string LookUpName(const char* sql, const std::string& code,
-                           const std::string& notFound);
+                           const std::string& notFoundPrefix);
     bool KeyExists(const char* sql, std::string key);
     std::string Indication(const std::string& code);
     void StoreDerivedLink(const std::string& key, const std::string& drugName,
