@@ -27,26 +27,16 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     setObjectName("Form1");
     setFont(JapaneseFixedFont(11));
 
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    fileMenu->setObjectName("FileMenu");
-    QAction* fileOpen = fileMenu->addAction(QStringLiteral("開く(&O)"));
-    fileOpen->setObjectName("FileOpen");
+    QMenu* fileMenu = AddMenu(menuBar(), "FileMenu", QStringLiteral("ファイル(&F)"));
+    QAction* fileOpen = AddItem(fileMenu, "FileOpen", QStringLiteral("開く(&O)"));
     fileMenu->addSeparator()->setObjectName("N1");
-    QAction* fileExit = fileMenu->addAction(QStringLiteral("終了(&X)"));
-    fileExit->setObjectName("FileExit");
-    QMenu* n2 = menuBar()->addMenu(QStringLiteral("データ(&D)"));
-    n2->setObjectName("N2");
-    QAction* n6 = n2->addAction(QStringLiteral("自動学習"));
-    n6->setObjectName("N6");
-    n6->setEnabled(false); // the automatic-learning window comes later
-    QAction* n3 = n2->addAction(QStringLiteral("学習データの確認"));
-    n3->setObjectName("N3");
-    n3->setEnabled(false); // the review window comes later
-    QMenu* n4 = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    n4->setObjectName("N4");
-    QAction* n5 = n4->addAction(QStringLiteral("ソリネルについて"));
-    n5->setObjectName("N5");
-    n5->setEnabled(false); // the about window comes later
+    QAction* fileExit = AddItem(fileMenu, "FileExit", QStringLiteral("終了(&X)"));
+    // The automatic-learning, review and about windows come later.
+    QMenu* n2 = AddMenu(menuBar(), "N2", QStringLiteral("データ(&D)"));
+    AddItem(n2, "N6", QStringLiteral("自動学習"), false);
+    AddItem(n2, "N3", QStringLiteral("学習データの確認"), false);
+    QMenu* n4 = AddMenu(menuBar(), "N4", QStringLiteral("ヘルプ(&H)"));
+    AddItem(n4, "N5", QStringLiteral("ソリネルについて"), false);
 
     auto* client = new QWidget(this);
     client->setObjectName("client");

@@ -50,23 +50,15 @@ TForm2::TForm2(ViewHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setFont(windowFont);
 
     auto* menu = new QMenuBar(this);
-    QMenu* f1 = menu->addMenu(QStringLiteral("ファイル(&F)"));
-    f1->setObjectName("F1");
-    QAction* w1 = f1->addAction(QStringLiteral("閉じる(&W)"));
-    w1->setObjectName("W1");
+    QMenu* f1 = AddMenu(menu, "F1", QStringLiteral("ファイル(&F)"));
+    QAction* w1 = AddItem(f1, "W1", QStringLiteral("閉じる(&W)"));
     f1->addSeparator()->setObjectName("N1");
-    QAction* q1 = f1->addAction(QStringLiteral("終了(&X)"));
-    q1->setObjectName("Q1");
-    QMenu* n2 = menu->addMenu(QStringLiteral("データ(&D)"));
-    n2->setObjectName("N2");
-    QAction* n3 = n2->addAction(QStringLiteral("学習データの確認"));
-    n3->setObjectName("N3");
-    n3->setEnabled(false); // the review window comes later
-    QMenu* n4 = menu->addMenu(QStringLiteral("ヘルプ(&H)"));
-    n4->setObjectName("N4");
-    QAction* n5 = n4->addAction(QStringLiteral("ソリネルについて"));
-    n5->setObjectName("N5");
-    n5->setEnabled(false); // the about window comes later
+    QAction* q1 = AddItem(f1, "Q1", QStringLiteral("終了(&X)"));
+    // The review and about windows come later.
+    QMenu* n2 = AddMenu(menu, "N2", QStringLiteral("データ(&D)"));
+    AddItem(n2, "N3", QStringLiteral("学習データの確認"), false);
+    QMenu* n4 = AddMenu(menu, "N4", QStringLiteral("ヘルプ(&H)"));
+    AddItem(n4, "N5", QStringLiteral("ソリネルについて"), false);
 
     auto* client = new QWidget(this);
     client->setObjectName("client");

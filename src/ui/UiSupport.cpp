@@ -36,6 +36,19 @@ void RunHandler(const ErrorSink& sink, const std::function<void()>& handler) {
     }
 }
 
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text) {
+    QMenu* menu = bar->addMenu(text);
+    menu->setObjectName(name);
+    return menu;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled) {
+    QAction* item = menu->addAction(text);
+    item->setObjectName(name);
+    item->setEnabled(enabled);
+    return item;
+}
+
 QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     return {QStyledItemDelegate::sizeHint(option, index).width(), height_};

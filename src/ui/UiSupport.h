@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -29,6 +31,11 @@ ErrorSink MessageBoxSink(QWidget* parent);
 // Runs a handler; an exception that leaves it is shown, and the program goes on. What the
 // handler did before the failure stays done.
 void RunHandler(const ErrorSink& sink, const std::function<void()>& handler);
+
+// Menus and their items keep the designer names the tests find them by. An item whose window
+// does not exist yet is added disabled.
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text);
+QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true);
 
 // A list line height fixed in pixels, as the list boxes of the windows have.
 class FixedRowDelegate : public QStyledItemDelegate {
