@@ -86,6 +86,12 @@ void TSQLiteDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const {
     sqlite3_finalize(s);
 }
 
+void TSQLiteDatabase::Closer::operator()(sqlite3* db) const {
+    // The _v2 close waits for statements still alive instead of failing; closing undoes an
+    // uncommitted transaction.
+    sqlite3_close_v2(db);
+}
+
 // A statement for one use. On leaving, whether by return or by exception, the statement is
 // reset and unbound (so it holds no lock and no caller's data) and, when not cached, finalized.
 class TSQLiteDatabase::Lease {
@@ -106,70 +112,29 @@ private:
 };
 
 TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) {
-    const int rc = sqlite3_open_v2(utf8Path.c_str(), &db_,
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(utf8Path.c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
+    db_.reset(raw);
     if (rc != SQLITE_OK) {
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : "unknown error";
-        sqlite3_close(db_);
-        db_ = nullptr;
+        const std::string reason = db_ ? sqlite3_errmsg(db_.get()) : "unknown error";
+        db_.reset();
         throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason);
     }
-    // The destructor does not run for a throwing constructor, so a failing pragma must not
-    // leave the connection behind.
-    try {
-        ExecSQL(statements::kSynchronousNormal);
-        ExecSQL(statements::kTempStoreMemory);
-    } catch (...) {
-        FinalizeAll();
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw;
-    }
-}
-
-TSQLiteDatabase::~TSQLiteDatabase() {
-    try {
-        Close();
-    } catch (...) {
-        // The connection is closed by now; the rollback failure has nobody to go to.
-    }
-}
-
-TSQLiteDatabase::TSQLiteDatabase(TSQLiteDatabase&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
-      inTransaction_(std::exchange(other.inTransaction_, false)), reuse_(other.reuse_),
-      batch_(std::exchange(other.batch_, false)), batchRead_(std::exchange(other.batchRead_, false)),
-      cache_(std::move(other.cache_)) {
-    other.cache_.clear();
-}
-
-TSQLiteDatabase& TSQLiteDatabase::operator=(TSQLiteDatabase&& other) noexcept {
-    if (this != &other) {
-        try {
-            Close();
-        } catch (...) {
-            // Closed regardless; see the destructor.
-        }
-        db_ = std::exchange(other.db_, nullptr);
-        path_ = std::move(other.path_);
-        inTransaction_ = std::exchange(other.inTransaction_, false);
-        reuse_ = other.reuse_;
-        batch_ = std::exchange(other.batch_, false);
-        batchRead_ = std::exchange(other.batchRead_, false);
-        cache_ = std::move(other.cache_);
-        other.cache_.clear();
-    }
-    return *this;
+    // Members are destroyed when the constructor throws, so a failing pragma closes the
+    // connection and finalizes its statements by itself.
+    ExecSQL(statements::kSynchronousNormal);
+    ExecSQL(statements::kTempStoreMemory);
 }
 
 std::string TSQLiteDatabase::Reason() const {
     // After a step that delivered a row the library's code is SQLITE_ROW, and its message may
     // still be the text of an earlier, unrelated failure; neither is an error report.
-    const int code = sqlite3_errcode(db_);
+    const int code = sqlite3_errcode(db_.get());
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return "No message";
-    return sqlite3_errmsg(db_);
+    return sqlite3_errmsg(db_.get());
 }
 
 void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
@@ -177,7 +142,7 @@ void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
 }
 
 TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
-    if (db_ == nullptr)
+    if (!db_)
         throw ESQLiteException(
             StatementMessage("Error executing SQL", sql, "Database is not open"));
     if (reuse_) {
@@ -185,7 +150,7 @@ TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
             return Lease(it->second.get(), nullptr);
     }
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+    if (sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
         SQLITE_OK) {
         sqlite3_finalize(raw);
         Fail("Error executing SQL", sql);
@@ -289,16 +254,18 @@ void TSQLiteDatabase::Commit() {
 void TSQLiteDatabase::Rollback() {
     if (!inTransaction_)
         return; // only what this object began is undone, never a read batch's snapshot
-    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
-        ExecSQL(statements::kRollback);
     inTransaction_ = false;
+    // Some errors end the transaction inside the library; a ROLLBACK then would only fail with
+    // "no transaction is active".
+    if (db_ && sqlite3_get_autocommit(db_.get()) == 0)
+        ExecSQL(statements::kRollback);
 }
 
 void TSQLiteDatabase::EnsureBatchRead() {
-    if (!batch_ || batchRead_ || inTransaction_ || db_ == nullptr || !sqlite3_get_autocommit(db_))
+    if (!batch_ || batchRead_ || inTransaction_ || !db_ || !sqlite3_get_autocommit(db_.get()))
         return;
     // A deferred BEGIN takes no lock yet; the query right after it takes the read lock.
-    batchRead_ = sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    batchRead_ = sqlite3_exec(db_.get(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void TSQLiteDatabase::EndBatchRead() {
@@ -306,9 +273,9 @@ void TSQLiteDatabase::EndBatchRead() {
         return;
     batchRead_ = false;
     // An error may already have ended the transaction; a read-only one has nothing to keep.
-    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0 &&
-        sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    if (db_ && sqlite3_get_autocommit(db_.get()) == 0 &&
+        sqlite3_exec(db_.get(), "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
 void TSQLiteDatabase::EndReadBatch() {
@@ -317,23 +284,17 @@ void TSQLiteDatabase::EndReadBatch() {
 }
 
 void TSQLiteDatabase::Close() {
-    if (db_ == nullptr)
+    if (!db_)
         return;
     EndReadBatch();
     std::exception_ptr rollbackFailure;
-    // The library may already have ended the transaction itself (some errors roll back on
-    // their own); a ROLLBACK then would only fail with "no transaction is active".
-    if (inTransaction_ && sqlite3_get_autocommit(db_) == 0) {
-        try {
-            ExecSQL(statements::kRollback);
-        } catch (...) {
-            rollbackFailure = std::current_exception();
-        }
+    try {
+        Rollback();
+    } catch (...) {
+        rollbackFailure = std::current_exception();
     }
-    inTransaction_ = false;
-    FinalizeAll();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    cache_.clear();
+    db_.reset();
     if (rollbackFailure)
         std::rethrow_exception(rollbackFailure);
 }
@@ -341,9 +302,5 @@ void TSQLiteDatabase::Close() {
 void TSQLiteDatabase::SetReuseStatements(bool reuse) {
     reuse_ = reuse;
     if (!reuse)
-        FinalizeAll();
-}
-
-void TSQLiteDatabase::FinalizeAll() {
-    cache_.clear();
+        cache_.clear();
 }

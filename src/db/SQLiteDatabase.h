@@ -19,11 +19,12 @@ public:
     // Opens (creating an empty file when missing) and runs "PRAGMA SYNCHRONOUS=NORMAL;" and
     // "PRAGMA temp_store = MEMORY;". Raises "Failed to open database "<path>" : <reason>".
     explicit TSQLiteDatabase(const std::string& utf8Path);
-    ~TSQLiteDatabase(); // closes like Close(), never throws
+    // Going away closes the connection, which undoes an uncommitted transaction; never throws.
+    ~TSQLiteDatabase() = default;
     TSQLiteDatabase(const TSQLiteDatabase&) = delete;
     TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
-    TSQLiteDatabase(TSQLiteDatabase&&) noexcept;
-    TSQLiteDatabase& operator=(TSQLiteDatabase&&) noexcept;
+    TSQLiteDatabase(TSQLiteDatabase&&) noexcept = default;
+    TSQLiteDatabase& operator=(TSQLiteDatabase&&) noexcept = default;
 
     // Run: one step that must complete without a row.
     void ExecSQL(std::string_view sql, const SqlParams& params = {});
@@ -37,10 +38,11 @@ public:
     void BeginTransaction();
     // The flag clears only when COMMIT succeeds.
     void Commit();
-    // Undoes the open transaction and clears the flag; a failure that left a transaction open
-    // must not block every later begin on this connection.
+    // Undoes the transaction this object began. The flag clears whatever ROLLBACK answers: the
+    // library may have ended the transaction itself, and a flag left set would refuse every
+    // later begin on this connection. A failing ROLLBACK is raised all the same.
     void Rollback();
-    bool IsTransactionOpen() const { return inTransaction_; }
+    bool IsTransactionOpen() const { return db_ && inTransaction_; }
 
     // Rolls back when the flag is set, then closes. The connection is closed even when the
     // rollback fails; that failure is raised afterwards.
@@ -55,15 +57,21 @@ public:
     void BeginReadBatch() { batch_ = true; }
     void EndReadBatch();
 
-    // Off: every statement is prepared and finalized per call (the reference behaviour that
-    // the benchmark compares against).
+    // Off: every statement is prepared and finalized per call. Only the benchmark turns it off,
+    // to time the pass the straightforward way (bench/straightforward_check.cpp).
     void SetReuseStatements(bool reuse);
+
+    // The library's connection, for what this class does not wrap (a test's authorizer).
+    sqlite3* Handle() const { return db_.get(); }
 
 private:
     struct StmtDeleter {
         void operator()(sqlite3_stmt* s) const;
     };
     using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
 
     class Lease;
     Lease Acquire(std::string_view sql);
@@ -71,11 +79,11 @@ private:
     bool StepQuery(sqlite3_stmt* stmt, std::string_view sql);
     [[noreturn]] void Fail(const char* context, std::string_view sql) const;
     std::string Reason() const;
-    void FinalizeAll();
     void EnsureBatchRead();
     void EndBatchRead();
 
-    sqlite3* db_ = nullptr;
+    // Declared before the statements, so that they are finalized before the connection closes.
+    std::unique_ptr<sqlite3, Closer> db_;
     std::string path_;
     bool inTransaction_ = false;
     bool reuse_ = true;

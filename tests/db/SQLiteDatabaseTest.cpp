@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -392,6 +395,31 @@ TEST(Transactions, EndingTheConnectionRollsBackWhatWasNotCommitted) {
         TSQLiteDatabase check(path);
         EXPECT_EQ(CountRows(check, "t"), 1);
     }
+}
+
+// Refuses to prepare ROLLBACK, the one way to make it fail on demand.
+int DenyRollback(void*, int action, const char* what, const char*, const char*, const char*) {
+    return action == SQLITE_TRANSACTION && what && std::strcmp(what, "ROLLBACK") == 0
+               ? SQLITE_DENY
+               : SQLITE_OK;
+}
+
+TEST(Transactions, FailingRollbackClearsTheFlagSoALaterBeginIsNotRefused) {
+    TempDir dir;
+    TSQLiteDatabase db(dir.file("f.db"));
+    db.ExecSQL("CREATE TABLE t (k INTEGER);");
+    db.BeginTransaction();
+    db.ExecSQL("INSERT INTO t VALUES (1);");
+    sqlite3_set_authorizer(db.Handle(), DenyRollback, nullptr);
+    EXPECT_EQ(MessageOf([&] { db.Rollback(); }),
+              "Error executing SQL \"ROLLBACK;\" : not authorized");
+    EXPECT_FALSE(db.IsTransactionOpen());
+    sqlite3_set_authorizer(db.Handle(), nullptr, nullptr);
+    db.ExecSQL("ROLLBACK;"); // what the library had left open, ended from outside
+    db.BeginTransaction();   // not "Transaction already open"
+    db.ExecSQL("INSERT INTO t VALUES (2);");
+    db.Commit();
+    EXPECT_EQ(CountRows(db, "t"), 1);
 }
 
 TEST(Transactions, CloseAfterTheLibraryEndedTheTransactionItself) {
