@@ -12,7 +12,9 @@
 
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
+#include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
+#include "db/Schema.h"
 
 namespace {
 
@@ -66,8 +68,7 @@ void WriteMasters(const std::filesystem::path& dir, std::vector<Master>& masters
     TSQLiteDatabase db((dir / kMasterFileName).string());
     db.BeginTransaction();
     for (Master& m : masters) {
-        db.ExecSQL(std::string("CREATE TABLE ") + m.table +
-                   " (c1 TEXT, c2 TEXT, c3 INTEGER, c4 TEXT, c5 TEXT, c6 TEXT);");
+        db.ExecSQL(schema::CreateMasterTable(m.table, schema::kShortMasterColumns));
         const std::string insert =
             std::string("INSERT INTO ") + m.table + " VALUES ('0', ?, ?, ?, ?, ?);";
         for (int i = 0; i < m.rows; ++i) {
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         // Indications name a few diseases, popular ones more often, among other words.
         TSQLiteDatabase db((dir / kIndicationFileName).string());
         db.BeginTransaction();
-        db.ExecSQL("CREATE TABLE spine (IyakuhinCode INTEGER, kounou TEXT);");
+        db.ExecSQL(schema::kCreateSpine);
         for (int i = 0; i < kIndications; ++i) {
             std::string text = Name(Uniform(4, 12));
             for (int k = Uniform(1, 5); k > 0; --k)
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
     {
         TSQLiteDatabase db((dir / kLearnFileName).string());
         db.BeginTransaction();
-        db.ExecSQL("CREATE TABLE brain (c1 TEXT, c2 TEXT, c3 TEXT);");
-        db.ExecSQL("CREATE TABLE musi (c1 TEXT, c2 TEXT);");
+        db.ExecSQL(schema::kCreateBrain);
+        db.ExecSQL(schema::kCreateMusi);
         const char* tags[] = {"SI-", "IY-", "TO-"};
         const Master* items[] = {&procedures, &drugs, &materials};
         for (int i = 0; i < kLinks; ++i) {
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
     }
     {
         TSQLiteDatabase db((dir / kAutoStudyFileName).string());
-        db.ExecSQL("CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);");
-        db.ExecSQL("CREATE TABLE CountIY (c1 TEXT, c2 INTEGER);");
+        db.ExecSQL(schema::kCreateAuto);
+        db.ExecSQL(schema::kCreateCountIY);
     }
 
     std::string claim = "IR,1,13,1,1310000000,,ベンチ総合病院,202410,00,0312345678\n";
@@ -181,15 +182,8 @@ int main(int argc, char** argv) {
         }
     }
     claim += "GO," + std::to_string(kPatients) + ",99999999,99\n";
-    std::string crlf;
-    crlf.reserve(claim.size() + static_cast<size_t>(lines) + 2);
-    for (char c : claim) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
     std::ofstream out(dir / "BENCH.UKE", std::ios::binary | std::ios::trunc);
-    out << Utf8ToSjis(crlf);
+    out << ClaimBytes(claim);
     std::cout << "wrote " << dir.string() << ": " << lines + 1 << " claim lines, "
               << kPatients << " patients\n";
     return out ? 0 : 1;

@@ -1,10 +1,6 @@
 #include "ClaimFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include "common/FileBytes.h"
 
 void Explode(std::string_view separator, std::string_view line, FieldArray& fields) {
     for (auto& f : fields)
@@ -47,20 +43,9 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::vector<std::string> LoadClaimLines(const std::string& path) {
-    const auto fail = [&](int err) {
-        return ClaimFileError("Cannot read the claim file \"" + path + "\": " + std::strerror(err));
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw fail(errno);
-    if (S_ISDIR(st.st_mode))
-        throw fail(EISDIR);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw fail(errno != 0 ? errno : EACCES);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        throw fail(errno != 0 ? errno : EIO);
-    return SplitLines(content.view());
+    try {
+        return SplitLines(ReadWholeFile(path));
+    } catch (const FileReadError& e) {
+        throw ClaimFileError("Cannot read the claim file \"" + path + "\": " + e.what());
+    }
 }

@@ -6,8 +6,9 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
-#include "db/Transaction.h"
+#include "db/Schema.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ struct Indication {
     std::int64_t code;
     std::string text;
 };
-
-[[noreturn]] void FailAt(const std::filesystem::path& file, int line, const std::string& reason) {
-    throw ImportError(file.string() + ": line " + std::to_string(line) + ": " + reason);
-}
 
 std::vector<std::string> SplitTabs(std::string_view line) {
     std::vector<std::string> fields;
@@ -83,7 +80,7 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
     int line = 0;
     try {
         Transaction transaction(db);
-        db.ExecSQL("CREATE TABLE IF NOT EXISTS spine (IyakuhinCode INTEGER, kounou TEXT);");
+        db.ExecSQL(schema::kCreateSpine);
         db.ExecSQL(statements::kIndicationIndexes[0]);
         n.before = CountSpine(db);
         std::unordered_set<std::int64_t> before;

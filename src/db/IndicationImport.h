@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iosfwd>
 
-#include "MasterImport.h"
+#include "db/ImportFiles.h"
 
 // Replaces the whole content of spine in dataDir/analyzE4.dll (file and table created when
 // missing) with the rows of one file: per line a drug code and its indication text.

@@ -2,107 +2,35 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <optional>
 #include <ostream>
-#include <sstream>
 #include <unordered_set>
 
-#include "common/Sjis.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/Schema.h"
 #include "db/Transaction.h"
-#include "db/SQLiteException.h"
-#include "db/Statements.h"
 
 namespace {
 
-// Table and column names reach statement texts only from here, never from a file.
-struct MasterTable {
-    char kind;          // column 2 of the official files
-    const char* table;
-    const char* label;
-    int nameColumn;     // the lookups read it, so a table always has it
-    const char* index;  // the statement that start-up runs as well
-};
+using schema::Master;
 
-constexpr MasterTable kMasters[] = {
-    {'Y', "iyakuhin", "drugs", 5, statements::kMasterIndexes[0]},
-    {'S', "sinryoukoui", "procedures", 5, statements::kMasterIndexes[1]},
-    {'B', "syoubyoumei", "disease names", 6, statements::kMasterIndexes[2]},
-    {'T', "tokuteikizai", "special materials", 5, statements::kMasterIndexes[3]},
-};
-
-const MasterTable* MasterOfKind(std::string_view kind) {
-    for (const MasterTable& m : kMasters)
-        if (kind.size() == 1 && kind[0] == m.kind)
-            return &m;
-    return nullptr;
-}
-
-// A row's fields packed into one buffer: a master file holds millions of mostly tiny fields.
 struct Row {
     int line = 0;
     char change = '0';
     std::int64_t code = 0;
-    std::string packed;
-    std::vector<std::uint32_t> ends;
+    PackedFields fields;
 
-    std::size_t size() const { return ends.size(); }
-    std::string_view field(std::size_t i) const {
-        const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(packed).substr(begin, ends[i] - begin);
-    }
+    std::size_t size() const { return fields.size(); }
+    std::string_view field(std::size_t i) const { return fields.field(i); }
 };
 
 struct MasterFile {
     std::filesystem::path path;
-    const MasterTable* master = nullptr;
+    const Master* master = nullptr;
     bool full = false;
     std::size_t columns = 0;
     std::vector<Row> rows;
 };
-
-// Answers the reason for a malformed line, or "" with the fields appended.
-std::string ParseCsv(std::string_view line, std::string& packed, std::vector<std::uint32_t>& ends) {
-    std::size_t i = 0;
-    while (true) {
-        if (i < line.size() && line[i] == '"') {
-            const std::size_t open = i++;
-            while (true) {
-                if (i >= line.size())
-                    return "the quote opened at column " + std::to_string(open + 1) + " is not closed";
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        packed += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                packed += line[i++];
-            }
-            if (i < line.size() && line[i] != ',')
-                return "text after the closing quote at column " + std::to_string(i + 1);
-        } else {
-            const std::size_t comma = std::min(line.find(',', i), line.size());
-            const std::string_view bare = line.substr(i, comma - i);
-            if (const std::size_t q = bare.find('"'); q != std::string_view::npos)
-                return "a quote inside an unquoted field at column " + std::to_string(i + q + 1);
-            packed += bare;
-            i = comma;
-        }
-        ends.push_back(static_cast<std::uint32_t>(packed.size()));
-        if (i >= line.size())
-            return {};
-        ++i; // the comma
-    }
-}
-
-[[noreturn]] void FailAt(const std::filesystem::path& file, int line, const std::string& reason) {
-    throw ImportError(file.string() + ": line " + std::to_string(line) + ": " + reason);
-}
 
 MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode) {
     MasterFile f;
@@ -112,13 +40,13 @@ MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode
     for (const NumberedLine& l : SplitNumberedLines(text)) {
         Row row;
         row.line = l.number;
-        if (std::string reason = ParseCsv(l.text, row.packed, row.ends); !reason.empty())
+        if (std::string reason = ParseCsvLine(l.text, row.fields); !reason.empty())
             FailAt(path, l.number, reason);
         if (row.size() < 3)
             FailAt(path, l.number, std::to_string(row.size()) +
                                        " fields, a master row has at least 3 (change kind, "
                                        "master kind, code)");
-        const MasterTable* m = MasterOfKind(row.field(1));
+        const Master* m = schema::MasterOfKind(row.field(1));
         if (f.master == nullptr) {
             if (m == nullptr)
                 throw ImportError(path.string() + ": not a code master file: line " +
@@ -178,16 +106,12 @@ std::int64_t CountRows(TSQLiteDatabase& db, const std::string& table) {
 }
 
 // Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN.
-std::size_t EnsureTable(TSQLiteDatabase& db, const MasterTable& m, std::size_t fileColumns) {
+std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileColumns) {
     const std::string table = m.table;
     const std::size_t want = std::max<std::size_t>(fileColumns, static_cast<std::size_t>(m.nameColumn));
     TSQLiteTable info = db.GetTable("PRAGMA table_info(" + table + ");");
     if (info.RowCount() == 0) {
-        // c3 is INTEGER so that a code bound as a number meets it through the index.
-        std::string create = "CREATE TABLE " + table + " (";
-        for (std::size_t c = 1; c <= want; ++c)
-            create += (c > 1 ? ", c" : "c") + std::to_string(c) + (c == 3 ? " INTEGER" : " TEXT");
-        db.ExecSQL(create + ");");
+        db.ExecSQL(schema::CreateMasterTable(table, want));
     } else {
         std::unordered_set<std::string> have;
         const int name = info.FieldIndex("name");
@@ -198,8 +122,7 @@ std::size_t EnsureTable(TSQLiteDatabase& db, const MasterTable& m, std::size_t f
         }
         for (std::size_t c = 1; c <= want; ++c)
             if (!have.count("c" + std::to_string(c)))
-                db.ExecSQL("ALTER TABLE " + table + " ADD COLUMN c" + std::to_string(c) +
-                           (c == 3 ? " INTEGER;" : " TEXT;"));
+                db.ExecSQL(schema::AddMasterColumn(table, c));
     }
     db.ExecSQL(m.index);
     return want;
@@ -220,7 +143,7 @@ std::unordered_set<std::int64_t> CodesOf(TSQLiteDatabase& db, const std::string&
 
 class Applier {
 public:
-    Applier(TSQLiteDatabase& db, const MasterTable& m, std::size_t columns)
+    Applier(TSQLiteDatabase& db, const Master& m, std::size_t columns)
         : db_(db), table_(m.table), columns_(columns) {
         insert_ = "INSERT INTO " + table_ + " (" + ColumnList(columns, "c#") + ") VALUES (" +
                   ColumnList(columns, "?") + ");";
@@ -343,16 +266,6 @@ ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f) {
 
 } // namespace
 
-std::string FormatCounts(const ImportCounts& n) {
-    std::string s = n.table + " (" + n.label + "): before " + std::to_string(n.before) +
-                    ", inserted " + std::to_string(n.inserted) + ", updated " +
-                    std::to_string(n.updated) + ", deleted " + std::to_string(n.deleted) +
-                    ", after " + std::to_string(n.after);
-    if (n.notFound > 0)
-        s += ", not found " + std::to_string(n.notFound);
-    return s;
-}
-
 std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
                                         const std::vector<std::filesystem::path>& files,
                                         MasterFileMode mode, std::ostream& progress) {
@@ -388,67 +301,3 @@ std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
     return total;
 }
 
-std::string ReadImportFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ImportError(file.string() + ": cannot be opened");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        throw ImportError(file.string() + ": cannot be read");
-    return std::move(s).str();
-}
-
-std::string DecodeImportText(std::string_view bytes) {
-    if (IsWellFormedBmpUtf8(bytes)) {
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            bytes.remove_prefix(3);
-        return std::string(bytes);
-    }
-    return SjisToUtf8(bytes);
-}
-
-std::vector<NumberedLine> SplitNumberedLines(std::string_view text) {
-    if (!text.empty() && text.back() == '\x1A')
-        text.remove_suffix(1);
-    std::vector<NumberedLine> lines;
-    int number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ++number;
-        if (!line.empty())
-            lines.push_back({number, line});
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> SplitCsvLine(std::string_view line) {
-    std::string packed;
-    std::vector<std::uint32_t> ends;
-    if (std::string reason = ParseCsv(line, packed, ends); !reason.empty())
-        throw std::invalid_argument(reason);
-    std::vector<std::string> fields;
-    std::uint32_t begin = 0;
-    for (std::uint32_t end : ends) {
-        fields.push_back(packed.substr(begin, end - begin));
-        begin = end;
-    }
-    return fields;
-}
-
-std::int64_t ParseCode(std::string_view code) {
-    if (code.empty())
-        throw std::invalid_argument("the code is empty");
-    if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw std::invalid_argument("code \"" + std::string(code) + "\" is not all digits");
-    if (code.size() - std::min(code.find_first_not_of('0'), code.size()) > 18)
-        throw std::invalid_argument("code \"" + std::string(code) + "\" has more than 18 significant digits");
-    std::int64_t value = 0;
-    for (char c : code)
-        value = value * 10 + (c - '0');
-    return value;
-}

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "check/ClaimLines.h"
-#include "common/Sjis.h"
+#include "support/Text.h"
 
 namespace {
-
-std::string S(const char* utf8) { return Utf8ToSjis(utf8); }
 
 TEST(VerdictLine, ChartBlankNameColumnVerdict) {
     struct Case {

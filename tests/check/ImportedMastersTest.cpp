@@ -4,23 +4,16 @@
 #include <sstream>
 
 #include "check/ReceCore.h"
-#include "common/Sjis.h"
 #include "dataset/DataSet.h"
 #include "db/MasterImport.h"
 #include "support/TempDir.h"
+#include "support/Text.h"
 
 namespace {
 
 const std::filesystem::path kCorpus = SORINEL_CORPUS_DIR;
 
 using Names = std::vector<std::string>;
-
-Names Utf8(const std::vector<std::string>& sjis) {
-    Names out;
-    for (const std::string& s : sjis)
-        out.push_back(SjisToUtf8(s));
-    return out;
-}
 
 // The core reads imported masters as it reads hand-made ones: data.dll and analyzE4.dll come
 // from an empty data set, whose six-column masters the import widens.
@@ -44,10 +37,9 @@ TEST_F(ImportedMasters, ClaimCodesWithExtraLeadingZerosFindTheirNames) {
     core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n"
                                                   "SY,8830052\nSY,00008830052\n"
                                                   "SI,,,111000110\nSI,,,00111000110\nGO\n")));
-    core_.InterpretRece(0);
-    core_.ConvertRece();
-    EXPECT_EQ(Utf8(core_.Claim.SyNames), (Names{"腰痛症", "腰痛症"}));
-    EXPECT_EQ(Utf8(core_.Claim.SiNames), (Names{"初診料", "初診料"}));
+    core_.ReadPatientForView(0);
+    EXPECT_EQ(Utf8(core_.Claim().SyNames), (Names{"腰痛症", "腰痛症"}));
+    EXPECT_EQ(Utf8(core_.Claim().SiNames), (Names{"初診料", "初診料"}));
 }
 
 TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
@@ -59,10 +51,9 @@ TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
     Import({masters / "y_ALL20240321.csv", masters / "s_ALL20240531.csv",
             masters / "b_20240601.txt", masters / "t_ALL20240315.csv"});
     core_.LoadFile(claim.string());
-    core_.InterpretRece(0);
-    core_.ConvertRece();
-    const Names sy = Utf8(core_.Claim.SyNames), si = Utf8(core_.Claim.SiNames),
-                iy = Utf8(core_.Claim.IyNames);
+    core_.ReadPatientForView(0);
+    const Names sy = Utf8(core_.Claim().SyNames), si = Utf8(core_.Claim().SiNames),
+                iy = Utf8(core_.Claim().IyNames);
     ASSERT_GE(sy.size(), 1u);
     ASSERT_GE(si.size(), 2u);
     ASSERT_GE(iy.size(), 2u);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "claim/CurrentClaim.h"
-#include "common/Sjis.h"
+#include "support/Text.h"
 
 namespace {
 
@@ -11,16 +11,9 @@ using Lines = std::vector<std::string>;
 ClaimIndex Load(const Lines& utf8) {
     ClaimIndex file;
     for (const auto& l : utf8)
-        file.FileLines.push_back(Utf8ToSjis(l));
+        file.FileLines.push_back(S(l));
     file.ListUp();
     return file;
-}
-
-Lines Utf8(const std::vector<std::string>& sjis) {
-    Lines out;
-    for (const auto& s : sjis)
-        out.push_back(SjisToUtf8(s));
-    return out;
 }
 
 const Lines kFile = {

@@ -8,35 +8,39 @@
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/Schema.h"
 
 namespace {
 
 struct Table {
     const char* name;
     const char* file;
-    const char* create;
+    std::string create;
     const char* insert;
-    int fields;     // fields a row of the text gives
-    char master;    // master kind letter, or 0 for the learned tables
+    int fields;  // fields a row of the text gives
+    char master; // master kind letter, or 0 for the learned tables
 };
 
-constexpr const char* kMasterColumns = "(c1 TEXT, c2 TEXT, c3 INTEGER, c4 TEXT, c5 TEXT, c6 TEXT)";
 constexpr const char* kMasterInsert = "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?)";
 
 const std::vector<Table>& Tables() {
-    static const std::vector<Table> tables = {
-        {"iyakuhin", kMasterFileName, kMasterColumns, kMasterInsert, 2, 'Y'},
-        {"sinryoukoui", kMasterFileName, kMasterColumns, kMasterInsert, 2, 'S'},
-        {"syoubyoumei", kMasterFileName, kMasterColumns, kMasterInsert, 2, 'B'},
-        {"tokuteikizai", kMasterFileName, kMasterColumns, kMasterInsert, 2, 'T'},
-        {"brain", kLearnFileName, "(c1 TEXT, c2 TEXT, c3 TEXT)", "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0},
-        {"musi", kLearnFileName, "(c1 TEXT, c2 TEXT)", "(c1, c2) VALUES (?, ?)", 2, 0},
-        {"spine", kIndicationFileName, "(IyakuhinCode INTEGER, kounou TEXT)",
-         "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0},
-        {"Auto", kAutoStudyFileName, "(c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER)",
-         "(c1, c2, c3, c4) VALUES (?, ?, ?, ?)", 4, 0},
-        {"CountIY", kAutoStudyFileName, "(c1 TEXT, c2 INTEGER)", "(c1, c2) VALUES (?, ?)", 2, 0},
-    };
+    static const std::vector<Table> tables = [] {
+        std::vector<Table> t;
+        for (const schema::Master& m : schema::kMasters)
+            t.push_back({m.table, kMasterFileName,
+                         schema::CreateMasterTable(m.table, schema::kShortMasterColumns),
+                         kMasterInsert, 2, m.kind});
+        t.push_back({"brain", kLearnFileName, schema::kCreateBrain, "(c1, c2, c3) VALUES (?, ?, ?)",
+                     3, 0});
+        t.push_back({"musi", kLearnFileName, schema::kCreateMusi, "(c1, c2) VALUES (?, ?)", 2, 0});
+        t.push_back({"spine", kIndicationFileName, schema::kCreateSpine,
+                     "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0});
+        t.push_back({"Auto", kAutoStudyFileName, schema::kCreateAuto,
+                     "(c1, c2, c3, c4) VALUES (?, ?, ?, ?)", 4, 0});
+        t.push_back({"CountIY", kAutoStudyFileName, schema::kCreateCountIY, "(c1, c2) VALUES (?, ?)",
+                     2, 0});
+        return t;
+    }();
     return tables;
 }
 
@@ -133,7 +137,7 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
             db = std::make_unique<TSQLiteDatabase>((dir / t.file).string());
             db->BeginTransaction();
         }
-        db->ExecSQL(std::string("CREATE TABLE ") + t.name + " " + t.create + ";");
+        db->ExecSQL(t.create);
         const std::string insert = std::string("INSERT INTO ") + t.name + " " + t.insert + ";";
         for (const auto& f : rows[t.name]) {
             SqlParams params;

@@ -3,21 +3,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "common/FileBytes.h"
 #include "dataset/DataSet.h"
 #include "db/DataFiles.h"
 
 namespace {
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    try {
+        return ReadWholeFile(path);
+    } catch (const FileReadError& e) {
+        throw std::runtime_error("cannot read " + path + ": " + e.what());
+    }
 }
 
 int Usage() {

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     form1.show();
     form1.OpenFile(QString::fromLocal8Bit(argv[2]));
 
-    QListWidget* patients = form1.PatientList();
+    auto* patients = form1.findChild<QListWidget*>("ListBox1");
     int patient = argc > 4 ? std::atoi(argv[4]) : -1;
     for (int i = 0; patient < 0 && i < patients->count(); ++i)
         if (patients->item(i)->text().endsWith(QStringLiteral("病名もれ")))

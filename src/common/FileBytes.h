@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+// A file that could not be read: what() is the system's reason ("No such file or directory").
+class FileReadError : public std::runtime_error {
+public:
+    FileReadError(bool opening, const std::string& reason)
+        : std::runtime_error(reason), opening_(opening) {}
+    // Whether the file could not even be opened (rather than read through).
+    bool Opening() const { return opening_; }
+
+private:
+    bool opening_;
+};
+
+// The whole file as bytes, unchanged. Raises FileReadError; a directory is refused as one.
+std::string ReadWholeFile(const std::filesystem::path& path);

@@ -1,0 +1,40 @@
+#include "Schema.h"
+
+#include "Statements.h"
+
+namespace schema {
+
+const Master kMasters[4] = {
+    {'Y', "iyakuhin", "drugs", 5, statements::kMasterIndexes[0]},
+    {'S', "sinryoukoui", "procedures", 5, statements::kMasterIndexes[1]},
+    {'B', "syoubyoumei", "disease names", 6, statements::kMasterIndexes[2]},
+    {'T', "tokuteikizai", "special materials", 5, statements::kMasterIndexes[3]},
+};
+
+const Master* MasterOfKind(std::string_view kind) {
+    for (const Master& m : kMasters)
+        if (kind.size() == 1 && kind[0] == m.kind)
+            return &m;
+    return nullptr;
+}
+
+namespace {
+
+std::string ColumnDefinition(std::size_t column) {
+    return "c" + std::to_string(column) + (column == 3 ? " INTEGER" : " TEXT");
+}
+
+} // namespace
+
+std::string CreateMasterTable(std::string_view table, std::size_t columns) {
+    std::string create = "CREATE TABLE " + std::string(table) + " (";
+    for (std::size_t c = 1; c <= columns; ++c)
+        create += (c > 1 ? ", " : "") + ColumnDefinition(c);
+    return create + ");";
+}
+
+std::string AddMasterColumn(std::string_view table, std::size_t column) {
+    return "ALTER TABLE " + std::string(table) + " ADD COLUMN " + ColumnDefinition(column) + ";";
+}
+
+} // namespace schema
