@@ -9,7 +9,6 @@
 
 #include <stdexcept>
 
-#include "check/Pass.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     QAction* fileOpen = AddItem(fileMenu, "FileOpen", QStringLiteral("開く(&O)"));
     fileMenu->addSeparator()->setObjectName("N1");
     QAction* fileExit = AddItem(fileMenu, "FileExit", QStringLiteral("終了(&X)"));
-    // The automatic-learning, review and about windows come later.
+    // Disabled: this program has no automatic-learning, review or about window.
     QMenu* n2 = AddMenu(menuBar(), "N2", QStringLiteral("データ(&D)"));
     AddItem(n2, "N6", QStringLiteral("自動学習"), false);
     AddItem(n2, "N3", QStringLiteral("学習データの確認"), false);
@@ -92,33 +91,41 @@ void TForm1::OpenFile(const QString& path) {
 void TForm1::Open(const QString& path) {
     Label1->setText(path);
     Label1->adjustSize();
+    loaded_ = false;
     try {
-        core_.LoadFile(path.toStdString());
+        core_.OpenPass(path.toStdString(), *this);
     } catch (...) {
-        // Nothing of the previous file stays on show once the new one has replaced it in memory.
-        setWindowTitle(kCaption);
-        Label2->setText(QStringLiteral("ソリネル"));
-        ListBox1->clear();
+        if (!loaded_) {
+            // Nothing of the previous file stays on show once the new one replaced it in memory.
+            setWindowTitle(kCaption);
+            Label2->setText(QStringLiteral("ソリネル"));
+            ListBox1->clear();
+        }
         throw;
     }
-    setWindowTitle(kCaption + FromSjis(core_.File.TitleField()));
-    Label2->setText(FromSjis(core_.File.SummaryText()));
-    ListBox1->clear();
-    const ReadBatch batch(core_.Db);
-    for (int i = 0; i < core_.File.PatientCount(); ++i) {
-        // A patient whose check fails keeps this one-blank placeholder.
-        ListBox1->addItem(QStringLiteral(" "));
-        ResultPrint(i, CheckPatient(core_, i));
-    }
 }
+
+void TForm1::FileLoaded() {
+    loaded_ = true;
+    setWindowTitle(kCaption + FromSjis(core_.File().TitleField()));
+    Label2->setText(FromSjis(core_.File().SummaryText()));
+    ListBox1->clear();
+}
+
+void TForm1::PatientStarted(int) {
+    // A patient whose check fails keeps this one-blank placeholder.
+    ListBox1->addItem(QStringLiteral(" "));
+}
+
+void TForm1::PatientChecked(int index, int unbacked) { ResultPrint(index, unbacked); }
 
 void TForm1::FileExitClick() { close(); }
 
 void TForm1::ResultPrint(int index, int count) {
     if (QListWidgetItem* line = ListBox1->item(index))
-        line->setText(FromSjis(VerdictLine(core_.Claim.ChartNo, core_.File.PatientNames.at(
-                                                                    static_cast<size_t>(index)),
-                                           count)));
+        line->setText(FromSjis(VerdictLine(
+            core_.Claim().ChartNo, core_.File().PatientNames.at(static_cast<size_t>(index)),
+            count)));
 }
 
 void TForm1::PrintF2() {
@@ -126,12 +133,19 @@ void TForm1::PrintF2() {
     if (p < 0)
         throw std::runtime_error("No patient is selected: open a claim file and choose a patient "
                                  "line first");
-    const int count = ReadPatientForView(core_, p);
+    const int count = core_.ReadPatientForView(p);
     ResultPrint(p, count);
+    const CurrentClaim& claim = core_.Claim();
     if (view_)
-        view_->ShowClaim(PrintBasic(core_.Claim), PrintSY(core_.Claim), PrintSI(core_.Claim),
-                         PrintIY(core_.Claim), PrintTO(core_.Claim));
+        view_->ShowClaim(PrintBasic(claim), PrintSY(claim), PrintSI(claim), PrintIY(claim),
+                         PrintTO(claim));
 }
+
+int TForm1::SelectedPatient() const { return ListBox1->currentRow(); }
+
+int TForm1::PatientLineCount() const { return ListBox1->count(); }
+
+void TForm1::SelectPatient(int index) { ListBox1->setCurrentRow(index); }
 
 void TForm1::ListBox1DblClick() {
     RunHandler(errors_, [&] {

@@ -16,7 +16,7 @@ class ClickLabel;
 
 // The main window: every patient of the opened claim file with its verdict. It owns the
 // working data and the connections (through ReceCore) from start-up to the end of the program.
-class TForm1 : public QMainWindow, public ViewHost {
+class TForm1 : public QMainWindow, public ViewHost, private OpenPassListener {
     Q_OBJECT
 public:
     // Runs the create handler: caption, connections and their indexes in dataDir. A failure is
@@ -43,7 +43,9 @@ public:
     void PrintF2() override;
     void ResultPrint(int index, int count);
 
-    QListWidget* PatientList() override { return ListBox1; }
+    int SelectedPatient() const override;
+    int PatientLineCount() const override;
+    void SelectPatient(int index) override;
     const ErrorSink& Errors() const override { return errors_; }
     ReceCore& Core() { return core_; }
 
@@ -54,12 +56,17 @@ protected:
 
 private:
     void Open(const QString& path);
+    // The open pass as the list shows it.
+    void FileLoaded() override;
+    void PatientStarted(int index) override;
+    void PatientChecked(int index, int unbacked) override;
 
     ReceCore core_;
     std::filesystem::path dataDir_;
     ErrorSink errors_;
     TForm2* view_ = nullptr;
     bool centred_ = false;
+    bool loaded_ = false; // the file of the running open pass is loaded
 
     QListWidget* ListBox1;
     QLabel* Label2;

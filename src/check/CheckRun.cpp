@@ -1,10 +1,8 @@
 #include "CheckRun.h"
 
 #include <exception>
-#include <optional>
 
 #include "check/ClaimLines.h"
-#include "check/Pass.h"
 #include "check/ReceCore.h"
 #include "common/Sjis.h"
 
@@ -24,18 +22,36 @@ private:
     bool cp932_;
 };
 
+// The summary, then a verdict line per patient as the open pass checks it.
+class VerdictPrinter : public OpenPassListener {
+public:
+    VerdictPrinter(const ReceCore& core, const Printer& print) : core_(core), print_(print) {}
+    void FileLoaded() override { print_.Line(core_.File().SummaryText()); }
+    void PatientChecked(int index, int unbacked) override {
+        print_.Line(VerdictLine(core_.Claim().ChartNo,
+                                core_.File().PatientNames[static_cast<size_t>(index)], unbacked));
+        anyUnbacked = anyUnbacked || unbacked > 0;
+    }
+    bool anyUnbacked = false;
+
+private:
+    const ReceCore& core_;
+    const Printer& print_;
+};
+
 void PrintDetail(ReceCore& core, const Printer& out) {
-    for (int p = 0; p < core.File.PatientCount(); ++p) {
-        ReadPatientForView(core, p);
+    for (int p = 0; p < core.File().PatientCount(); ++p) {
+        core.ReadPatientForView(p);
+        const CurrentClaim& claim = core.Claim();
         out.Line("[patient] " + std::to_string(p));
         out.Line("[basic]");
-        out.Lines(PrintBasic(core.Claim));
+        out.Lines(PrintBasic(claim));
         out.Line("[sy]");
-        out.Lines(PrintSY(core.Claim));
+        out.Lines(PrintSY(claim));
         const std::pair<const char*, ItemLines> items[] = {
-            {"[si]", PrintSI(core.Claim)},
-            {"[iy]", PrintIY(core.Claim)},
-            {"[to]", PrintTO(core.Claim)},
+            {"[si]", PrintSI(claim)},
+            {"[iy]", PrintIY(claim)},
+            {"[to]", PrintTO(claim)},
         };
         for (const auto& [tag, list] : items) {
             out.Line(tag);
@@ -60,19 +76,10 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     int status = 0;
     try {
         core.OpenDatabases(request.dataDir);
-        for (auto* db : {&core.Db.MasterDb, &core.Db.LearnDb, &core.Db.IndicationDb})
-            (*db)->SetReuseStatements(!request.straightforward);
-        core.LoadFile(request.claimFile);
-        print.Line(core.File.SummaryText());
-        std::optional<ReadBatch> batch;
-        if (!request.straightforward)
-            batch.emplace(core.Db);
-        for (int i = 0; i < core.File.PatientCount(); ++i) {
-            const int unbacked = CheckPatient(core, i);
-            print.Line(VerdictLine(core.Claim.ChartNo, core.File.PatientNames[i], unbacked));
-            if (unbacked > 0)
-                status = 1;
-        }
+        core.SetStraightforward(request.straightforward);
+        VerdictPrinter verdicts(core, print);
+        core.OpenPass(request.claimFile, verdicts);
+        status = verdicts.anyUnbacked ? 1 : 0;
         if (request.detail)
             PrintDetail(core, print);
     } catch (const std::exception& e) {

@@ -10,8 +10,8 @@ struct CheckRequest {
     std::string claimFile;
     bool detail = false; // the individual view of every patient after the verdicts
     bool cp932 = false;  // write the Shift_JIS bytes as built instead of UTF-8
-    // Every statement prepared per use and every lookup its own autocommit read: how the pass
-    // runs without statement reuse and read batches (for comparing, not for use).
+    // The pass the straightforward way (see ReceCore::SetStraightforward); only the benchmark
+    // asks for it.
     bool straightforward = false;
 };
 

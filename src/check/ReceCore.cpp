@@ -1,8 +1,10 @@
 #include "ReceCore.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "check/Statements.h"
+#include "check/LookupStatements.h"
+#include "common/Code.h"
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "db/SQLiteException.h"
@@ -18,41 +20,57 @@ std::string Name(const TSQLiteTable& result) {
 
 } // namespace
 
-std::optional<std::int64_t> CodeNumber(std::string_view code) {
-    if (code.empty())
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : code) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        const int digit = c - '0';
-        if (value > (INT64_MAX - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 void ReceCore::OpenDatabases(const std::filesystem::path& dataDir) {
     dataDir_ = dataDir;
-    Db.Open(dataDir);
+    db_.Open(dataDir);
 }
 
-void ReceCore::CloseDatabases() { Db.RunMaintenance(); }
+void ReceCore::CloseDatabases() { db_.RunMaintenance(); }
+
+void ReceCore::SetStraightforward(bool on) {
+    straightforward_ = on;
+    for (auto* db : {&db_.MasterDb, &db_.LearnDb, &db_.IndicationDb})
+        if (*db)
+            (*db)->SetReuseStatements(!on);
+}
 
 void ReceCore::LoadFile(const std::string& path) {
-    File.FileLines.clear();
-    File.ListUp();
-    Claim.InitGrobalVar();
-    File.FileLines = LoadClaimLines(path);
-    File.ListUp();
+    file_.FileLines.clear();
+    file_.ListUp();
+    claim_.InitGrobalVar();
+    file_.FileLines = LoadClaimLines(path);
+    file_.ListUp();
+}
+
+void ReceCore::OpenPass(const std::string& path, OpenPassListener& listener) {
+    LoadFile(path);
+    listener.FileLoaded();
+    std::optional<ReadBatch> batch;
+    if (!straightforward_)
+        batch.emplace(db_);
+    for (int i = 0; i < file_.PatientCount(); ++i) {
+        listener.PatientStarted(i);
+        listener.PatientChecked(i, CheckPatient(i));
+    }
+}
+
+int ReceCore::CheckPatient(int index) {
+    InterpretRece(index);
+    claim_.SyNames.clear();
+    return AnalyzeRece();
+}
+
+int ReceCore::ReadPatientForView(int index) {
+    InterpretRece(index);
+    ConvertRece();
+    return AnalyzeRece();
 }
 
 TSQLiteDatabase& ReceCore::Connection(const std::unique_ptr<TSQLiteDatabase>& db,
                                       const char* file) {
     // A file that failed at start-up (an empty file, a missing table) would only fail again
     // with a message that does not say which file.
-    if (!db || !db->IsOpen() || Db.FailedFile == file)
+    if (!db || !db->IsOpen() || db_.FailedFile == file)
         throw ESQLiteException("The database file \"" + (dataDir_ / file).string() +
                                "\" is not usable: it could not be opened or prepared at start-up");
     return *db;
@@ -60,7 +78,7 @@ TSQLiteDatabase& ReceCore::Connection(const std::unique_ptr<TSQLiteDatabase>& db
 
 std::string ReceCore::LookUpName(const char* sql, const std::string& code,
                                  const std::string& notFoundPrefix) {
-    TSQLiteDatabase& master = Connection(Db.MasterDb, kMasterFileName);
+    TSQLiteDatabase& master = Connection(db_.MasterDb, kMasterFileName);
     if (const auto number = CodeNumber(code)) {
         const TSQLiteTable result = master.GetTable(sql, {SqlParam::Int(*number)});
         if (result.RowCount() > 0)
@@ -70,26 +88,26 @@ std::string ReceCore::LookUpName(const char* sql, const std::string& code,
 }
 
 void ReceCore::ConvertSyoubyou() {
-    Claim.SyNames.clear();
-    for (const std::string& code : Claim.SyCodes) {
+    claim_.SyNames.clear();
+    for (const std::string& code : claim_.SyCodes) {
         if (code == kExceptionCode)
-            Claim.SyNames.push_back(SJIS("例外コード"));
+            claim_.SyNames.push_back(SJIS("例外コード"));
         else
-            Claim.SyNames.push_back(LookUpName(lookups::kDiseaseName, code, ""));
+            claim_.SyNames.push_back(LookUpName(lookups::kDiseaseName, code, ""));
     }
 }
 
 void ReceCore::ConvertRece() {
-    Claim.SiNames.clear();
-    Claim.IyNames.clear();
-    Claim.ToNames.clear();
+    claim_.SiNames.clear();
+    claim_.IyNames.clear();
+    claim_.ToNames.clear();
     ConvertSyoubyou();
-    for (const std::string& code : Claim.SiCodes)
-        Claim.SiNames.push_back(LookUpName(lookups::kProcedureName, code, SJIS("診療行為エラー")));
-    for (const std::string& code : Claim.IyCodes)
-        Claim.IyNames.push_back(ConvertIY(code));
-    for (const std::string& code : Claim.ToCodes)
-        Claim.ToNames.push_back(LookUpName(lookups::kMaterialName, code, SJIS("特定機材エラー")));
+    for (const std::string& code : claim_.SiCodes)
+        claim_.SiNames.push_back(LookUpName(lookups::kProcedureName, code, SJIS("診療行為エラー")));
+    for (const std::string& code : claim_.IyCodes)
+        claim_.IyNames.push_back(ConvertIY(code));
+    for (const std::string& code : claim_.ToCodes)
+        claim_.ToNames.push_back(LookUpName(lookups::kMaterialName, code, SJIS("特定機材エラー")));
 }
 
 std::string ReceCore::ConvertIY(const std::string& code) {
@@ -98,11 +116,11 @@ std::string ReceCore::ConvertIY(const std::string& code) {
 
 bool ReceCore::KeyExists(const char* sql, std::string key) {
     keyParam_[0] = SqlParam::Text(std::move(key));
-    return Connection(Db.LearnDb, kLearnFileName).HasRow(sql, keyParam_);
+    return Connection(db_.LearnDb, kLearnFileName).HasRow(sql, keyParam_);
 }
 
 std::string ReceCore::Indication(const std::string& code) {
-    TSQLiteDatabase& db = Connection(Db.IndicationDb, kIndicationFileName);
+    TSQLiteDatabase& db = Connection(db_.IndicationDb, kIndicationFileName);
     if (const auto number = CodeNumber(code)) {
         const TSQLiteTable result = db.GetTable(lookups::kIndication, {SqlParam::Int(*number)});
         if (result.RowCount() > 0)
@@ -113,7 +131,7 @@ std::string ReceCore::Indication(const std::string& code) {
 
 void ReceCore::StoreDerivedLink(const std::string& key, const std::string& drugName,
                                 const std::string& diseaseName) {
-    TSQLiteDatabase& learn = Connection(Db.LearnDb, kLearnFileName);
+    TSQLiteDatabase& learn = Connection(db_.LearnDb, kLearnFileName);
     // A failed insert is undone, so that later derivations can begin their own transaction.
     Transaction transaction(learn);
     learn.ExecSQL(lookups::kInsertLink, {SqlParam::Text(key), SqlParam::Text(SjisToUtf8(drugName)),
@@ -122,14 +140,14 @@ void ReceCore::StoreDerivedLink(const std::string& key, const std::string& drugN
 }
 
 void ReceCore::ClearItemFlags() {
-    Claim.SiMissing.Clear();
-    Claim.IyMissing.Clear();
-    Claim.ToMissing.Clear();
+    claim_.SiMissing.Clear();
+    claim_.IyMissing.Clear();
+    claim_.ToMissing.Clear();
 }
 
 int ReceCore::AnalyzeRece() {
     ClearItemFlags();
-    CurrentClaim& c = Claim;
+    CurrentClaim& c = claim_;
 
     // Procedures and materials: the exemption first, then the links disease by disease.
     const auto checkByExemptionThenLinks = [&](const std::vector<std::string>& codes,

@@ -54,7 +54,7 @@ TForm2::TForm2(ViewHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     QAction* w1 = AddItem(f1, "W1", QStringLiteral("閉じる(&W)"));
     f1->addSeparator()->setObjectName("N1");
     QAction* q1 = AddItem(f1, "Q1", QStringLiteral("終了(&X)"));
-    // The review and about windows come later.
+    // Disabled: this program has no review or about window.
     QMenu* n2 = AddMenu(menu, "N2", QStringLiteral("データ(&D)"));
     AddItem(n2, "N3", QStringLiteral("学習データの確認"), false);
     QMenu* n4 = AddMenu(menu, "N4", QStringLiteral("ヘルプ(&H)"));
@@ -115,23 +115,22 @@ void TForm2::ShowClaim(const std::vector<std::string>& basic, const std::vector<
 
 void TForm2::NextPt() {
     RunHandler(host_.Errors(), [&] {
-        QListWidget* patients = host_.PatientList();
-        int k = patients->currentRow() + 1;
-        if (k > patients->count() - 1)
-            k = patients->count() - 1;
-        patients->setCurrentRow(k);
+        int k = host_.SelectedPatient() + 1;
+        if (k > host_.PatientLineCount() - 1)
+            k = host_.PatientLineCount() - 1;
+        host_.SelectPatient(k);
         host_.PrintF2();
     });
 }
 
 void TForm2::BeforePt() {
     RunHandler(host_.Errors(), [&] {
-        QListWidget* patients = host_.PatientList();
-        int k = patients->currentRow() - 1;
+        int k = host_.SelectedPatient() - 1;
         if (k < 0)
             k = 0;
-        patients->setCurrentRow(k);
+        host_.SelectPatient(k);
         host_.PrintF2();
     });
 }
+
 void TForm2::CloseF2() { close(); }

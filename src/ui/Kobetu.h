@@ -13,11 +13,15 @@ class QPushButton;
 class QLabel;
 class QMenuBar;
 
-// What the individual view needs of the main window.
+// What the individual view asks of the main window: which patient line is selected, to
+// select another, and to read, check and show the selected one (PrintF2).
 class ViewHost {
 public:
     virtual ~ViewHost() = default;
-    virtual QListWidget* PatientList() = 0;
+    // The selected line of the main list, -1 for none.
+    virtual int SelectedPatient() const = 0;
+    virtual int PatientLineCount() const = 0;
+    virtual void SelectPatient(int index) = 0;
     virtual void PrintF2() = 0;
     virtual const ErrorSink& Errors() const = 0;
 };

@@ -32,8 +32,7 @@ ErrorSink MessageBoxSink(QWidget* parent);
 // handler did before the failure stays done.
 void RunHandler(const ErrorSink& sink, const std::function<void()>& handler);
 
-// Menus and their items keep the designer names the tests find them by. An item whose window
-// does not exist yet is added disabled.
+// Menus and their items keep the designer names the tests find them by.
 QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text);
 QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true);
 

@@ -37,12 +37,10 @@ TEST_P(Analyze, FlagsEveryItem) {
     const Case& c = GetParam();
     Open(std::string(kMasters) + c.learned, "IR\nRE,1,1,42204,A\n" + c.records + "GO\n");
     const size_t taught = Rows("SELECT * FROM brain").size();
-    core_.InterpretRece(0);
-    core_.Claim.SyNames.clear();
-    EXPECT_EQ(core_.AnalyzeRece(), c.result);
-    EXPECT_EQ(Flags(core_.Claim.SiMissing), c.si);
-    EXPECT_EQ(Flags(core_.Claim.IyMissing), c.iy);
-    EXPECT_EQ(Flags(core_.Claim.ToMissing), c.to);
+    EXPECT_EQ(core_.CheckPatient(0), c.result);
+    EXPECT_EQ(Flags(core_.Claim().SiMissing), c.si);
+    EXPECT_EQ(Flags(core_.Claim().IyMissing), c.iy);
+    EXPECT_EQ(Flags(core_.Claim().ToMissing), c.to);
     const auto brain = Rows("SELECT * FROM brain ORDER BY rowid");
     EXPECT_EQ(std::vector<std::string>(brain.begin() + static_cast<long>(taught), brain.end()),
               c.derived);
@@ -98,18 +96,14 @@ TEST_F(AnalyzeSpecial, MatchMayStraddleTwoCharacters) {
          "IR\nRE,1,1,42204,A\nSY,1000006\nIY,,,620000005\nGO\n");
     ASSERT_EQ(Utf8ToSjis("演亜"), "\x89\x89\x88\x9F");
     ASSERT_EQ(Utf8ToSjis("沿"), "\x89\x88");
-    core_.InterpretRece(0);
-    core_.Claim.SyNames.clear();
-    EXPECT_EQ(core_.AnalyzeRece(), 0);
+    EXPECT_EQ(core_.CheckPatient(0), 0);
     EXPECT_EQ(Rows("SELECT c3 FROM brain"), std::vector<std::string>{"沿"});
 }
 
 TEST_F(AnalyzeSpecial, ExceptionCodeNameTakesPartInTheSearch) {
     Open(std::string(kMasters) + "[spine]\n620000006 | 例外コードの薬\n",
          "IR\nRE,1,1,42204,A\nSY,0000999\nIY,,,620000006\nGO\n");
-    core_.InterpretRece(0);
-    core_.Claim.SyNames.clear();
-    EXPECT_EQ(core_.AnalyzeRece(), 0);
+    EXPECT_EQ(core_.CheckPatient(0), 0);
     EXPECT_EQ(Rows("SELECT c1, c3 FROM brain"),
               std::vector<std::string>{"620000006IY-0000999SY|例外コード"});
 }
@@ -118,46 +112,51 @@ TEST_F(AnalyzeSpecial, ExceptionCodeNameTakesPartInTheSearch) {
 TEST_F(AnalyzeSpecial, ProcedureExemptionIsAskedBeforeTheLinks) {
     Open(std::string(kMasters) + "[musi]\n111SI-|x\n",
          "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nSI,,,112\nGO\n");
-    core_.Db.LearnDb->ExecSQL("DROP TABLE brain;");
-    core_.InterpretRece(0);
-    EXPECT_THROW(core_.AnalyzeRece(), ESQLiteException); // 112 has no exemption: links asked
-    EXPECT_EQ(Flags(core_.Claim.SiMissing), (std::vector<int>{0, 1}));
+    core_.Db().LearnDb->ExecSQL("DROP TABLE brain;");
+    EXPECT_THROW(core_.CheckPatient(0), ESQLiteException); // 112 has no exemption: links asked
+    EXPECT_EQ(Flags(core_.Claim().SiMissing), (std::vector<int>{0, 1}));
 }
 
 TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {
     Open(std::string(kMasters) + "[brain]\n620000001IY-8830052SY|x|y\n",
          "IR\nRE,1,1,42204,A\nSY,8830052\nIY,,,620000001\nIY,,,620000002\nGO\n");
-    core_.Db.LearnDb->ExecSQL("DROP TABLE musi;");
-    core_.InterpretRece(0);
-    EXPECT_EQ(MessageOf([&] { core_.AnalyzeRece(); }),
+    core_.Db().LearnDb->ExecSQL("DROP TABLE musi;");
+    EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }),
               "Error executing SQL \"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;\" "
                                ": no such table: musi");
-    EXPECT_EQ(Flags(core_.Claim.IyMissing), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Flags(core_.Claim().IyMissing), (std::vector<int>{0, 1}));
 }
 
 TEST_F(AnalyzeSpecial, FailedDerivedInsertIsRolledBackAndLaterDerivationsWork) {
     Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSY,1000001\nIY,,,620000002\nIY,,,620000001\n"
                    "RE,1,1,42204,B\nSY,8830052\nIY,,,620000001\nGO\n");
-    core_.Db.LearnDb->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON brain WHEN NEW.c3 = "
-                              "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    core_.InterpretRece(0);
-    core_.Claim.SyNames.clear();
-    EXPECT_EQ(MessageOf([&] { core_.AnalyzeRece(); }),
+    core_.Db().LearnDb->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON brain WHEN NEW.c3 = "
+                                "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }),
               "Error executing SQL statement \"INSERT INTO brain (c1, c2, c3) "
                                "VALUES (?, ?, ?);\" : refused");
-    EXPECT_FALSE(core_.Db.LearnDb->IsTransactionOpen());
-    core_.InterpretRece(1);
-    core_.Claim.SyNames.clear();
-    EXPECT_EQ(core_.AnalyzeRece(), 0);
+    EXPECT_FALSE(core_.Db().LearnDb->IsTransactionOpen());
+    EXPECT_EQ(core_.CheckPatient(1), 0);
     EXPECT_EQ(Rows("SELECT c1 FROM brain"), std::vector<std::string>{"620000001IY-8830052SY"});
 }
 
 TEST_F(AnalyzeSpecial, NamesAreLookedUpOnlyWhenADrugNeedsThem) {
     Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nGO\n");
-    core_.InterpretRece(0);
-    core_.Claim.SyNames.clear();
-    core_.AnalyzeRece();
-    EXPECT_TRUE(core_.Claim.SyNames.empty());
+    core_.CheckPatient(0);
+    EXPECT_TRUE(core_.Claim().SyNames.empty());
+}
+
+// The names on hand from showing one patient must not serve the check of the next: with the
+// first patient's 腰痛症 taken for the second's disease, the drug would be stored as backed by
+// 胃炎 for good.
+TEST_F(AnalyzeSpecial, AShownPatientsNamesNeverServeAnotherPatientsCheck) {
+    Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nRE,1,1,42204,B\nSY,1000003\n"
+                   "IY,,,620000001\nGO\n");
+    core_.ReadPatientForView(0);
+    ASSERT_EQ(Utf8(core_.Claim().SyNames), std::vector<std::string>{"腰痛症"});
+    EXPECT_EQ(core_.CheckPatient(1), 1);
+    EXPECT_EQ(core_.ReadPatientForView(1), 1);
+    EXPECT_TRUE(Rows("SELECT * FROM brain").empty());
 }
 
 TEST_F(AnalyzeSpecial, FilesThatFailedAtStartUpAreReportedNotCrashed) {
@@ -165,14 +164,13 @@ TEST_F(AnalyzeSpecial, FilesThatFailedAtStartUpAreReportedNotCrashed) {
     std::filesystem::remove(dir_.path() / kMasterFileName);
     EXPECT_THROW(core_.OpenDatabases(dir_.path()), ESQLiteException); // stops at the masters
     core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSI,,,111\nGO\n")));
-    core_.InterpretRece(0);
     const auto unusable = [&](const char* file) {
         return "The database file \"" + (dir_.path() / file).string() +
                "\" is not usable: it could not be opened or prepared at start-up";
     };
     // The masters opened (empty) but failed; data.dll was never opened.
-    EXPECT_EQ(MessageOf([&] { core_.ConvertRece(); }), unusable(kMasterFileName));
-    EXPECT_EQ(MessageOf([&] { core_.AnalyzeRece(); }), unusable(kLearnFileName));
+    EXPECT_EQ(MessageOf([&] { core_.ReadPatientForView(0); }), unusable(kMasterFileName));
+    EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }), unusable(kLearnFileName));
 }
 
 } // namespace

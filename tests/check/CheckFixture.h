@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "check/ReceCore.h"
-#include "common/Sjis.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteException.h"
 #include "support/TempDir.h"
+#include "support/Text.h"
 
 // A data directory built from a readable data set, a claim file written from UTF-8 lines, and
 // the core opened on both.
@@ -23,7 +23,7 @@ protected:
 
     // Rows of a table of data.dll as UTF-8, each row's columns joined by "|".
     std::vector<std::string> Rows(const std::string& sql) {
-        TSQLiteTable t = core_.Db.LearnDb->GetTable(sql);
+        TSQLiteTable t = core_.Db().LearnDb->GetTable(sql);
         std::vector<std::string> rows;
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             std::string row;
@@ -32,13 +32,6 @@ protected:
             rows.push_back(row);
         }
         return rows;
-    }
-
-    static std::vector<std::string> Utf8(const std::vector<std::string>& sjis) {
-        std::vector<std::string> out;
-        for (const auto& s : sjis)
-            out.push_back(SjisToUtf8(s));
-        return out;
     }
 
     static std::vector<int> Flags(const TInt32List& list) { return {list.begin(), list.end()}; }

@@ -28,43 +28,32 @@ TEST_F(Lookup, NamesNotFoundTextsAndTheExceptionCode) {
                    "IY,,,620000001\nIY,,,62000000A\nIY,,,\n"
                    "TO,,,700010000\nTO,,,99999999999999999999\n"
                    "GO\n");
-    core_.InterpretRece(0);
-    core_.ConvertRece();
-    EXPECT_EQ(Utf8(core_.Claim.SyNames),
+    core_.ReadPatientForView(0);
+    const CurrentClaim& claim = core_.Claim();
+    EXPECT_EQ(Utf8(claim.SyNames),
               (Names{"腰痛症", "例外コード", "1234567", "", "腰痛症", "未コード化傷病名"}));
-    EXPECT_EQ(Utf8(core_.Claim.SiNames),
-              (Names{"初診料", "初診料", "診療行為エラー111000111"}));
-    EXPECT_EQ(Utf8(core_.Claim.IyNames),
+    EXPECT_EQ(Utf8(claim.SiNames), (Names{"初診料", "初診料", "診療行為エラー111000111"}));
+    EXPECT_EQ(Utf8(claim.IyNames),
               (Names{"ロキソニン錠６０ｍｇ", "医薬品エラー62000000A", "医薬品エラー"}));
-    EXPECT_EQ(Utf8(core_.Claim.ToNames),
-              (Names{"半切", "特定機材エラー99999999999999999999"}));
-    for (size_t i = 0; i < core_.Claim.IyCodes.size(); ++i)
-        EXPECT_EQ(core_.ConvertIY(core_.Claim.IyCodes[i]), core_.Claim.IyNames[i]);
+    EXPECT_EQ(Utf8(claim.ToNames), (Names{"半切", "特定機材エラー99999999999999999999"}));
 }
 
 TEST_F(Lookup, EmptyClaimGivesEmptyNameLists) {
-    Open(kMasters, "IR\nRE,1,1,42204,A\nGO\n");
-    core_.InterpretRece(0);
-    core_.Claim.SiNames = {"stale"};
-    core_.ConvertRece();
-    EXPECT_TRUE(core_.Claim.SyNames.empty());
-    EXPECT_TRUE(core_.Claim.SiNames.empty());
-    EXPECT_TRUE(core_.Claim.IyNames.empty());
-    EXPECT_TRUE(core_.Claim.ToNames.empty());
-}
-
-TEST(CodeNumber, OnlyRunsOfDigitsAreCodes) {
-    EXPECT_EQ(CodeNumber("0000999"), 999);
-    EXPECT_EQ(CodeNumber("9223372036854775807"), INT64_MAX);
-    for (const char* bad : {"", " 1", "1 ", "-1", "+1", "1a", "9223372036854775808", "１"})
-        EXPECT_EQ(CodeNumber(bad), std::nullopt) << bad;
+    Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111000110\nIY,,,620000001\n"
+                   "TO,,,700010000\nRE,1,1,42204,B\nGO\n");
+    core_.ReadPatientForView(0); // names of a patient shown before
+    core_.ReadPatientForView(1);
+    const CurrentClaim& claim = core_.Claim();
+    EXPECT_TRUE(claim.SyNames.empty());
+    EXPECT_TRUE(claim.SiNames.empty());
+    EXPECT_TRUE(claim.IyNames.empty());
+    EXPECT_TRUE(claim.ToNames.empty());
 }
 
 TEST_F(Lookup, MissingMasterTableRaisesWithTheStatement) {
     Open("", "IR\nRE,1,1,42204,A\nSI,,,111000110\nGO\n");
-    core_.Db.MasterDb->ExecSQL("DROP TABLE sinryoukoui;");
-    core_.InterpretRece(0);
-    EXPECT_EQ(MessageOf([&] { core_.ConvertRece(); }),
+    core_.Db().MasterDb->ExecSQL("DROP TABLE sinryoukoui;");
+    EXPECT_EQ(MessageOf([&] { core_.ReadPatientForView(0); }),
               "Error executing SQL \"SELECT c5 FROM sinryoukoui WHERE c3 = ? "
                                "LIMIT 1;\" : no such table: sinryoukoui");
 }

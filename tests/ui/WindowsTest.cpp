@@ -222,12 +222,14 @@ TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
 
 TEST_F(Windows, StartUpFailureLeavesTheProgramRunningAndNamesTheFile) {
     std::filesystem::remove(dir_.path() / kLearnFileName);
+    std::filesystem::remove(dir_.path() / kIndicationFileName);
     Start();
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text, "Error executing SQL \"CREATE INDEX IF NOT EXISTS brain_index on "
                                "brain (c1);\" : no such table: main.brain.");
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName) &&
-                 std::filesystem::file_size(dir_.path() / kIndicationFileName) == 0);
+    // data.dll was opened, and so created; start-up stopped there, before analyzE4.dll.
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / kLearnFileName));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName));
     form1_->OpenFile(QString::fromStdString(Claim()));
     ASSERT_EQ(errors_.size(), 2u);
     EXPECT_EQ(errors_[1].text, "The database file \"" + QString::fromStdString(dir_.file(
@@ -271,7 +273,7 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
 
 TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
     Start();
-    form1_->Core().Db.LearnDb->BeginTransaction(); // as a failure would have left it
+    form1_->Core().Db().LearnDb->BeginTransaction(); // as a failure would have left it
     form2_.reset();
     form1_.reset();
     ASSERT_EQ(errors_.size(), 1u);
