@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/Sjis.h"
-#include "db/DataFiles.h"
 #include "dataset/DataSet.h"
+#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Schema.h"
 
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     claim += "GO," + std::to_string(kPatients) + ",99999999,99\n";
     std::ofstream out(dir / "BENCH.UKE", std::ios::binary | std::ios::trunc);
     out << ClaimBytes(claim);
-    std::cout << "wrote " << dir.string() << ": " << lines + 1 << " claim lines, "
-              << kPatients << " patients\n";
+    std::cout << "wrote " << dir.string() << ": " << lines + 1 << " claim lines, " << kPatients
+              << " patients\n";
     return out ? 0 : 1;
 }

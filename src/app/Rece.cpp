@@ -9,7 +9,6 @@
 
 #include <stdexcept>
 
-
 namespace {
 
 const QString kCaption = QStringLiteral("ソリネル0.2.8");
@@ -58,7 +57,9 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     Label1->adjustSize();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
-    chooseFile = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter); };
+    chooseFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
+    };
     showModal = [](TForm2& view) { view.exec(); };
     connect(fileOpen, &QAction::triggered, this, &TForm1::FileOpenClick);
     connect(Label1, &ClickLabel::clicked, this, &TForm1::FileOpenClick);
@@ -123,9 +124,9 @@ void TForm1::FileExitClick() { close(); }
 
 void TForm1::ResultPrint(int index, int count) {
     if (QListWidgetItem* line = ListBox1->item(index))
-        line->setText(FromSjis(VerdictLine(
-            core_.Claim().ChartNo, core_.File().PatientNames.at(static_cast<size_t>(index)),
-            count)));
+        line->setText(
+            FromSjis(VerdictLine(core_.Claim().ChartNo,
+                                 core_.File().PatientNames.at(static_cast<size_t>(index)), count)));
 }
 
 void TForm1::PrintF2() {

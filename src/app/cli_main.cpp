@@ -16,7 +16,8 @@
 
 namespace {
 
-const char* const kUsage = R"(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
+const char* const kUsage =
+    R"(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE

@@ -29,8 +29,7 @@ std::string PointsAndCount(const std::string& points, const std::string& count) 
 
 } // namespace
 
-std::string VerdictLine(const std::string& chartNo, const std::string& patientName,
-                        int unbacked) {
+std::string VerdictLine(const std::string& chartNo, const std::string& patientName, int unbacked) {
     return chartNo + " " + PadCutLeft(patientName, 20, 20) +
            (unbacked <= 0 ? SJIS("○") : SJIS("病名もれ"));
 }

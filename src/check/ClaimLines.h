@@ -9,8 +9,7 @@
 // character is two half-width cells wide. The command line prints the same lines.
 
 // Chart number, one blank, the name padded and cut to 20 bytes, then "○" or "病名もれ".
-std::string VerdictLine(const std::string& chartNo, const std::string& patientName,
-                        int unbacked);
+std::string VerdictLine(const std::string& chartNo, const std::string& patientName, int unbacked);
 
 // An item list of the individual view and the line to select: the first unbacked one, or -1.
 struct ItemLines {

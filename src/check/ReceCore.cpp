@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "check/LookupStatements.h"
-#include "common/Code.h"
 #include "claim/ClaimFile.h"
+#include "common/Code.h"
 #include "common/Sjis.h"
 #include "db/SQLiteException.h"
 #include "db/Transaction.h"
@@ -14,9 +14,7 @@ namespace {
 
 const std::string kExceptionCode = "0000999";
 
-std::string Name(const TSQLiteTable& result) {
-    return Utf8ToSjis(result.FieldAsString(0));
-}
+std::string Name(const TSQLiteTable& result) { return Utf8ToSjis(result.FieldAsString(0)); }
 
 } // namespace
 

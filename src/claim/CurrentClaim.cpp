@@ -11,8 +11,8 @@ void CurrentClaim::InitGrobalVar() {
          {&TreatDateText, &PatientName, &BirthDateText, &ChartNo, &RealDays, &TotalPoints})
         text->clear();
     for (std::vector<std::string>* list :
-         {&SyCodes, &SyStartText, &SyOutcome, &SiCodes, &SiPoints, &SiCounts, &IyCodes,
-          &IyAmounts, &IyPoints, &IyCounts, &ToCodes, &ToPoints, &ToCounts})
+         {&SyCodes, &SyStartText, &SyOutcome, &SiCodes, &SiPoints, &SiCounts, &IyCodes, &IyAmounts,
+          &IyPoints, &IyCounts, &ToCodes, &ToPoints, &ToCounts})
         list->clear();
 }
 

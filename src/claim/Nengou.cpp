@@ -23,9 +23,8 @@ std::string EraDate(const std::string& era, std::string_view year, std::string_v
 }
 
 bool IsWesternDate(std::string_view date) {
-    if (date.size() != 8 || !std::all_of(date.begin(), date.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (date.size() != 8 ||
+        !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     const std::string_view century = date.substr(0, 2);
     return century == "18" || century == "19" || century == "20";
@@ -78,12 +77,24 @@ std::string Nengou(std::string_view date) {
 
     std::string era;
     switch (date.empty() ? '\0' : date[0]) {
-    case '1': era = SJIS("明治"); break;
-    case '2': era = SJIS("大正"); break;
-    case '3': era = SJIS("昭和"); break;
-    case '4': era = SJIS("平成"); break;
-    case '5': era = SJIS("令和"); break;
-    default: era = DataError(date); break;
+    case '1':
+        era = SJIS("明治");
+        break;
+    case '2':
+        era = SJIS("大正");
+        break;
+    case '3':
+        era = SJIS("昭和");
+        break;
+    case '4':
+        era = SJIS("平成");
+        break;
+    case '5':
+        era = SJIS("令和");
+        break;
+    default:
+        era = DataError(date);
+        break;
     }
     return EraDate(era, Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
 }

@@ -1,8 +1,6 @@
 #include "ByteText.h"
 
-std::string LeftStr(std::string_view text, std::size_t n) {
-    return std::string(text.substr(0, n));
-}
+std::string LeftStr(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }
 
 std::string RightStr(std::string_view text, std::size_t n) {
     if (text.size() <= n)

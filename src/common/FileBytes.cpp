@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
-    const auto fail = [](bool opening, int err) { return FileReadError(opening, std::strerror(err)); };
+    const auto fail = [](bool opening, int err) {
+        return FileReadError(opening, std::strerror(err));
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw fail(true, errno);

@@ -23,8 +23,8 @@ bool IsWellFormedBmpUtf8(std::string_view text);
 
 // A fixed text of the system written in UTF-8 source, held as Shift_JIS like every text in
 // memory; converted once per place of use.
-#define SJIS(utf8)                                                                                \
-    ([]() -> const std::string& {                                                                 \
-        static const std::string converted = Utf8ToSjis(utf8);                                    \
-        return converted;                                                                         \
+#define SJIS(utf8)                                                                                 \
+    ([]() -> const std::string& {                                                                  \
+        static const std::string converted = Utf8ToSjis(utf8);                                     \
+        return converted;                                                                          \
     }())

@@ -24,8 +24,8 @@ std::string ReadImportFile(const std::filesystem::path& file) {
     try {
         return ReadWholeFile(file);
     } catch (const FileReadError& e) {
-        throw ImportError(file.string() + (e.Opening() ? ": cannot be opened: " : ": cannot be read: ") +
-                          e.what());
+        throw ImportError(file.string() +
+                          (e.Opening() ? ": cannot be opened: " : ": cannot be read: ") + e.what());
     }
 }
 

@@ -45,8 +45,9 @@ std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
             FailAt(file, l.number, e.what());
         }
         if (fields.size() != 2)
-            FailAt(file, l.number, std::to_string(fields.size()) +
-                                       " fields, expected 2 (drug code, indication text)");
+            FailAt(file, l.number,
+                   std::to_string(fields.size()) +
+                       " fields, expected 2 (drug code, indication text)");
         Indication row{l.number, 0, std::move(fields[1])};
         try {
             row.code = ParseCode(fields[0]);
@@ -55,8 +56,8 @@ std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
         }
         // Lookups take whichever row comes first, so a second text would be silently lost.
         if (auto [it, fresh] = firstLine.emplace(row.code, l.number); !fresh)
-            FailAt(file, l.number, "drug code " + fields[0] + " is already on line " +
-                                       std::to_string(it->second));
+            FailAt(file, l.number,
+                   "drug code " + fields[0] + " is already on line " + std::to_string(it->second));
         rows.push_back(std::move(row));
     }
     return rows;

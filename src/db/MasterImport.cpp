@@ -43,9 +43,10 @@ MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode
         if (std::string reason = ParseCsvLine(l.text, row.fields); !reason.empty())
             FailAt(path, l.number, reason);
         if (row.size() < 3)
-            FailAt(path, l.number, std::to_string(row.size()) +
-                                       " fields, a master row has at least 3 (change kind, "
-                                       "master kind, code)");
+            FailAt(path, l.number,
+                   std::to_string(row.size()) +
+                       " fields, a master row has at least 3 (change kind, "
+                       "master kind, code)");
         const Master* m = schema::MasterOfKind(row.field(1));
         if (f.master == nullptr) {
             if (m == nullptr)
@@ -77,8 +78,9 @@ MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode
     for (const Row& row : f.rows) {
         // A short row in a full file is a cut line, not a partial update.
         if (f.full && row.size() != f.columns)
-            FailAt(path, row.line, std::to_string(row.size()) + " fields where the file has " +
-                                       std::to_string(f.columns));
+            FailAt(path, row.line,
+                   std::to_string(row.size()) + " fields where the file has " +
+                       std::to_string(f.columns));
         if (!f.full && std::string_view("012359").find(row.change) == std::string_view::npos)
             FailAt(path, row.line,
                    std::string("change kind \"") + row.change +
@@ -108,7 +110,8 @@ std::int64_t CountRows(TSQLiteDatabase& db, const std::string& table) {
 // Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN.
 std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileColumns) {
     const std::string table = m.table;
-    const std::size_t want = std::max<std::size_t>(fileColumns, static_cast<std::size_t>(m.nameColumn));
+    const std::size_t want =
+        std::max<std::size_t>(fileColumns, static_cast<std::size_t>(m.nameColumn));
     TSQLiteTable info = db.GetTable("PRAGMA table_info(" + table + ");");
     if (info.RowCount() == 0) {
         db.ExecSQL(schema::CreateMasterTable(table, want));
@@ -117,7 +120,8 @@ std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileCo
         const int name = info.FieldIndex("name");
         for (; !info.Eof(); info.Next()) {
             std::string n = info.FieldAsString(name);
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(n.begin(), n.end(), n.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             have.insert(n);
         }
         for (std::size_t c = 1; c <= want; ++c)
@@ -276,8 +280,8 @@ std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
         read.push_back(ReadMasterFile(path, mode));
         const MasterFile& f = read.back();
         progress << path.string() << ": " << f.master->label << " (" << f.master->table << "), "
-                 << (f.full ? "full" : "update") << ", " << f.rows.size() << " rows, "
-                 << f.columns << " columns" << std::endl;
+                 << (f.full ? "full" : "update") << ", " << f.rows.size() << " rows, " << f.columns
+                 << " columns" << std::endl;
     }
 
     TSQLiteDatabase db((dataDir / kMasterFileName).string());
@@ -300,4 +304,3 @@ std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
     }
     return total;
 }
-

@@ -12,8 +12,7 @@
 
 namespace {
 
-std::string StatementMessage(const char* context, std::string_view sql,
-                             const std::string& reason) {
+std::string StatementMessage(const char* context, std::string_view sql, const std::string& reason) {
     return std::string(context) + " \"" + std::string(sql) + "\" : " + reason;
 }
 
@@ -82,9 +81,7 @@ std::optional<TSQLiteTable::Value> Fetch(sqlite3_stmt* stmt, int column,
 
 } // namespace
 
-void TSQLiteDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const {
-    sqlite3_finalize(s);
-}
+void TSQLiteDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
 void TSQLiteDatabase::Closer::operator()(sqlite3* db) const {
     // The _v2 close waits for statements still alive instead of failing; closing undoes an
@@ -113,9 +110,9 @@ private:
 
 TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(utf8Path.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(utf8Path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_.get()) : "unknown error";

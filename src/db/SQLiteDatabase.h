@@ -92,7 +92,9 @@ private:
     // Looked up by the caller's text without building a string: lookups run by the million.
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     std::unordered_map<std::string, StmtPtr, TextHash, std::equal_to<>> cache_;
 };

@@ -8,9 +8,7 @@
 
 namespace {
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Only ASCII letters fold: column names are UTF-8 and their other bytes must stay as they are.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -11,7 +11,7 @@ namespace schema {
 
 // A code master of analyzE3.dll and the official master file that fills it.
 struct Master {
-    char kind;         // column 2 of the official files: Y, S, B, T
+    char kind; // column 2 of the official files: Y, S, B, T
     const char* table;
     const char* label; // what the table holds, for people
     int nameColumn;    // the lookups read it, so a table always has it

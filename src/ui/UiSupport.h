@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QString>
 #include <QStyledItemDelegate>
 

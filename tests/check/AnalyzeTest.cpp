@@ -22,8 +22,8 @@ const char* const kMasters = R"(
 
 struct Case {
     const char* what;
-    std::string learned;   // extra data set text: brain / musi rows
-    std::string records;   // the patient's records after its RE line
+    std::string learned; // extra data set text: brain / musi rows
+    std::string records; // the patient's records after its RE line
     std::vector<int> si, iy, to;
     int result;
     std::vector<std::string> derived; // brain rows after the check, in insertion order
@@ -46,6 +46,8 @@ TEST_P(Analyze, FlagsEveryItem) {
               c.derived);
 }
 
+// One case a row, laid out by hand.
+// clang-format off
 const Case kCases[] = {
     {"no items", "", "SY,8830052\n", {}, {}, {}, 0, {}},
     {"procedure and material: exemption or a link of a claim disease",
@@ -83,6 +85,7 @@ const Case kCases[] = {
     {"one unbacked procedure and two unbacked drugs count 3", "",
      "SY,1000003\nSI,,,111\nIY,,,620000001\nIY,,,620000003\n", {1}, {1, 1}, {}, 3, {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, Analyze, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return "case" + std::to_string(param.index); });
@@ -123,7 +126,7 @@ TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {
     core_.Db().LearnDb->ExecSQL("DROP TABLE musi;");
     EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }),
               "Error executing SQL \"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;\" "
-                               ": no such table: musi");
+              ": no such table: musi");
     EXPECT_EQ(Flags(core_.Claim().IyMissing), (std::vector<int>{0, 1}));
 }
 
@@ -134,7 +137,7 @@ TEST_F(AnalyzeSpecial, FailedDerivedInsertIsRolledBackAndLaterDerivationsWork) {
                                 "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }),
               "Error executing SQL statement \"INSERT INTO brain (c1, c2, c3) "
-                               "VALUES (?, ?, ?);\" : refused");
+              "VALUES (?, ?, ?);\" : refused");
     EXPECT_FALSE(core_.Db().LearnDb->IsTransactionOpen());
     EXPECT_EQ(core_.CheckPatient(1), 0);
     EXPECT_EQ(Rows("SELECT c1 FROM brain"), std::vector<std::string>{"620000001IY-8830052SY"});

@@ -75,19 +75,21 @@ TEST(PrintLines, DiseaseNamesAreCutToTwentyBytes) {
 
 TEST(PrintLines, ProcedureFieldsAndMarker) {
     const ItemLines si = PrintSI(Claim());
-    EXPECT_EQ(si.lines, (std::vector<std::string>{
-                            S("初診料") + std::string(34, ' ') + ";2345" + S("点,") + "00" + S("回"),
-                            std::string(40, 'N') + ";   ." + S("点,") + " ." + S("回,病名漏れ")}));
+    EXPECT_EQ(si.lines,
+              (std::vector<std::string>{
+                  S("初診料") + std::string(34, ' ') + ";2345" + S("点,") + "00" + S("回"),
+                  std::string(40, 'N') + ";   ." + S("点,") + " ." + S("回,病名漏れ")}));
     EXPECT_EQ(si.selected, 1);
 }
 
 TEST(PrintLines, DrugFieldsAmountPaddedByThreeAndFirstUnbackedSelected) {
     const ItemLines iy = PrintIY(Claim());
     const std::string name = std::string(39, ' ');
-    EXPECT_EQ(iy.lines, (std::vector<std::string>{
-                            "A" + name + ";   1;" + "    12" + S("点,") + "  7" + S("回,病名漏れ"),
-                            "B" + name + ";234567890;" + "     ." + S("点,") + "  ." + S("回"),
-                            "C" + name + ";   ;" + "234567" + S("点,") + "234" + S("回,病名漏れ")}));
+    EXPECT_EQ(iy.lines,
+              (std::vector<std::string>{
+                  "A" + name + ";   1;" + "    12" + S("点,") + "  7" + S("回,病名漏れ"),
+                  "B" + name + ";234567890;" + "     ." + S("点,") + "  ." + S("回"),
+                  "C" + name + ";   ;" + "234567" + S("点,") + "234" + S("回,病名漏れ")}));
     EXPECT_EQ(iy.selected, 0);
 }
 

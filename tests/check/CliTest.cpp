@@ -86,7 +86,7 @@ TEST_F(Cli, DetailShowsTheIndividualView) {
     BuildDataSet(dir_.path(), kData);
     const CliRun r = Exec("check --detail " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)));
     EXPECT_EQ(r.status, 1);
-    const std::string pad38(38, ' ');
+    // clang-format off
     const std::string expected =
         "8行2人分\n"
         "00123 山田　太郎          ○\n"
@@ -104,6 +104,7 @@ TEST_F(Cli, DetailShowsTheIndividualView) {
         "[sy]\n[si]\n[selected] -1\n"
         "[iy]\n胃薬Ｂ" + std::string(34, ' ') + ";   2;     .点,  .回,病名漏れ\n[selected] 0\n"
         "[to]\n[selected] -1\n";
+    // clang-format on
     EXPECT_EQ(r.out, expected);
 }
 
@@ -172,8 +173,7 @@ TEST_F(Cli, EmptyAndBinaryFilesAreCheckedWithoutCrashing) {
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
-    const std::string real =
-        std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
+    const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
     if (!std::filesystem::exists(real))
         GTEST_SKIP() << "the real claim file is not here (" << real << ")";
     BuildDataSet(dir_.path(), kData);
@@ -185,7 +185,8 @@ TEST_F(Cli, RealClaimFileIsCheckedWhole) {
         lines += ch == '\n';
     EXPECT_EQ(lines, 76u); // the summary and 75 verdicts
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "636行75人分");
-    EXPECT_NE(r.out.find("00697 テスト　汎用" + std::string(8, ' ') + "病名もれ\n"), std::string::npos);
+    EXPECT_NE(r.out.find("00697 テスト　汎用" + std::string(8, ' ') + "病名もれ\n"),
+              std::string::npos);
 }
 
 } // namespace

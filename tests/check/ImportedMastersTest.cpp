@@ -57,9 +57,9 @@ TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
     ASSERT_GE(sy.size(), 1u);
     ASSERT_GE(si.size(), 2u);
     ASSERT_GE(iy.size(), 2u);
-    EXPECT_EQ(sy[0], "糖尿病");        // 2500013, a row of change kind 5
-    EXPECT_EQ(si[0], "初診料");        // 111000110
-    EXPECT_EQ(si[1], "再診料");        // 112007410
+    EXPECT_EQ(sy[0], "糖尿病");               // 2500013, a row of change kind 5
+    EXPECT_EQ(si[0], "初診料");               // 111000110
+    EXPECT_EQ(si[1], "再診料");               // 112007410
     EXPECT_EQ(iy[0], "ロキソニン錠６０ｍｇ"); // 620098801
     EXPECT_EQ(iy[1], "２ｍｇセルシン錠");     // 611170005
     for (const std::string& name : si)

@@ -55,7 +55,7 @@ TEST_F(Lookup, MissingMasterTableRaisesWithTheStatement) {
     core_.Db().MasterDb->ExecSQL("DROP TABLE sinryoukoui;");
     EXPECT_EQ(MessageOf([&] { core_.ReadPatientForView(0); }),
               "Error executing SQL \"SELECT c5 FROM sinryoukoui WHERE c3 = ? "
-                               "LIMIT 1;\" : no such table: sinryoukoui");
+              "LIMIT 1;\" : no such table: sinryoukoui");
 }
 
 } // namespace

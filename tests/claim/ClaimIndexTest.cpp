@@ -23,8 +23,8 @@ TEST(ListUp, IndexesEveryExactReLine) {
         "SY,8830052,4220401,1",
         " RE,1,1112,42204,BLANK FIRST",
         "re,1,1112,42204,LOWER CASE",
-        "RE,1,1112,42204",       // fewer than five fields: empty name
-        "RE",                    // the type alone
+        "RE,1,1112,42204", // fewer than five fields: empty name
+        "RE",              // the type alone
         "GO,1,2,3",
     });
     EXPECT_EQ(file.PatientNames, (std::vector<std::string>{"NAME A", "", ""}));

@@ -65,7 +65,7 @@ TEST(InterpretRece, FillsTheClaimFromThePatientsRecords) {
 
 TEST(InterpretRece, OutcomeWords) {
     const std::pair<std::string, std::string> cases[] = {
-        {"1", "継続"}, {"2", "治癒"}, {"3", "死亡"}, {"4", "中止"},
+        {"1", "継続"},        {"2", "治癒"},         {"3", "死亡"},          {"4", "中止"},
         {"", "データエラー"}, {"5", "データエラー"}, {"01", "データエラー"}, {" 1", "データエラー"},
     };
     for (const auto& [code, word] : cases)
@@ -96,8 +96,8 @@ TEST(InterpretRece, LastLineOfTheFileIsNoRecord) {
 }
 
 TEST(InterpretRece, LaterHoOverwritesAndEmptyPatientHasNoLists) {
-    const ClaimIndex file = Load({"IR", "RE,,,42204,A", "RE,,,42204,B", "HO,,,,1,10", "HO,,,,2,20",
-                                  "GO"});
+    const ClaimIndex file =
+        Load({"IR", "RE,,,42204,A", "RE,,,42204,B", "HO,,,,1,10", "HO,,,,2,20", "GO"});
     CurrentClaim c;
     InterpretRece(file, 0, c);
     EXPECT_TRUE(c.SyCodes.empty() && c.SiCodes.empty() && c.IyCodes.empty() && c.ToCodes.empty());

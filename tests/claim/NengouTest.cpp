@@ -18,9 +18,9 @@ TEST(Nengou, EraDates) {
         {"1450101", "明治45年01月01日"},
         {"2150101", "大正15年01月01日"},
         {"5010501", "令和01年05月01日"},
-        {"50601", "令和06年01月日"},   // a character beyond the end contributes nothing
+        {"50601", "令和06年01月日"}, // a character beyond the end contributes nothing
         {"4", "平成年月日"},
-        {"4ab1x", "平成ab年1x月日"},   // characters are taken as they stand
+        {"4ab1x", "平成ab年1x月日"}, // characters are taken as they stand
     };
     for (const auto& c : cases)
         EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
@@ -39,21 +39,14 @@ TEST(Nengou, UnknownEraCodeIsADataError) {
 
 TEST(Nengou, WesternDatesTakeTheEraOfTheirDay) {
     const Case cases[] = {
-        {"20240401", "令和06年04月01日"},
-        {"19911121", "平成03年11月21日"},
-        {"20211000", "令和03年10月00日"},  // treatment month: era of the month's first day
-        {"20190430", "平成31年04月30日"},
-        {"20190501", "令和01年05月01日"},
-        {"20190400", "平成31年04月00日"},
-        {"20190500", "令和01年05月00日"},
-        {"19890107", "昭和64年01月07日"},
-        {"19890108", "平成01年01月08日"},
-        {"19261224", "大正15年12月24日"},
-        {"19261225", "昭和01年12月25日"},
-        {"19120729", "明治45年07月29日"},
-        {"19120730", "大正01年07月30日"},
-        {"18680101", "明治01年01月01日"},
-        {"20991231", "令和81年12月31日"},
+        {"20240401", "令和06年04月01日"}, {"19911121", "平成03年11月21日"},
+        {"20211000", "令和03年10月00日"}, // treatment month: era of the month's first day
+        {"20190430", "平成31年04月30日"}, {"20190501", "令和01年05月01日"},
+        {"20190400", "平成31年04月00日"}, {"20190500", "令和01年05月00日"},
+        {"19890107", "昭和64年01月07日"}, {"19890108", "平成01年01月08日"},
+        {"19261224", "大正15年12月24日"}, {"19261225", "昭和01年12月25日"},
+        {"19120729", "明治45年07月29日"}, {"19120730", "大正01年07月30日"},
+        {"18680101", "明治01年01月01日"}, {"20991231", "令和81年12月31日"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
@@ -61,9 +54,9 @@ TEST(Nengou, WesternDatesTakeTheEraOfTheirDay) {
 
 TEST(Nengou, NotAWesternDate) {
     const Case cases[] = {
-        {"21240401", "大正12年40月40日"},  // century 21 is no western date: era code 2
-        {"2024040", "大正02年40月40日"},   // seven characters: an era date
-        {"2024040a", "大正02年40月40日"},  // not all digits
+        {"21240401", "大正12年40月40日"}, // century 21 is no western date: era code 2
+        {"2024040", "大正02年40月40日"},  // seven characters: an era date
+        {"2024040a", "大正02年40月40日"}, // not all digits
         {"18670101", "データエラー18670101!86年70月10日"}, // before the first era
     };
     for (const auto& c : cases)

@@ -11,8 +11,7 @@
 
 namespace {
 
-const std::string kClaim =
-    std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
+const std::string kClaim = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
 
 class RealClaim : public ::testing::Test {
 protected:
@@ -91,7 +90,7 @@ TEST_F(RealClaim, FirstPatientFieldForField) {
     ASSERT_GE(c.IyCodes.size(), 6u);
     EXPECT_EQ(c.IyCodes[0], "620098801");
     EXPECT_EQ(c.IyAmounts[0], "1");
-    EXPECT_EQ(c.IyPoints[5], ".");  // points stand only on the last record of a unit
+    EXPECT_EQ(c.IyPoints[5], "."); // points stand only on the last record of a unit
     EXPECT_TRUE(c.ToCodes.empty());
 }
 

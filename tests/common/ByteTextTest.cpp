@@ -20,8 +20,8 @@ TEST(ByteText, FieldsPadAndCutByBytes) {
     const std::string name = "\x82\xA0\x82\xA2\x82\xA4"; // three double-byte characters
     const Case cases[] = {
         {"abc", 5, 6, "abc   ", "   abc"},
-        {"100", 9, 2, "10", "00"},                 // a number keeps its last bytes
-        {"1", 3, 9, "1   ", "   1"},                // fewer blanks than the field gives less
+        {"100", 9, 2, "10", "00"},   // a number keeps its last bytes
+        {"1", 3, 9, "1   ", "   1"}, // fewer blanks than the field gives less
         {name, 40, 5, "\x82\xA0\x82\xA2\x82", "\xA0\x82\xA2\x82\xA4"}, // cuts inside characters
         {"", 4, 4, "    ", "    "},
     };

@@ -42,13 +42,13 @@ TEST(Sjis, MapsUnicodeLookalikesToTheUsualBytes) {
 
 TEST(Sjis, MalformedUtf8ReadsAsEmptyWholeValue) {
     const char* cases[] = {
-        "abc\xC3",              // lead byte without its continuation
-        "\x80xyz",              // stray continuation byte
-        "ok\xF0\x9F\x98\x80",   // a character of four bytes
-        "\xC0\x80",             // overlong NUL
-        "\xE0\x80\xAF",         // overlong slash
-        "\xED\xA0\x80",         // UTF-16 surrogate
-        "\xE3\x81",             // three-byte character cut short
+        "abc\xC3",            // lead byte without its continuation
+        "\x80xyz",            // stray continuation byte
+        "ok\xF0\x9F\x98\x80", // a character of four bytes
+        "\xC0\x80",           // overlong NUL
+        "\xE0\x80\xAF",       // overlong slash
+        "\xED\xA0\x80",       // UTF-16 surrogate
+        "\xE3\x81",           // three-byte character cut short
     };
     for (const char* c : cases) {
         EXPECT_FALSE(IsWellFormedBmpUtf8(c)) << c;
@@ -64,11 +64,14 @@ TEST(Sjis, CharacterWithoutShiftJisFormBecomesQuestionMark) {
 
 TEST(Sjis, BadShiftJisBytesBecomeQuestionMarksAndTheRestSurvives) {
     const std::pair<std::string, std::string> cases[] = {
-        {"AB\x82", "AB?"},                       // name cut inside its last character
+        {"AB\x82", "AB?"}, // name cut inside its last character
         {"\x8D\x98\x82", "腰?"},
-        {"\x82 x", "? x"},                       // lead byte followed by no trail byte
-        {"\x85\x40Z", "?Z"},                     // unassigned double-byte code: one character
-        {"a\x80" "b\xA0" "c\xFD", "a?b?c?"},     // bytes that are no character at all
+        {"\x82 x", "? x"},   // lead byte followed by no trail byte
+        {"\x85\x40Z", "?Z"}, // unassigned double-byte code: one character
+        {"a\x80"
+         "b\xA0"
+         "c\xFD",
+         "a?b?c?"}, // bytes that are no character at all
     };
     for (const auto& [sjis, utf8] : cases)
         EXPECT_EQ(SjisToUtf8(sjis), utf8);

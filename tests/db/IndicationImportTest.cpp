@@ -31,11 +31,12 @@ protected:
 
     Lines Spine() {
         TSQLiteDatabase db(dir_.file(kIndicationFileName));
-        TSQLiteTable t = db.GetTable(
-            "SELECT typeof(IyakuhinCode), IyakuhinCode, kounou FROM spine ORDER BY 2;");
+        TSQLiteTable t =
+            db.GetTable("SELECT typeof(IyakuhinCode), IyakuhinCode, kounou FROM spine ORDER BY 2;");
         Lines rows;
         for (; !t.Eof(); t.Next())
-            rows.push_back(t.FieldAsString(0) + "|" + t.FieldAsString(1) + "|" + t.FieldAsString(2));
+            rows.push_back(t.FieldAsString(0) + "|" + t.FieldAsString(1) + "|" +
+                           t.FieldAsString(2));
         return rows;
     }
 
@@ -52,7 +53,8 @@ TEST_F(IndicationImport, EveryEncodingAndSeparatorGivesTheSameTable) {
         {"utf8.csv", "620000001,\"腰痛症, 肩関節周囲炎\"\n0620000002,胃炎\n"},
         {"cp932.csv", Utf8ToSjis("620000001,\"腰痛症, 肩関節周囲炎\"") + "\r\n" +
                           Utf8ToSjis("620000002,\"胃炎\"") + "\r\n"},
-        {"utf8.tsv", "\xEF\xBB\xBF" "620000001\t腰痛症, 肩関節周囲炎\r\n\r\n620000002\t胃炎"},
+        {"utf8.tsv", "\xEF\xBB\xBF"
+                     "620000001\t腰痛症, 肩関節周囲炎\r\n\r\n620000002\t胃炎"},
         {"cp932.tsv", Utf8ToSjis("620000001\t腰痛症, 肩関節周囲炎\n620000002\t胃炎\n")},
     };
     for (const Case& c : cases) {

@@ -20,8 +20,8 @@ using Lines = std::vector<std::string>;
 // `extra` fills column 8 so a test can see which columns an update touched.
 std::string MasterRow(const std::string& change, const std::string& kind, const std::string& code,
                       const std::string& name, const std::string& extra = "x") {
-    return "\"" + change + "\",\"" + kind + "\",\"" + code + "\",\"4\",\"" + name + "\",\"" +
-           name + "\",\"7\",\"" + extra + "\"";
+    return "\"" + change + "\",\"" + kind + "\",\"" + code + "\",\"4\",\"" + name + "\",\"" + name +
+           "\",\"7\",\"" + extra + "\"";
 }
 
 // The official files' form: CP932, CR LF.
@@ -101,10 +101,11 @@ TEST(MasterCsv, CodesAreTheValueOfTheirDigits) {
 
 TEST_F(MasterImport, FullFileCreatesTheTableWithTextNamesAndANumericCode) {
     const std::string name = "ガスター散２％, \"特\"";
-    const std::string y = Write("drugs.csv", {
+    const Lines rows = {
         MasterRow("0", "Y", "610406079", "ガスター散２％, \"\"特\"\""),
         MasterRow("3", "Y", "620000001", "ロキソニン錠６０ｍｇ"),
-    });
+    };
+    const std::string y = Write("drugs.csv", rows);
     const auto counts = Import({y});
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(Summary(counts[0]),
@@ -130,8 +131,8 @@ TEST_F(MasterImport, LeadingZerosCarryNoWeightOnEitherSide) {
     Import({b});
     TSQLiteDatabase db(dir_.file(kMasterFileName));
     for (std::int64_t code : {ParseCode("999"), ParseCode("0000999"), ParseCode("000000000999")}) {
-        TSQLiteTable t = db.GetTable("SELECT c6 FROM syoubyoumei WHERE c3 = ? LIMIT 1;",
-                                     {SqlParam::Int(code)});
+        TSQLiteTable t =
+            db.GetTable("SELECT c6 FROM syoubyoumei WHERE c3 = ? LIMIT 1;", {SqlParam::Int(code)});
         ASSERT_EQ(t.RowCount(), 1);
         EXPECT_EQ(t.FieldAsString(0), "未コード化傷病名");
     }
@@ -141,28 +142,27 @@ TEST_F(MasterImport, LfLinesUtf8TextAndTheEndByteReadAlike) {
     const std::string utf8 = MasterRow("0", "T", "700010000", "半切") + "\n" +
                              MasterRow("0", "T", "700020000", "大角") + "\n\x1A";
     Import({dir_.write("t.csv", utf8)});
-    EXPECT_EQ(Dump("tokuteikizai"), (Lines{"0|T|700010000|4|半切|半切|7|x",
-                                           "0|T|700020000|4|大角|大角|7|x"}));
+    EXPECT_EQ(Dump("tokuteikizai"),
+              (Lines{"0|T|700010000|4|半切|半切|7|x", "0|T|700020000|4|大角|大角|7|x"}));
 }
 
 TEST_F(MasterImport, FullFileReplacesTheWholeTable) {
     Import({Write("y1.csv", {MasterRow("0", "Y", "1", "旧一"), MasterRow("0", "Y", "2", "旧二")})});
-    const auto counts = Import({Write("y2.csv", {MasterRow("0", "Y", "2", "新二"),
-                                                 MasterRow("5", "Y", "3", "新三")})});
+    const auto counts = Import(
+        {Write("y2.csv", {MasterRow("0", "Y", "2", "新二"), MasterRow("5", "Y", "3", "新三")})});
     EXPECT_EQ(Summary(counts[0]),
               "iyakuhin (drugs): before 2, inserted 1, updated 1, deleted 1, after 2");
     EXPECT_EQ(Dump("iyakuhin"), (Lines{"0|Y|2|4|新二|新二|7|x", "5|Y|3|4|新三|新三|7|x"}));
 }
 
 TEST_F(MasterImport, UpdateFileAppliesEachChangeKindByCode) {
-    Import({Write("s_all.csv", {
-        MasterRow("0", "S", "1", "消える"),
-        MasterRow("0", "S", "2", "置き換わる"),
-        MasterRow("0", "S", "3", "名前が変わる"),
-        MasterRow("0", "S", "4", "廃止される"),
+    const Lines all = {
+        MasterRow("0", "S", "1", "消える"),       MasterRow("0", "S", "2", "置き換わる"),
+        MasterRow("0", "S", "3", "名前が変わる"), MasterRow("0", "S", "4", "廃止される"),
         MasterRow("0", "S", "5", "そのまま"),
-    })});
-    const auto counts = Import({Write("s_diff.csv", {
+    };
+    // clang-format off
+    const Lines diff = {
         MasterRow("1", "S", "1", ""),                      // deleted
         MasterRow("2", "S", "2", "復活", "y"),             // revived, replaces the row
         R"("5","S","3","","変わった","","","")",           // changed: only column 5
@@ -171,18 +171,22 @@ TEST_F(MasterImport, UpdateFileAppliesEachChangeKindByCode) {
         MasterRow("2", "S", "7", "復活して新規"),          // revived, not there before
         R"("5","S","8","","どこにもない","","","")",       // changed, unknown code
         MasterRow("1", "S", "9", ""),                      // deleted, unknown code
-    })});
+    };
+    // clang-format on
+    Import({Write("s_all.csv", all)});
+    const auto counts = Import({Write("s_diff.csv", diff)});
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(Summary(counts[0]), "sinryoukoui (procedures): before 5, inserted 2, updated 3, "
                                   "deleted 1, after 6, not found 1");
-    EXPECT_EQ(Dump("sinryoukoui"), (Lines{
-                                       "2|S|2|4|復活|復活|7|y",
-                                       "5|S|3|4|変わった|名前が変わる|7|x",
-                                       "9|S|4|4|廃止される|廃止される|7|20240601",
-                                       "0|S|5|4|そのまま|そのまま|7|x",
-                                       "3|S|6|4|新規|新規|7|x",
-                                       "2|S|7|4|復活して新規|復活して新規|7|x",
-                                   }));
+    const Lines after = {
+        "2|S|2|4|復活|復活|7|y",
+        "5|S|3|4|変わった|名前が変わる|7|x",
+        "9|S|4|4|廃止される|廃止される|7|20240601",
+        "0|S|5|4|そのまま|そのまま|7|x",
+        "3|S|6|4|新規|新規|7|x",
+        "2|S|7|4|復活して新規|復活して新規|7|x",
+    };
+    EXPECT_EQ(Dump("sinryoukoui"), after);
     EXPECT_NE(progress_.str().find("s_diff.csv: procedures (sinryoukoui), update, 8 rows"),
               std::string::npos)
         << progress_.str();
@@ -215,8 +219,8 @@ TEST_F(MasterImport, SeveralFilesFillTheirOwnTablesWhateverTheirNames) {
 TEST_F(MasterImport, AnOlderSixColumnTableGetsTheMissingColumns) {
     BuildDataSet(dir_.path(), "[iyakuhin]\n620000001 | 鎮痛薬Ａ\n");
     Import({Write("y.csv", {MasterRow("3", "Y", "620000002", "胃薬Ｂ")})});
-    EXPECT_EQ(Dump("iyakuhin"), (Lines{"0|Y|620000001|4|鎮痛薬Ａ|||",
-                                           "3|Y|620000002|4|胃薬Ｂ|胃薬Ｂ|7|x"}));
+    EXPECT_EQ(Dump("iyakuhin"),
+              (Lines{"0|Y|620000001|4|鎮痛薬Ａ|||", "3|Y|620000002|4|胃薬Ｂ|胃薬Ｂ|7|x"}));
 }
 
 TEST_F(MasterImport, UnrecognisedFilesAreRefusedBeforeAnythingIsWritten) {
@@ -226,9 +230,11 @@ TEST_F(MasterImport, UnrecognisedFilesAreRefusedBeforeAnythingIsWritten) {
         Lines lines;
         std::string message;
     } cases[] = {
-        {"unknown.csv", {MasterRow("0", "X", "1", "一")},
+        {"unknown.csv",
+         {MasterRow("0", "X", "1", "一")},
          "unknown.csv: not a code master file: line 1 has \"X\" in column 2, not Y, S, B or T"},
-        {"mixed.csv", {MasterRow("0", "Y", "1", "一"), "", MasterRow("0", "S", "2", "二")},
+        {"mixed.csv",
+         {MasterRow("0", "Y", "1", "一"), "", MasterRow("0", "S", "2", "二")},
          "mixed.csv: line 3: master kind \"S\" in a file of drugs (Y)"},
         {"empty.csv", {}, "empty.csv: not a code master file: it has no rows"},
         {"blank.csv", {"", ""}, "blank.csv: not a code master file: it has no rows"},
@@ -263,9 +269,9 @@ TEST_F(MasterImport, AFileFailingHalfWayLeavesTheTableAsItWas) {
          MasterFileMode::Update},
     };
     for (const Case& c : cases) {
-        const std::string file = Write("bad.csv", {MasterRow("0", "Y", "1", "変"),
-                                                   MasterRow("0", "Y", "9", "九"), c.line3,
-                                                   MasterRow("0", "Y", "4", "四")});
+        const std::string file =
+            Write("bad.csv", {MasterRow("0", "Y", "1", "変"), MasterRow("0", "Y", "9", "九"),
+                              c.line3, MasterRow("0", "Y", "4", "四")});
         const std::string message = ImportError({file}, c.mode);
         EXPECT_EQ(message.find(file + ": " + c.reason), 0u) << message;
         EXPECT_EQ(Dump("iyakuhin"), before) << c.line3;

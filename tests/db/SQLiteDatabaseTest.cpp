@@ -399,9 +399,8 @@ TEST(Transactions, EndingTheConnectionRollsBackWhatWasNotCommitted) {
 
 // Refuses to prepare ROLLBACK, the one way to make it fail on demand.
 int DenyRollback(void*, int action, const char* what, const char*, const char*, const char*) {
-    return action == SQLITE_TRANSACTION && what && std::strcmp(what, "ROLLBACK") == 0
-               ? SQLITE_DENY
-               : SQLITE_OK;
+    return action == SQLITE_TRANSACTION && what && std::strcmp(what, "ROLLBACK") == 0 ? SQLITE_DENY
+                                                                                      : SQLITE_OK;
 }
 
 TEST(Transactions, FailingRollbackClearsTheFlagSoALaterBeginIsNotRefused) {

@@ -43,13 +43,16 @@ TEST(DataSet, BuildsTheFourFilesInTheirShapes) {
     EXPECT_EQ(Row(master, "SELECT c2, c6 FROM syoubyoumei WHERE c3 = 8830052"),
               (std::vector<std::string>{"B", "腰痛症"}));
     EXPECT_EQ(master.GetTable("SELECT c6 FROM syoubyoumei WHERE c3 = ?", {SqlParam::Int(12345)})
-                  .RowCount(), 1);
+                  .RowCount(),
+              1);
     EXPECT_EQ(master.GetTable("SELECT * FROM sinryoukoui").RowCount(), 0);
 
     TSQLiteDatabase learn(dir.file(kLearnFileName));
-    EXPECT_EQ(Row(learn, "SELECT * FROM brain"),
-              (std::vector<std::string>{"620000001IY-8830052SY", "ロキソニン錠６０ｍｇ", "腰痛症"}));
-    EXPECT_EQ(Row(learn, "SELECT * FROM musi"), (std::vector<std::string>{"111000110SI-", "初診料"}));
+    EXPECT_EQ(
+        Row(learn, "SELECT * FROM brain"),
+        (std::vector<std::string>{"620000001IY-8830052SY", "ロキソニン錠６０ｍｇ", "腰痛症"}));
+    EXPECT_EQ(Row(learn, "SELECT * FROM musi"),
+              (std::vector<std::string>{"111000110SI-", "初診料"}));
 
     TSQLiteDatabase indication(dir.file(kIndicationFileName));
     EXPECT_EQ(Row(indication, "SELECT kounou FROM spine WHERE IyakuhinCode = 620000001"),
@@ -57,7 +60,8 @@ TEST(DataSet, BuildsTheFourFilesInTheirShapes) {
 
     TSQLiteDatabase autoStudy(dir.file(kAutoStudyFileName));
     EXPECT_EQ(autoStudy.GetTable("SELECT * FROM Auto").RowCount(), 0);
-    EXPECT_EQ(Row(autoStudy, "SELECT typeof(c2) FROM CountIY"), std::vector<std::string>{"integer"});
+    EXPECT_EQ(Row(autoStudy, "SELECT typeof(c2) FROM CountIY"),
+              std::vector<std::string>{"integer"});
 }
 
 TEST(DataSet, MalformedTextNamesTheLine) {

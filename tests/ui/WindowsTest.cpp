@@ -232,8 +232,8 @@ TEST_F(Windows, StartUpFailureLeavesTheProgramRunningAndNamesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName));
     form1_->OpenFile(QString::fromStdString(Claim()));
     ASSERT_EQ(errors_.size(), 2u);
-    EXPECT_EQ(errors_[1].text, "The database file \"" + QString::fromStdString(dir_.file(
-                                   kLearnFileName)) +
+    EXPECT_EQ(errors_[1].text, "The database file \"" +
+                                   QString::fromStdString(dir_.file(kLearnFileName)) +
                                    "\" is not usable: it could not be opened or prepared at "
                                    "start-up.");
     EXPECT_EQ(Lines(MainList()), QStringList{" "});

@@ -30,15 +30,15 @@ const std::vector<Table>& Tables() {
             t.push_back({m.table, kMasterFileName,
                          schema::CreateMasterTable(m.table, schema::kShortMasterColumns),
                          kMasterInsert, 2, m.kind});
-        t.push_back({"brain", kLearnFileName, schema::kCreateBrain, "(c1, c2, c3) VALUES (?, ?, ?)",
-                     3, 0});
+        t.push_back(
+            {"brain", kLearnFileName, schema::kCreateBrain, "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0});
         t.push_back({"musi", kLearnFileName, schema::kCreateMusi, "(c1, c2) VALUES (?, ?)", 2, 0});
         t.push_back({"spine", kIndicationFileName, schema::kCreateSpine,
                      "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0});
         t.push_back({"Auto", kAutoStudyFileName, schema::kCreateAuto,
                      "(c1, c2, c3, c4) VALUES (?, ?, ?, ?)", 4, 0});
-        t.push_back({"CountIY", kAutoStudyFileName, schema::kCreateCountIY, "(c1, c2) VALUES (?, ?)",
-                     2, 0});
+        t.push_back({"CountIY", kAutoStudyFileName, schema::kCreateCountIY,
+                     "(c1, c2) VALUES (?, ?)", 2, 0});
         return t;
     }();
     return tables;

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     form1.ListBox1DblClick();
 
     QTimer::singleShot(500, [&] {
-        const bool saved = form1.grab().save(out + "/main.png") &&
-                           form2.grab().save(out + "/kobetu.png");
+        const bool saved =
+            form1.grab().save(out + "/main.png") && form2.grab().save(out + "/kobetu.png");
         QApplication::exit(saved && failures == 0 ? 0 : 1);
     });
     return QApplication::exec();
