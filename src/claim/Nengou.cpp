@@ -30,26 +30,37 @@ bool IsWesternDate(std::string_view date) {
     return century == "18" || century == "19" || century == "20";
 }
 
+// Newest first: a western date takes the first era that has begun by its day.
 struct Era {
+    char code;    // the era digit of GYYMMDD
     int firstDay; // yyyymmdd
     int baseYear; // the western year before the era's first year
     const char* word;
 };
+constexpr std::array<Era, 5> kEras = {{
+    {'5', 20190501, 2018, "令和"},
+    {'4', 19890108, 1988, "平成"},
+    {'3', 19261225, 1925, "昭和"},
+    {'2', 19120730, 1911, "大正"},
+    {'1', 18680101, 1867, "明治"},
+}};
+
+// The era word of kEras[i] in Shift_JIS.
+const std::string& Word(std::size_t i) {
+    static const std::array<std::string, kEras.size()> words = [] {
+        std::array<std::string, kEras.size()> w;
+        for (std::size_t k = 0; k < kEras.size(); ++k)
+            w[k] = Utf8ToSjis(kEras[k].word);
+        return w;
+    }();
+    return words[i];
+}
 
 const std::string* WesternEra(int yyyymmdd, int& eraYear) {
-    static const std::array<Era, 5> eras = {{
-        {20190501, 2018, "令和"},
-        {19890108, 1988, "平成"},
-        {19261225, 1925, "昭和"},
-        {19120730, 1911, "大正"},
-        {18680101, 1867, "明治"},
-    }};
-    static const std::array<std::string, 5> words = {SJIS("令和"), SJIS("平成"), SJIS("昭和"),
-                                                     SJIS("大正"), SJIS("明治")};
-    for (size_t i = 0; i < eras.size(); ++i) {
-        if (yyyymmdd >= eras[i].firstDay) {
-            eraYear = yyyymmdd / 10000 - eras[i].baseYear;
-            return &words[i];
+    for (std::size_t i = 0; i < kEras.size(); ++i) {
+        if (yyyymmdd >= kEras[i].firstDay) {
+            eraYear = yyyymmdd / 10000 - kEras[i].baseYear;
+            return &Word(i);
         }
     }
     return nullptr;
@@ -75,26 +86,9 @@ std::string Nengou(std::string_view date) {
         return EraDate(DataError(date), Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
     }
 
-    std::string era;
-    switch (date.empty() ? '\0' : date[0]) {
-    case '1':
-        era = SJIS("明治");
-        break;
-    case '2':
-        era = SJIS("大正");
-        break;
-    case '3':
-        era = SJIS("昭和");
-        break;
-    case '4':
-        era = SJIS("平成");
-        break;
-    case '5':
-        era = SJIS("令和");
-        break;
-    default:
-        era = DataError(date);
-        break;
-    }
+    std::string era = DataError(date);
+    for (std::size_t i = 0; i < kEras.size(); ++i)
+        if (!date.empty() && date[0] == kEras[i].code)
+            era = Word(i);
     return EraDate(era, Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
 }
