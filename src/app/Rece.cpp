@@ -1,17 +1,18 @@
 #include "Rece.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QScreen>
 
 #include <stdexcept>
 
+#include "ui/Help.h"
+#include "ui/Naiyou.h"
+
 namespace {
 
-const QString kCaption = QStringLiteral("ソリネル0.2.8");
+const QString kCaption = ApplicationCaption();
 const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
 constexpr int kClientWidth = 503;
 constexpr int kClientHeight = 739;
@@ -29,23 +30,17 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     QAction* fileOpen = AddItem(fileMenu, "FileOpen", QStringLiteral("開く(&O)"));
     fileMenu->addSeparator()->setObjectName("N1");
     QAction* fileExit = AddItem(fileMenu, "FileExit", QStringLiteral("終了(&X)"));
-    // Disabled: this program has no automatic-learning, review or about window.
     QMenu* n2 = AddMenu(menuBar(), "N2", QStringLiteral("データ(&D)"));
+    // Disabled: this program has no automatic-learning window.
     AddItem(n2, "N6", QStringLiteral("自動学習"), false);
-    AddItem(n2, "N3", QStringLiteral("学習データの確認"), false);
+    QAction* n3 = AddItem(n2, "N3", QStringLiteral("学習データの確認"));
     QMenu* n4 = AddMenu(menuBar(), "N4", QStringLiteral("ヘルプ(&H)"));
-    AddItem(n4, "N5", QStringLiteral("ソリネルについて"), false);
+    QAction* n5 = AddItem(n4, "N5", QStringLiteral("ソリネルについて"));
 
     auto* client = new QWidget(this);
     client->setObjectName("client");
     setCentralWidget(client);
-    ListBox1 = new QListWidget(client);
-    ListBox1->setObjectName("ListBox1");
-    ListBox1->setGeometry(24, 34, 457, 599);
-    ListBox1->setFont(JapaneseFixedFont(16));
-    ListBox1->setItemDelegate(new FixedRowDelegate(16, ListBox1));
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->viewport()->installEventFilter(this);
+    ListBox1 = MakeListBox(client, "ListBox1", {24, 34, 457, 599}, 16);
     Label2 = new QLabel(QStringLiteral("ソリネル"), client);
     Label2->setObjectName("Label2");
     Label2->setGeometry(343, 8, 120, 20);
@@ -60,10 +55,14 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     chooseFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
     };
-    showModal = [](TForm2& view) { view.exec(); };
+    showModal = [](QDialog& window) { window.exec(); };
     connect(fileOpen, &QAction::triggered, this, &TForm1::FileOpenClick);
     connect(Label1, &ClickLabel::clicked, this, &TForm1::FileOpenClick);
     connect(fileExit, &QAction::triggered, this, &TForm1::FileExitClick);
+    connect(n3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(n5, &QAction::triggered, this, &TForm1::PrintHelp);
+    OnListActivated(
+        ListBox1, [this] { ListBox1DblClick(); }, EnterKeys());
 
     // The create handler.
     RunHandler(errors_, [&] {
@@ -148,6 +147,12 @@ int TForm1::PatientLineCount() const { return ListBox1->count(); }
 
 void TForm1::SelectPatient(int index) { ListBox1->setCurrentRow(index); }
 
+void TForm1::SetWindows(TForm2* view, TBrain* brain, TForm4* form4) {
+    view_ = view;
+    brain_ = brain;
+    form4_ = form4;
+}
+
 void TForm1::ListBox1DblClick() {
     RunHandler(errors_, [&] {
         PrintF2();
@@ -156,22 +161,27 @@ void TForm1::ListBox1DblClick() {
     });
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // A double-click anywhere in the list, on a line or below the last one, as the list box
-    // reports it.
-    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        QMetaObject::invokeMethod(this, &TForm1::ListBox1DblClick, Qt::QueuedConnection);
-        return false;
-    }
-    return QMainWindow::eventFilter(watched, event);
+void TForm1::N3Click() {
+    RunHandler(errors_, [&] {
+        if (!brain_)
+            return;
+        brain_->Reprint();
+        showModal(*brain_);
+    });
+}
+
+void TForm1::PrintHelp() {
+    RunHandler(errors_, [&] {
+        if (form4_)
+            showModal(*form4_);
+    });
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        CentreOnScreen(this);
     }
 }
 

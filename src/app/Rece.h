@@ -13,6 +13,8 @@
 class QListWidget;
 class QLabel;
 class ClickLabel;
+class TBrain;
+class TForm4;
 
 // The main window: every patient of the opened claim file with its verdict. It owns the
 // working data and the connections (through ReceCore) from start-up to the end of the program.
@@ -26,16 +28,19 @@ public:
     // Runs the destroy handler: maintenance and closing of the connections.
     ~TForm1() override;
 
-    void SetView(TForm2* view) { view_ = view; }
+    // The windows the main window opens: the view, the review and the about window.
+    void SetWindows(TForm2* view, TBrain* brain, TForm4* form4);
 
-    // Seams: what the open dialog answers and how the view is shown modally.
+    // Seams: what the open dialog answers and how every window is shown modally.
     std::function<QString()> chooseFile;
-    std::function<void(TForm2&)> showModal;
+    std::function<void(QDialog&)> showModal;
 
     // Handlers.
     void FileOpenClick();
     void FileExitClick();
     void ListBox1DblClick();
+    void N3Click();
+    void PrintHelp();
     // The open command from the point where a file has been chosen (also the FILE argument).
     void OpenFile(const QString& path);
 
@@ -46,13 +51,15 @@ public:
     int SelectedPatient() const override;
     int PatientLineCount() const override;
     void SelectPatient(int index) override;
+    const CurrentClaim& Claim() const override { return core_.Claim(); }
+    const std::filesystem::path& DataDir() const override { return dataDir_; }
+    void ShowModal(QDialog& window) override { showModal(window); }
     const ErrorSink& Errors() const override { return errors_; }
     ReceCore& Core() { return core_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Open(const QString& path);
@@ -65,6 +72,8 @@ private:
     std::filesystem::path dataDir_;
     ErrorSink errors_;
     TForm2* view_ = nullptr;
+    TBrain* brain_ = nullptr;
+    TForm4* form4_ = nullptr;
     bool centred_ = false;
     bool loaded_ = false; // the file of the running open pass is loaded
 

@@ -13,14 +13,19 @@
 #include "db/DataFiles.h"
 #include "db/IndicationImport.h"
 #include "db/MasterImport.h"
+#include "learning/LearnedFile.h"
+#include "learning/Teaching.h"
 
 namespace {
 
 const char* const kUsage =
-    R"(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
+    R"usage(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
+       sorinel-cli learned list [--data-dir DIR] [--encoding utf-8|cp932]
+       sorinel-cli learned export [--data-dir DIR] FILE
+       sorinel-cli learned import [--data-dir DIR] FILE
 
 check   Checks every patient of the claim file FILE as the desktop program does when it opens
         the file: prints the summary (lines, patients), then one verdict line per patient
@@ -49,10 +54,23 @@ import-indications
         Replaces the drug indications (table spine of analyzE4.dll) with FILE: per line a
         drug code and the indication text, comma- or tab-separated, UTF-8 or CP932.
           --data-dir DIR   where analyzE4.dll is or is to be created
+learned list
+        Prints what the review window shows: the learned links (item--disease) under
+        "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目)".
+learned export
+        Writes every learned link and exemption of data.dll into FILE, losslessly, as UTF-8
+        tab-separated text: the header "table, c1, c2, c3", then one row per link (brain, key,
+        item, disease) and per exemption (musi, key, item); \N is NULL, \\, \t, \n, \r and
+        \xHH escape a backslash, tab, line feed, carriage return and a byte that is no UTF-8.
+learned import
+        Adds the rows of such a FILE that data.dll lacks (a row is there when all its values
+        are equal), in one transaction; a malformed FILE is refused naming the line, and then
+        nothing is written. Prints how many rows were added and how many were there already.
+          --data-dir DIR   where data.dll is (default: the program's own directory)
 
 Exit status: 0 every patient "○" (check) or the import done; 1 at least one "病名もれ"; 2 an
 error (its message on standard error).
-)";
+)usage";
 
 struct Options {
     std::string command;
@@ -60,6 +78,7 @@ struct Options {
     bool detail = false;
     bool cp932 = false;
     MasterFileMode mode = MasterFileMode::Detect;
+    std::string learned; // list, export, import
     std::string file;
     std::vector<std::filesystem::path> files; // import-masters
 };
@@ -76,20 +95,28 @@ Options Parse(int argc, char** argv) {
         throw UsageError("a command is missing");
     o.command = args[0];
     const bool importing = o.command == "import-masters" || o.command == "import-indications";
-    if (o.command != "check" && o.command != "list" && !importing)
+    const bool learned = o.command == "learned";
+    if (o.command != "check" && o.command != "list" && !importing && !learned)
         throw UsageError("unknown command: " + o.command);
-    for (size_t i = 1; i < args.size(); ++i) {
+    size_t first = 1;
+    if (learned) {
+        if (args.size() < 2 || (args[1] != "list" && args[1] != "export" && args[1] != "import"))
+            throw UsageError("learned takes list, export or import");
+        o.learned = args[1];
+        first = 2;
+    }
+    for (size_t i = first; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size())
                 throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--data-dir" && (o.command == "check" || importing)) {
+        if (a == "--data-dir" && (o.command == "check" || importing || learned)) {
             o.dataDir = value();
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
-        } else if (a == "--encoding" && o.command == "check") {
+        } else if (a == "--encoding" && (o.command == "check" || o.learned == "list")) {
             const std::string& e = value();
             if (e != "utf-8" && e != "cp932")
                 throw UsageError("unknown encoding: " + e);
@@ -101,12 +128,16 @@ Options Parse(int argc, char** argv) {
             o.mode = m;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option: " + a);
+        } else if (o.learned == "list") {
+            throw UsageError("learned list takes no file: " + a);
         } else if (o.command == "import-masters") {
             o.files.emplace_back(a);
         } else if (o.file.empty()) {
             o.file = a;
         } else {
-            const char* what = importing ? "only one indication file" : "only one claim file";
+            const char* what = importing ? "only one indication file"
+                               : learned ? "only one learned-data file"
+                                         : "only one claim file";
             throw UsageError(std::string(what) + ", please: " + a);
         }
     }
@@ -114,7 +145,9 @@ Options Parse(int argc, char** argv) {
         throw UsageError("the master files are missing");
     if (o.command == "import-indications" && o.file.empty())
         throw UsageError("the indication file is missing");
-    if (o.file.empty() && o.files.empty())
+    if (learned && o.learned != "list" && o.file.empty())
+        throw UsageError("the learned-data file is missing");
+    if (o.file.empty() && o.files.empty() && o.learned != "list")
         throw UsageError("the claim file is missing");
     if (o.dataDir.empty())
         o.dataDir = ProgramDirectory();
@@ -151,6 +184,35 @@ int ImportIndicationFile(const Options& o) {
     return 0;
 }
 
+int Learned(const Options& o) {
+    if (o.learned == "export") {
+        const LearnedCounts n = ExportLearned(o.dataDir, o.file);
+        std::cout << "brain: " << n.links << " rows, musi: " << n.exemptions << " rows written to "
+                  << o.file << '\n';
+        return 0;
+    }
+    if (o.learned == "import") {
+        const LearnedImportCounts n = ImportLearned(o.dataDir, o.file);
+        std::cout << "brain: added " << n.added.links << ", already there " << n.present.links
+                  << "\nmusi: added " << n.added.exemptions << ", already there "
+                  << n.present.exemptions << '\n';
+        return 0;
+    }
+    LearnedLists lists;
+    RequireDataFile(o.dataDir, kLearnFileName);
+    Reprint(o.dataDir, lists);
+    const auto print = [&](const std::string& sjis) {
+        std::cout << (o.cp932 ? sjis : SjisToUtf8(sjis)) << '\n';
+    };
+    print(SJIS("学習済み項目"));
+    for (const std::string& line : lists.linkLines)
+        print(line);
+    print(SJIS("学習不要項目（傷病名不要項目)"));
+    for (const std::string& line : lists.exemptions)
+        print(line);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +227,8 @@ int main(int argc, char** argv) {
             return ImportMasterFiles(o);
         if (o.command == "import-indications")
             return ImportIndicationFile(o);
+        if (o.command == "learned")
+            return Learned(o);
         return o.command == "check" ? Check(o) : List(o);
     } catch (const UsageError& e) {
         std::cerr << "sorinel-cli: " << e.what() << "\n\n" << kUsage;

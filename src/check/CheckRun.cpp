@@ -67,8 +67,7 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     // Opening a missing file would leave an empty one behind in the user's directory.
     const std::string missing = MissingDataFile(request.dataDir);
     if (!missing.empty()) {
-        err << "The data directory \"" << request.dataDir.string() << "\" has no " << missing
-            << "\n";
+        err << MissingFileMessage(request.dataDir, missing) << "\n";
         return 2;
     }
     const Printer print(out, request.cp932);

@@ -83,6 +83,33 @@ size_t BmpCharLength(std::string_view s) {
 
 } // namespace
 
+size_t Utf8CharLength(std::string_view s) {
+    if (s.empty())
+        return 0;
+    if (const size_t n = BmpCharLength(s))
+        return n;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(0);
+    if (b0 < 0xF0 || b0 > 0xF4 || s.size() < 4)
+        return 0;
+    for (size_t i = 1; i < 4; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    if ((b0 == 0xF0 && byte(1) < 0x90) || (b0 == 0xF4 && byte(1) >= 0x90))
+        return 0; // overlong, or beyond U+10FFFF
+    return 4;
+}
+
+bool IsWellFormedUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const size_t n = Utf8CharLength(text);
+        if (n == 0)
+            return false;
+        text.remove_prefix(n);
+    }
+    return true;
+}
+
 bool IsWellFormedBmpUtf8(std::string_view text) {
     while (!text.empty()) {
         const size_t n = BmpCharLength(text);

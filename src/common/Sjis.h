@@ -20,6 +20,10 @@ std::string Utf8ToSjis(std::string_view utf8);
 
 // Well-formed UTF-8 with no character beyond three bytes: no overlong forms, no surrogates.
 bool IsWellFormedBmpUtf8(std::string_view text);
+// Well-formed UTF-8, characters of four bytes included.
+bool IsWellFormedUtf8(std::string_view text);
+// The length of the well-formed UTF-8 character at the start of the text, or 0.
+std::size_t Utf8CharLength(std::string_view text);
 
 // A fixed text of the system written in UTF-8 source, held as Shift_JIS like every text in
 // memory; converted once per place of use.

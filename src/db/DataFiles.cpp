@@ -1,5 +1,6 @@
 #include "DataFiles.h"
 
+#include <stdexcept>
 #include <system_error>
 
 #include "Statements.h"
@@ -15,6 +16,16 @@ std::string MissingDataFile(const std::filesystem::path& dir) {
             return name;
     }
     return {};
+}
+
+std::string MissingFileMessage(const std::filesystem::path& dir, const std::string& name) {
+    return "The data directory \"" + dir.string() + "\" has no " + name;
+}
+
+void RequireDataFile(const std::filesystem::path& dir, const char* name) {
+    std::error_code ec;
+    if (!std::filesystem::exists(dir / name, ec))
+        throw std::runtime_error(MissingFileMessage(dir, name));
 }
 
 namespace {

@@ -41,13 +41,19 @@ int TSQLiteTable::FieldIndex(std::string_view name) const {
     throw ESQLiteException("Field not found in dataset: " + std::string(name));
 }
 
-std::string TSQLiteTable::FieldAsString(int column) const {
+const std::optional<TSQLiteTable::Value>& TSQLiteTable::Cell(int column) const {
     if (Eof())
         throw ESQLiteException("Table is at End of File");
     const Row& row = rows_[current_];
     if (column < 0 || static_cast<std::size_t>(column) >= row.size())
         throw ESQLiteException("Column index out of range: " + std::to_string(column));
-    const auto& cell = row[static_cast<std::size_t>(column)];
+    return row[static_cast<std::size_t>(column)];
+}
+
+bool TSQLiteTable::FieldIsNull(int column) const { return !Cell(column); }
+
+std::string TSQLiteTable::FieldAsString(int column) const {
+    const auto& cell = Cell(column);
     // A column typed by a null first value shows nothing, even where later rows hold values.
     if (!cell || ColumnTypeAt(column) == ColumnType::Null)
         return {};

@@ -37,11 +37,16 @@ public:
     // Raises ESQLiteException "Table is at End of File" past the last row, and a message naming
     // the position when the column does not exist. NULL reads as the empty text.
     std::string FieldAsString(int column) const;
+    // Whether the current row's value is NULL (FieldAsString reads it as the empty text). Raises
+    // as FieldAsString does.
+    bool FieldIsNull(int column) const;
 
     bool Next();
     bool Eof() const { return current_ >= rows_.size(); }
 
 private:
+    const std::optional<Value>& Cell(int column) const;
+
     std::vector<std::string> names_;
     std::vector<ColumnType> types_;
     std::vector<Row> rows_;

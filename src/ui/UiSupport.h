@@ -7,16 +7,27 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+class QListWidget;
+class QPushButton;
+
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 // "ＭＳ ゴシック" where Windows has it, else IPAGothic: in both a full-width character is exactly
 // two half-width cells wide, so the byte-laid columns of the lists line up.
 QFont JapaneseFixedFont(int pixelSize);
 
+// "ＭＳ Ｐゴシック" where Windows has it, else IPAPGothic.
+QFont JapaneseProportionalFont(int pixelSize);
+// The windows' own font: Tahoma at the given pixel size.
+QFont TahomaFont(int pixelSize);
+
 // The title of every error box.
 QString ApplicationTitle();
+// "ソリネル0.2.8": the main window's caption and the about window's version.
+QString ApplicationCaption();
 
 // An error box's text: the message, with "." added when its last character sorts after ".".
 QString ErrorBoxText(const QString& message);
@@ -35,6 +46,20 @@ void RunHandler(const ErrorSink& sink, const std::function<void()>& handler);
 // Menus and their items keep the designer names the tests find them by.
 QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text);
 QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true);
+
+// Calls `handler` (queued, after the event is done) on a double-click anywhere in the list, as
+// the list boxes of the windows report it, and, when `keys` holds them, on those keys: Enter
+// on a chosen line acts like a double-click where a person expects it to.
+void OnListActivated(QListWidget* list, std::function<void()> handler, std::vector<int> keys = {});
+// Return and the keypad's Enter.
+std::vector<int> EnterKeys();
+
+// A list box of the windows: "ＭＳ ゴシック" at `pixels`, lines `pixels` high, one line selectable.
+QListWidget* MakeListBox(QWidget* parent, const char* name, QRect geometry, int pixels);
+// A button that never becomes the dialog's default: Enter belongs to the lists.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry);
+// Places the window in the middle of its screen.
+void CentreOnScreen(QWidget* window);
 
 // A list line height fixed in pixels, as the list boxes of the windows have.
 class FixedRowDelegate : public QStyledItemDelegate {

@@ -190,3 +190,49 @@ TEST_F(Cli, RealClaimFileIsCheckedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cli, LearnedDataIsListedExportedAndImported) {
+    BuildDataSet(dir_.path(),
+                 std::string(kData) + "[brain]\nk2 | 胃薬Ｂ | 胃炎\nk1 | 鎮痛薬Ａ | 腰痛症\n");
+    const CliRun list = Exec("learned list " + Data());
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "学習済み項目\n胃薬Ｂ--胃炎\n鎮痛薬Ａ--腰痛症\n"
+                        "学習不要項目（傷病名不要項目)\n初診料\n");
+    EXPECT_EQ(Exec("learned list --encoding cp932 " + Data()).out, Utf8ToSjis(list.out));
+
+    const std::string file = dir_.file("learned.tsv");
+    const CliRun exported = Exec("learned export " + Data() + file);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "brain: 2 rows, musi: 1 rows written to " + file + "\n");
+
+    const TempDir other;
+    BuildDataSet(other.path(), "[musi]\n111000110SI- | 初診料\n");
+    const CliRun imported = Exec("learned import --data-dir " + other.path().string() + " " + file);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "brain: added 2, already there 0\nmusi: added 0, already there 1\n");
+    EXPECT_EQ(Exec("learned list --data-dir " + other.path().string()).out, list.out);
+}
+
+TEST_F(Cli, LearnedCommandsRefuseWhatTheyCannotUse) {
+    const CliRun noData = Exec("learned list " + Data());
+    EXPECT_EQ(noData.status, 2);
+    EXPECT_EQ(noData.err, "The data directory \"" + dir_.path().string() + "\" has no data.dll\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kLearnFileName));
+
+    BuildDataSet(dir_.path(), kData);
+    const std::string bad = dir_.write("bad.tsv", "table\tc1\tc2\tc3\nmusi\tx\n");
+    const CliRun refused = Exec("learned import " + Data() + bad);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, bad + ": line 2: 2 fields, a musi row has 3\n");
+    for (const std::string& args :
+         std::vector<std::string>{"learned", "learned remove", "learned export " + Data(),
+                                  "learned list " + Data() + "extra"}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+    }
+}
+
+} // namespace

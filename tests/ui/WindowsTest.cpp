@@ -1,126 +1,22 @@
-#include <gtest/gtest.h>
-
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTest>
-
-#include <memory>
-
-#include "app/Rece.h"
-#include "check/ClaimLines.h"
-#include "common/Sjis.h"
-#include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
-#include "support/TempDir.h"
-#include "ui/Kobetu.h"
-
-// Readable failure output for Qt texts.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "ui/WindowsFixture.h"
 
 namespace {
 
-const char* const kData = R"(
-[syoubyoumei]
-8830052 | 腰痛症
-[sinryoukoui]
-111000110 | 初診料
-[iyakuhin]
-620000001 | 鎮痛薬Ａ
-620000002 | 胃薬Ｂ
-[spine]
-620000001 | 腰痛症
-[musi]
-111000110SI- | 初診料
-)";
-
-const char* const kClaim = "IR,1,13,1,1234567,,テスト医院\n"
-                           "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
-                           "HO,1,1,1,2,560\n"
-                           "SY,8830052,4220401,1\n"
-                           "SI,,,111000110,,270,1\n"
-                           "IY,,,620000001,1,12,7\n"
-                           "RE,1,1112,42204,鈴木,1,4010203,,,,,,,9\n"
-                           "SI,,,111000110,,270,1\n"
-                           "IY,,,620000001,2,,\n"
-                           "IY,,,620000002,2,,\n"
-                           "RE,1,1112,20241001,一二三四五六七八九十壱,1,19911121,,,,,,,\n"
-                           "GO\n";
-
-struct Shown {
-    QString title, text;
-};
-
-// The real windows over a data directory of their own, with the dialogs replaced by seams.
-class Windows : public ::testing::Test {
-protected:
-    void SetUp() override { BuildDataSet(dir_.path(), kData); }
-
-    void Start() {
-        form1_ = std::make_unique<TForm1>(dir_.path(), [this](const QString& t, const QString& m) {
-            errors_.push_back({t, m});
-        });
-        form2_ = std::make_unique<TForm2>(*form1_, form1_.get());
-        form1_->SetView(form2_.get());
-        form1_->showModal = [this](TForm2&) { ++modals_; };
-        form1_->chooseFile = [this] {
-            ++dialogs_;
-            return chosen_;
-        };
-    }
-
-    void TearDown() override {
-        form2_.reset();
-        form1_.reset();
-    }
-
-    std::string Claim(const char* utf8 = kClaim) {
-        return dir_.write("claim.UKE", ClaimBytes(utf8));
-    }
-
-    template <class T> T* Find(QWidget* w, const char* name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QListWidget* MainList() { return Find<QListWidget>(form1_.get(), "ListBox1"); }
-    QListWidget* ViewList(const char* name) { return Find<QListWidget>(form2_.get(), name); }
-
-    static QStringList Lines(QListWidget* list) {
-        QStringList lines;
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
-        return lines;
-    }
-
-    void DoubleClickPatient(int row) {
-        QListWidget* list = MainList();
-        const QRect r = list->visualItemRect(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_COMPARE(modals_ + static_cast<int>(errors_.size()), clicksSeen_ + 1);
-        ++clicksSeen_;
-    }
-
-    TempDir dir_;
-    std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
-    std::vector<Shown> errors_;
-    QString chosen_;
-    int modals_ = 0, dialogs_ = 0, clicksSeen_ = 0;
-};
+using Windows = WindowsFixture;
 
 TEST_F(Windows, StartsWithItsControlsAndNoFile) {
     Start();
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8");
-    EXPECT_EQ(Find<QLabel>(form1_.get(), "Label2")->text(), "ソリネル");
-    EXPECT_EQ(Find<QLabel>(form1_.get(), "Label1")->text(), "");
+    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "ソリネル");
+    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), "");
     EXPECT_EQ(MainList()->count(), 0);
     EXPECT_EQ(form2_->windowTitle(), "個別表示");
-    // Disabled until their windows exist.
-    for (const char* name : {"N6", "N3", "N5"})
-        EXPECT_FALSE(Find<QAction>(form1_.get(), name)->isEnabled()) << name;
+    for (QWidget* window : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(form2_)})
+        for (const char* name : {"N3", "N5"})
+            EXPECT_TRUE(Find<QAction>(window, name)->isEnabled()) << name;
+    // The automatic-learning window is not part of this program.
+    EXPECT_FALSE(Find<QAction>(form1_, "N6")->isEnabled());
 }
 
 TEST_F(Windows, OpenShowsCaptionSummaryAndEveryVerdictLine) {
@@ -130,8 +26,8 @@ TEST_F(Windows, OpenShowsCaptionSummaryAndEveryVerdictLine) {
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(dialogs_, 1);
     EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8テスト医院");
-    EXPECT_EQ(Find<QLabel>(form1_.get(), "Label2")->text(), "12行3人分");
-    EXPECT_EQ(Find<QLabel>(form1_.get(), "Label1")->text(), chosen_);
+    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "12行3人分");
+    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), chosen_);
     EXPECT_EQ(Lines(MainList()),
               (QStringList{"00123 山田　太郎          ○", "9 鈴木                病名もれ",
                            " 一二三四五六七八九十○"}));
@@ -142,7 +38,7 @@ TEST_F(Windows, CancelledDialogChangesNothingAndTheLabelOpensTheDialogToo) {
     chosen_ = QString::fromStdString(Claim());
     form1_->FileOpenClick();
     chosen_.clear();
-    QLabel* label1 = Find<QLabel>(form1_.get(), "Label1");
+    QLabel* label1 = Find<QLabel>(form1_, "Label1");
     QTest::mouseClick(label1, Qt::LeftButton);
     EXPECT_EQ(dialogs_, 2);
     EXPECT_EQ(MainList()->count(), 3);
@@ -182,7 +78,7 @@ TEST_F(Windows, PreviousOnTheFirstAndNextOnTheLastStayThere) {
                           {"next", 2, "　　　氏名: 一二三四五六七八九十壱"}};
     for (const Step& s : steps) {
         ViewList("ListBox3")->clear(); // proves the view is read again
-        QTest::mouseClick(Find<QPushButton>(form2_.get(), s.button), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(form2_, s.button), Qt::LeftButton);
         EXPECT_EQ(MainList()->currentRow(), s.row) << s.button;
         EXPECT_EQ(Lines(ViewList("ListBox3")).at(2), s.name) << s.button;
     }
@@ -249,8 +145,8 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
               "Cannot read the claim file \"" + missing + "\": No such file or directory.");
     // Nothing of the previous file stays on show.
     EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8");
-    EXPECT_EQ(Find<QLabel>(form1_.get(), "Label2")->text(), "ソリネル");
-    EXPECT_EQ(Find<QLabel>(form1_.get(), "Label1")->text(), missing);
+    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "ソリネル");
+    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), missing);
     EXPECT_EQ(MainList()->count(), 0);
 
     form1_->ListBox1DblClick();
@@ -265,7 +161,7 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
     } files[] = {{"", "0行0人分"}, {std::string("\x00\xFF\r\n\x1A", 5), "2行0人分"}};
     for (const auto& f : files) {
         form1_->OpenFile(QString::fromStdString(dir_.write("odd.UKE", f.bytes)));
-        EXPECT_EQ(Find<QLabel>(form1_.get(), "Label2")->text(), f.summary);
+        EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), f.summary);
         EXPECT_EQ(MainList()->count(), 0);
     }
     EXPECT_EQ(errors_.size(), 2u);
@@ -274,8 +170,7 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
 TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
     Start();
     form1_->Core().Db().LearnDb->BeginTransaction(); // as a failure would have left it
-    form2_.reset();
-    form1_.reset();
+    End();
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
               "Could not retrieve data \"VACUUM;\" : cannot VACUUM from within a transaction.");

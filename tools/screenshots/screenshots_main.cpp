@@ -2,9 +2,11 @@
 //
 //   sorinel-screenshots DATADIR CLAIMFILE OUTDIR [PATIENT]
 //
-// Builds the main window and the individual view as the program does, opens the claim file,
-// shows the view of one patient (default: the first with "病名もれ"), and saves main.png and
-// kobetu.png. Run it under a display (xvfb-run) to see what a user sees.
+// Builds the windows as the program does, opens the claim file, shows the view of one patient
+// (default: the first with "病名もれ"), the learning dialog for its first unbacked drug (else
+// its first item), the review window and the about window, and saves main.png, kobetu.png,
+// gakusyuu.png, naiyou.png and help.png. Run it under a display (xvfb-run) to see what a user
+// sees.
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
@@ -12,8 +14,12 @@
 
 #include <iostream>
 
+#include "app/ProgramWindows.h"
 #include "app/Rece.h"
+#include "ui/Gakusyuu.h"
+#include "ui/Help.h"
 #include "ui/Kobetu.h"
+#include "ui/Naiyou.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,9 +33,9 @@ int main(int argc, char** argv) {
         std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
         ++failures;
     };
-    TForm1 form1(argv[1], errors);
-    TForm2 form2(form1, &form1);
-    form1.SetView(&form2);
+    ProgramWindows windows(argv[1], WebPages::DefaultSiteBase(), errors);
+    TForm1& form1 = windows.Form1();
+    TForm2& form2 = windows.Form2();
     form1.show();
     form1.OpenFile(QString::fromLocal8Bit(argv[2]));
 
@@ -39,12 +45,28 @@ int main(int argc, char** argv) {
         if (patients->item(i)->text().endsWith(QStringLiteral("病名もれ")))
             patient = i;
     patients->setCurrentRow(std::max(patient, 0));
-    form1.showModal = [](TForm2& view) { view.show(); };
+    // Shown side by side instead of one over the other, so that each can be taken.
+    form1.showModal = [](QDialog& window) { window.show(); };
     form1.ListBox1DblClick();
 
-    QTimer::singleShot(500, [&] {
-        const bool saved =
-            form1.grab().save(out + "/main.png") && form2.grab().save(out + "/kobetu.png");
+    auto* drugs = form2.findChild<QListWidget*>("ListBox4");
+    if (drugs->currentRow() < 0 && drugs->count() > 0)
+        drugs->setCurrentRow(0);
+    form2.StudyIY();
+    form1.N3Click();
+    form1.PrintHelp();
+
+    QTimer::singleShot(800, [&] {
+        const std::pair<QWidget*, const char*> shots[] = {
+            {&form1, "main.png"},
+            {&form2, "kobetu.png"},
+            {&windows.Form3(), "gakusyuu.png"},
+            {&windows.Brain(), "naiyou.png"},
+            {&windows.Form4(), "help.png"},
+        };
+        bool saved = true;
+        for (const auto& [window, name] : shots)
+            saved = window->grab().save(out + "/" + name) && saved;
         QApplication::exit(saved && failures == 0 ? 0 : 1);
     });
     return QApplication::exec();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The learned-data file: every brain and musi row of data.dll as UTF-8 tab-separated text, for
+// looking at, backing up and moving to another machine without SQL.
+//
+//   table<TAB>c1<TAB>c2<TAB>c3          the header line
+//   brain<TAB>key<TAB>item<TAB>disease  a link: three values
+//   musi<TAB>key<TAB>item               an exemption: two values
+//
+// A value is its text with \\ for a backslash, \t, \n and \r for tab, line feed and carriage
+// return, and \xHH for a byte that is no part of well-formed UTF-8; \N alone is NULL, kept
+// apart from the empty text. Lines end with LF (CR LF is read as well). Rows come in the
+// database's order, repeats included.
+
+// A malformed learned-data file; the message names the file and the line.
+class LearnedFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using LearnedValue = std::optional<std::string>; // nullopt: NULL
+
+struct LearnedRow {
+    bool link = true;                 // brain; musi otherwise
+    std::vector<LearnedValue> values; // c1 … c3 of a link, c1 and c2 of an exemption
+    bool operator==(const LearnedRow&) const = default;
+};
+
+std::string WriteLearnedText(const std::vector<LearnedRow>& rows);
+
+// Raises LearnedFileError "<source>: line N: <reason>" for a wrong header, a wrong table name or
+// field count, a bad escape, or text that is not UTF-8.
+std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string& source);
+
+struct LearnedCounts {
+    std::int64_t links = 0, exemptions = 0;
+};
+
+// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written).
+LearnedCounts ExportLearned(const std::filesystem::path& dataDir,
+                            const std::filesystem::path& file);
+
+struct LearnedImportCounts {
+    LearnedCounts added, present;
+};
+
+// Adds the rows of the file that data.dll lacks, in one transaction: a row counts as present
+// when data.dll holds a row with all its columns equal (NULL equal to NULL), as many times as
+// the file holds it. Nothing is written when the file is malformed (LearnedFileError) or a
+// statement fails (ESQLiteException).
+LearnedImportCounts ImportLearned(const std::filesystem::path& dataDir,
+                                  const std::filesystem::path& file);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+// The maker's web pages, which hang off the setting SiteBase. The base is a setting, never a
+// constant of the code: read from the user's settings file or given with --site-base.
+class WebPages {
+public:
+    // Hands an address (ASCII, already percent-encoded) to the desktop's browser; does not wait
+    // and reports nothing. Tests replace it to read the address instead.
+    using Opener = std::function<void(const std::string& address)>;
+
+    explicit WebPages(QString siteBase);
+
+    // Opens SiteBase + `page`. A base that is not an absolute http or https address opens
+    // nothing and raises std::runtime_error saying so.
+    void Open(const std::string& page) const;
+
+    const QString& SiteBase() const { return siteBase_; }
+    Opener opener;
+
+    // An absolute http or https address with a host.
+    static bool IsWebBase(const QString& address);
+    // The placeholder a clinic replaces with the address its supplier gives.
+    static QString DefaultSiteBase();
+    // SiteBase of the user's settings file (~/.config/sorinel/sorinel.conf), or the placeholder.
+    static QString FromSettings();
+
+private:
+    QString siteBase_;
+};

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
+#include "learning/LearnedFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+LearnedRow Link(LearnedValue c1, LearnedValue c2, LearnedValue c3) {
+    return {true, {std::move(c1), std::move(c2), std::move(c3)}};
+}
+LearnedRow Exemption(LearnedValue c1, LearnedValue c2) {
+    return {false, {std::move(c1), std::move(c2)}};
+}
+
+TEST(LearnedText, WritesEscapesAndReadsBackEveryValue) {
+    const std::vector<LearnedRow> rows = {
+        Link("620000001IY-8830052SY", "ロキソニン錠６０ｍｇ", "腰痛症"),
+        Link("620000001IY-8830052SY", "ロキソニン錠６０ｍｇ", "腰痛症"), // repeats stay
+        Link("k", std::nullopt, ""),                                     // NULL apart from ""
+        Link("tab\there", "line\nfeed\rcr", "back\\slash \\N"),
+        Link("\\N", "bad \xFF byte", "emoji 😀"),
+        Exemption("111000110SI-", "初診料"),
+        Exemption(std::nullopt, std::nullopt),
+    };
+    const std::string text = WriteLearnedText(rows);
+    EXPECT_EQ(text, "table\tc1\tc2\tc3\n"
+                    "brain\t620000001IY-8830052SY\tロキソニン錠６０ｍｇ\t腰痛症\n"
+                    "brain\t620000001IY-8830052SY\tロキソニン錠６０ｍｇ\t腰痛症\n"
+                    "brain\tk\t\\N\t\n"
+                    "brain\ttab\\there\tline\\nfeed\\rcr\tback\\\\slash \\\\N\n"
+                    "brain\t\\\\N\tbad \\xFF byte\temoji 😀\n"
+                    "musi\t111000110SI-\t初診料\n"
+                    "musi\t\\N\t\\N\n");
+    EXPECT_EQ(ReadLearnedText(text, "f"), rows);
+    // CR LF line ends read alike; lower-case hexadecimal digits too.
+    EXPECT_EQ(ReadLearnedText("table\tc1\tc2\tc3\r\nmusi\ta\\xff\tb\r\n", "f"),
+              (std::vector<LearnedRow>{Exemption("a\xFF", "b")}));
+    EXPECT_TRUE(ReadLearnedText("table\tc1\tc2\tc3\n", "f").empty());
+}
+
+TEST(LearnedText, MalformedFilesAreRefusedNamingTheLine) {
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"", "f: line 1: the file is empty: the header line is missing"},
+        {"table,c1,c2,c3\n",
+         "f: line 1: the first line is not the header \"table\tc1\tc2\tc3\" (tab-separated)"},
+        {"table\tc1\tc2\tc3\nbrain\ta\tb\n", "f: line 2: 3 fields, a brain row has 4"},
+        {"table\tc1\tc2\tc3\nmusi\ta\tb\tc\n", "f: line 2: 4 fields, a musi row has 3"},
+        {"table\tc1\tc2\tc3\n\n", "f: line 2: \"\" is neither brain nor musi"},
+        {"table\tc1\tc2\tc3\nBRAIN\ta\tb\tc\n", "f: line 2: \"BRAIN\" is neither brain nor musi"},
+        {"table\tc1\tc2\tc3\nmusi\ta\\q\tb\n", "f: line 2: field 2: unknown escape \\q"},
+        {"table\tc1\tc2\tc3\nmusi\ta\tb\\\n",
+         "f: line 2: field 3: a backslash at the end of a value"},
+        {"table\tc1\tc2\tc3\nmusi\ta\\x4\tb\n",
+         "f: line 2: field 2: \\x must be followed by two hexadecimal digits"},
+        {"table\tc1\tc2\tc3\nmusi\ta\tb\nmusi\t\x8F\x89\tb\n", "f: line 3: the text is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadLearnedText(c.text, "f");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const LearnedFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+class LearnedData : public ::testing::Test {
+protected:
+    TSQLiteDatabase Learn(const TempDir& dir) { return TSQLiteDatabase(dir.file(kLearnFileName)); }
+
+    Rows Dump(const TempDir& dir) {
+        TSQLiteDatabase db = Learn(dir);
+        Rows rows;
+        for (const char* sql : {"SELECT 'brain', c1, c2, c3 FROM brain ORDER BY rowid;",
+                                "SELECT 'musi', c1, c2 FROM musi ORDER BY rowid;"}) {
+            TSQLiteTable t = db.GetTable(sql);
+            for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+                std::string row;
+                for (int c = 0; c < t.ColCount(); ++c)
+                    row += (c ? "|" : "") + (t.FieldIsNull(c) ? "<null>" : t.FieldAsString(c));
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+
+    TempDir from_, to_;
+};
+
+TEST_F(LearnedData, ExportThenImportIntoAnEmptySetGivesTheSameRows) {
+    BuildDataSet(from_.path(), "");
+    BuildDataSet(to_.path(), "");
+    Learn(from_).ExecSQL(
+        "INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k1', '鎮痛薬Ａ', '腰痛症'), "
+        "('k2', NULL, ''), ('k3', 'a\tb', 'c\nd');");
+    Learn(from_).ExecSQL("INSERT INTO musi VALUES ('m1', '初診料'), ('m2', NULL);");
+    const std::string file = from_.file("learned.tsv");
+    const LearnedCounts written = ExportLearned(from_.path(), file);
+    EXPECT_EQ(written.links, 4);
+    EXPECT_EQ(written.exemptions, 2);
+
+    const LearnedImportCounts first = ImportLearned(to_.path(), file);
+    EXPECT_EQ(first.added.links, 4);
+    EXPECT_EQ(first.added.exemptions, 2);
+    EXPECT_EQ(first.present.links + first.present.exemptions, 0);
+    EXPECT_EQ(Dump(to_), Dump(from_));
+
+    // Everything is there now: a second import adds nothing.
+    const LearnedImportCounts second = ImportLearned(to_.path(), file);
+    EXPECT_EQ(second.added.links + second.added.exemptions, 0);
+    EXPECT_EQ(second.present.links, 4);
+    EXPECT_EQ(second.present.exemptions, 2);
+    EXPECT_EQ(Dump(to_), Dump(from_));
+}
+
+TEST_F(LearnedData, ImportAddsOnlyWhatIsMissingRowByRow) {
+    BuildDataSet(to_.path(), "[brain]\nk1 | a | b\n[musi]\nm1 | x\n");
+    // k1 twice in the file, once in data.dll: one more is added. NULL matches only NULL.
+    const std::string file = to_.write("in.tsv", "table\tc1\tc2\tc3\n"
+                                                 "brain\tk1\ta\tb\n"
+                                                 "brain\tk1\ta\tb\n"
+                                                 "musi\tm1\tx\n"
+                                                 "musi\tm1\t\\N\n");
+    const LearnedImportCounts n = ImportLearned(to_.path(), file);
+    EXPECT_EQ(n.added.links, 1);
+    EXPECT_EQ(n.present.links, 1);
+    EXPECT_EQ(n.added.exemptions, 1);
+    EXPECT_EQ(n.present.exemptions, 1);
+    EXPECT_EQ(Dump(to_), (Rows{"brain|k1|a|b", "brain|k1|a|b", "musi|m1|x", "musi|m1|<null>"}));
+}
+
+TEST_F(LearnedData, NothingIsWrittenWhenTheFileOrTheDatabaseFails) {
+    BuildDataSet(to_.path(), "[musi]\nm1 | x\n");
+    const Rows before = Dump(to_);
+    const std::string bad = to_.write("bad.tsv", "table\tc1\tc2\tc3\nmusi\tm2\ty\nmusi\tm3\n");
+    EXPECT_THROW(ImportLearned(to_.path(), bad), LearnedFileError);
+    EXPECT_THROW(ImportLearned(to_.path(), to_.file("missing.tsv")), LearnedFileError);
+    // A failing insert half-way undoes the rows before it.
+    Learn(to_).ExecSQL("CREATE TRIGGER no_z BEFORE INSERT ON musi WHEN NEW.c1 = 'z' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const std::string refused = to_.write("r.tsv", "table\tc1\tc2\tc3\nmusi\ty\t1\nmusi\tz\t2\n");
+    EXPECT_THROW(ImportLearned(to_.path(), refused), ESQLiteException);
+    EXPECT_EQ(Dump(to_), before);
+
+    const TempDir empty;
+    EXPECT_THROW(ExportLearned(empty.path(), empty.file("out.tsv")), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(empty.path() / kLearnFileName));
+    EXPECT_FALSE(std::filesystem::exists(empty.file("out.tsv")));
+}
+
+} // namespace

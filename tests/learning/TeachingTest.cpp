@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
+#include "learning/Teaching.h"
+#include "support/MessageOf.h"
+#include "support/TempDir.h"
+#include "support/Text.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class Teaching : public ::testing::Test {
+protected:
+    void SetUp() override { BuildDataSet(dir_.path(), ""); }
+
+    TSQLiteDatabase Learn() { return TSQLiteDatabase(dir_.file(kLearnFileName)); }
+
+    // A table's rows in insertion order, columns joined by "|", NULL as "<null>".
+    Rows Dump(const std::string& table) {
+        TSQLiteDatabase db = Learn();
+        TSQLiteTable t = db.GetTable("SELECT * FROM " + table + " ORDER BY rowid;");
+        Rows rows;
+        for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+            std::string row;
+            for (int c = 0; c < t.ColCount(); ++c)
+                row += (c ? "|" : "") + (t.FieldIsNull(c) ? "<null>" : t.FieldAsString(c));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    void Exec(const std::string& sql) { Learn().ExecSQL(sql); }
+
+    // A claim whose diseases are codes and names (UTF-8).
+    static CurrentClaim WithDiseases(const std::vector<std::pair<std::string, std::string>>& sy) {
+        CurrentClaim c;
+        for (const auto& [code, name] : sy) {
+            c.SyCodes.push_back(code);
+            c.SyNames.push_back(S(name));
+        }
+        return c;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(Teaching, EachChoiceStoresItsRow) {
+    const CurrentClaim claim = WithDiseases({{"8830052", "腰痛症"},
+                                             {"0000999", "例外コード"},
+                                             {"7777777", "7777777"},
+                                             {"8830052", "腰痛症"}});
+    const struct {
+        const char* what;
+        std::string key, item;
+        int line;
+        Taught taught;
+        const char* table;
+        std::string row;
+    } cases[] = {
+        {"a disease", "620000002IY-", "胃薬Ｂ", 0, Taught::Link, "brain",
+         "620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
+        {"0000999 under its name", "620000002IY-", "胃薬Ｂ", 1, Taught::Link, "brain",
+         "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
+        {"a disease the master lacks, under its code", "111000110SI-", "初診料", 2, Taught::Link,
+         "brain", "111000110SI-7777777SY|初診料|7777777"},
+        {"a drug the master lacks, under the name the view shows", "620000009IY-",
+         "医薬品エラー620000009", 3, Taught::Link, "brain",
+         "620000009IY-8830052SY|医薬品エラー620000009|腰痛症"},
+        {"学習不要", "700010000TO-", "半切", 4, Taught::Exemption, "musi", "700010000TO-|半切"},
+    };
+    for (const auto& c : cases) {
+        const Rows before = Dump(c.table);
+        EXPECT_EQ(TeachChoice(dir_.path(), c.key, S(c.item), claim, c.line), c.taught) << c.what;
+        const Rows after = Dump(c.table);
+        ASSERT_EQ(after.size(), before.size() + 1) << c.what;
+        EXPECT_EQ(after.back(), c.row) << c.what;
+    }
+}
+
+TEST_F(Teaching, WithoutDiseasesTheOnlyLineIsTheExemption) {
+    const CurrentClaim claim;
+    EXPECT_EQ(Utf8(LearningDialogLines(claim)), Rows{"学習不要"});
+    EXPECT_EQ(TeachChoice(dir_.path(), "111000110SI-", S("初診料"), claim, 0), Taught::Exemption);
+    EXPECT_EQ(Dump("musi"), Rows{"111000110SI-|初診料"});
+}
+
+TEST_F(Teaching, TheSameChoiceTwiceStoresTwoRows) {
+    const CurrentClaim claim = WithDiseases({{"8830052", "腰痛症"}});
+    for (int i = 0; i < 2; ++i)
+        TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, 0);
+    EXPECT_EQ(Dump("brain"),
+              (Rows{"620000002IY-8830052SY|胃薬Ｂ|腰痛症", "620000002IY-8830052SY|胃薬Ｂ|腰痛症"}));
+}
+
+TEST_F(Teaching, AFailedChoiceStoresNothingAndLeavesNoTransactionBehind) {
+    const CurrentClaim claim = WithDiseases({{"8830052", "腰痛症"}});
+    EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, 2), std::out_of_range);
+    EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, -1), std::out_of_range);
+
+    TSQLiteDatabase other = Learn();
+    other.ExecSQL("BEGIN EXCLUSIVE;"); // another program holds the file
+    EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, 0), ESQLiteException);
+    other.ExecSQL("ROLLBACK;");
+    Exec("ALTER TABLE musi RENAME TO musi_gone;");
+    EXPECT_EQ(MessageOf([&] { TeachChoice(dir_.path(), "1SI-", "x", claim, 1); }),
+              "Error executing SQL \"INSERT INTO musi (c1, c2) VALUES (?, ?);\" : no such "
+              "table: musi");
+    EXPECT_TRUE(Dump("brain").empty());
+    TeachChoice(dir_.path(), "1SI-", "x", claim, 0); // the same choice again goes through
+    EXPECT_EQ(Dump("brain"), Rows{"1SI-8830052SY|x|腰痛症"});
+}
+
+TEST_F(Teaching, StudyItemsCarryKeyNameAndCaption) {
+    CurrentClaim claim;
+    claim.SiCodes = {"111000110"};
+    claim.SiNames = {S("初診料")};
+    claim.IyCodes = {"620000001", "620000002"};
+    claim.IyNames = {S("鎮痛薬Ａ"), S("胃薬Ｂ")};
+    claim.ToCodes = {"700010000"};
+    claim.ToNames = {S("半切")};
+    const struct {
+        ItemKind kind;
+        int line;
+        const char *key, *name, *caption;
+    } cases[] = {
+        {ItemKind::Procedure, 0, "111000110SI-", "初診料", "初診料に該当する傷病名"},
+        {ItemKind::Drug, 1, "620000002IY-", "胃薬Ｂ", "胃薬Ｂに該当する傷病名"},
+        {ItemKind::Material, 0, "700010000TO-", "半切", "半切に該当する学習項目"},
+    };
+    for (const auto& c : cases) {
+        const StudyItem item = StudyItemOf(claim, c.kind, c.line);
+        EXPECT_EQ(item.key, c.key);
+        EXPECT_EQ(SjisToUtf8(item.name), c.name);
+        EXPECT_EQ(SjisToUtf8(item.caption), c.caption);
+    }
+    EXPECT_THROW(StudyItemOf(claim, ItemKind::Material, 1), std::out_of_range);
+    EXPECT_THROW(StudyItemOf(claim, ItemKind::Procedure, -1), std::out_of_range);
+}
+
+TEST_F(Teaching, ReviewListsInTheDatabasesOrderOfTheStoredNames) {
+    Exec("INSERT INTO brain VALUES ('k1', '薬', '腰痛症'), ('k2', 'ｱｲ', '胃炎'), "
+         "('k3', 'あ', '頭痛'), ('k4', 'ア', '咳'), ('k5', 'Z9', NULL), ('k6', NULL, '熱'), "
+         "('k2', 'ｱｲ', '胃炎');");
+    Exec("INSERT INTO musi VALUES ('m1', '初診料'), ('m2', NULL), ('m3', ''), ('m4', 'B');");
+    LearnedLists lists;
+    Reprint(dir_.path(), lists);
+    // NULL first, then code points: Latin, hiragana, katakana, kanji, half-width katakana.
+    EXPECT_EQ(lists.brainKeys, (Rows{"k6", "k5", "k3", "k4", "k1", "k2", "k2"}));
+    EXPECT_EQ(Utf8(lists.linkLines),
+              (Rows{"--熱", "Z9--", "あ--頭痛", "ア--咳", "薬--腰痛症", "ｱｲ--胃炎", "ｱｲ--胃炎"}));
+    EXPECT_EQ(Utf8(lists.exemptions), (Rows{"", "", "B", "初診料"}));
+}
+
+TEST_F(Teaching, ReviewKeepsWhatItReadBeforeAFailure) {
+    Exec("INSERT INTO brain VALUES ('k1', 'a', 'b');");
+    Exec("INSERT INTO musi VALUES ('m1', 'c');");
+    Exec("ALTER TABLE musi RENAME TO other;");
+    LearnedLists lists;
+    EXPECT_EQ(MessageOf([&] { Reprint(dir_.path(), lists); }),
+              "Error executing SQL \"SELECT * FROM musi ORDER BY c2;\" : no such table: musi");
+    EXPECT_EQ(Utf8(lists.linkLines), Rows{"a--b"});
+    EXPECT_TRUE(lists.exemptions.empty());
+
+    Exec("ALTER TABLE brain RENAME TO other2;");
+    EXPECT_THROW(Reprint(dir_.path(), lists), ESQLiteException);
+    EXPECT_TRUE(lists.linkLines.empty() && lists.brainKeys.empty());
+}
+
+TEST_F(Teaching, DeletionsByKeyAndByName) {
+    Exec("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k1', '鎮痛薬（旧名）', "
+         "'腰痛症'), ('k2', '胃薬Ｂ', '胃炎');");
+    Exec("INSERT INTO musi VALUES ('1SI-', '初診料'), ('2SI-', '初診料'), ('3SI-', NULL), "
+         "('4SI-', ''), ('5SI-', '한글'), ('6SI-', '再診料');");
+    DeleteLinks(dir_.path(), "k1"); // both rows of the key, whatever their names
+    EXPECT_EQ(Dump("brain"), Rows{"k2|胃薬Ｂ|胃炎"});
+
+    DeleteExemptions(dir_.path(), S("初診料")); // every item of that name
+    DeleteExemptions(dir_.path(), "");          // the empty text, not NULL
+    // 한글 shows as ?? in Shift_JIS, which names no stored row.
+    LearnedLists lists;
+    Reprint(dir_.path(), lists);
+    ASSERT_EQ(Utf8(lists.exemptions), (Rows{"", "再診料", "??"}));
+    DeleteExemptions(dir_.path(), lists.exemptions[2]);
+    EXPECT_EQ(Dump("musi"), (Rows{"3SI-|<null>", "5SI-|한글", "6SI-|再診料"}));
+}
+
+TEST_F(Teaching, AFailedDeletionDeletesNothing) {
+    Exec("INSERT INTO brain VALUES ('k1', 'a', 'b');");
+    TSQLiteDatabase other = Learn();
+    other.ExecSQL("BEGIN EXCLUSIVE;");
+    EXPECT_THROW(DeleteLinks(dir_.path(), "k1"), ESQLiteException);
+    other.ExecSQL("ROLLBACK;");
+    EXPECT_EQ(Dump("brain"), Rows{"k1|a|b"});
+}
+
+} // namespace

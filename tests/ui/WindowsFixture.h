@@ -1,0 +1,128 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "app/ProgramWindows.h"
+#include "app/Rece.h"
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "support/TempDir.h"
+#include "ui/Kobetu.h"
+
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+inline const char* const kData = R"(
+[syoubyoumei]
+8830052 | 腰痛症
+[sinryoukoui]
+111000110 | 初診料
+[iyakuhin]
+620000001 | 鎮痛薬Ａ
+620000002 | 胃薬Ｂ
+[spine]
+620000001 | 腰痛症
+[musi]
+111000110SI- | 初診料
+)";
+
+inline const char* const kClaim = "IR,1,13,1,1234567,,テスト医院\n"
+                                  "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
+                                  "HO,1,1,1,2,560\n"
+                                  "SY,8830052,4220401,1\n"
+                                  "SI,,,111000110,,270,1\n"
+                                  "IY,,,620000001,1,12,7\n"
+                                  "RE,1,1112,42204,鈴木,1,4010203,,,,,,,9\n"
+                                  "SI,,,111000110,,270,1\n"
+                                  "IY,,,620000001,2,,\n"
+                                  "IY,,,620000002,2,,\n"
+                                  "RE,1,1112,20241001,一二三四五六七八九十壱,1,19911121,,,,,,,\n"
+                                  "GO\n";
+
+struct Shown {
+    QString title, text;
+};
+
+// The real windows over a data directory of their own, with the dialogs replaced by seams.
+class WindowsFixture : public ::testing::Test {
+protected:
+    void SetUp() override { BuildDataSet(dir_.path(), kData); }
+
+    void Start(QString siteBase = "https://clinic-supplier.example/base/") {
+        windows_ = std::make_unique<ProgramWindows>(dir_.path(), siteBase,
+                                                    [this](const QString& t, const QString& m) {
+                                                        errors_.push_back({t, m});
+                                                    });
+        form1_ = &windows_->Form1();
+        form2_ = &windows_->Form2();
+        form1_->showModal = [this](QDialog& window) {
+            ++modals_;
+            shown_.push_back(window.objectName());
+            if (onModal_)
+                onModal_(window);
+        };
+        form1_->chooseFile = [this] {
+            ++dialogs_;
+            return chosen_;
+        };
+        windows_->Web().opener = [this](const std::string& address) { opened_.push_back(address); };
+    }
+
+    // Ends the program as closing the main window does: the windows go in reverse order.
+    void End() {
+        form1_ = nullptr;
+        form2_ = nullptr;
+        windows_.reset();
+    }
+
+    void TearDown() override { End(); }
+
+    std::string Claim(const char* utf8 = kClaim) {
+        return dir_.write("claim.UKE", ClaimBytes(utf8));
+    }
+
+    template <class T> T* Find(QWidget* w, const char* name) {
+        T* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QListWidget* MainList() { return Find<QListWidget>(form1_, "ListBox1"); }
+    QListWidget* ViewList(const char* name) { return Find<QListWidget>(form2_, name); }
+
+    static QStringList Lines(QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+
+    void DoubleClickPatient(int row) {
+        QListWidget* list = MainList();
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_COMPARE(modals_ + static_cast<int>(errors_.size()), clicksSeen_ + 1);
+        ++clicksSeen_;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<ProgramWindows> windows_;
+    TForm1* form1_ = nullptr;
+    TForm2* form2_ = nullptr;
+    std::vector<Shown> errors_;
+    QStringList shown_;                     // objectName of every window shown modally
+    std::function<void(QDialog&)> onModal_; // what the "user" does while one is shown
+    std::vector<std::string> opened_;       // addresses handed to the browser
+    QString chosen_;
+    int modals_ = 0, dialogs_ = 0, clicksSeen_ = 0;
+};
