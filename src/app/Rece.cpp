@@ -31,8 +31,7 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     fileMenu->addSeparator()->setObjectName("N1");
     QAction* fileExit = AddItem(fileMenu, "FileExit", QStringLiteral("終了(&X)"));
     QMenu* n2 = AddMenu(menuBar(), "N2", QStringLiteral("データ(&D)"));
-    // Disabled: this program has no automatic-learning window.
-    AddItem(n2, "N6", QStringLiteral("自動学習"), false);
+    QAction* n6 = AddItem(n2, "N6", QStringLiteral("自動学習"));
     QAction* n3 = AddItem(n2, "N3", QStringLiteral("学習データの確認"));
     QMenu* n4 = AddMenu(menuBar(), "N4", QStringLiteral("ヘルプ(&H)"));
     QAction* n5 = AddItem(n4, "N5", QStringLiteral("ソリネルについて"));
@@ -59,6 +58,7 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     connect(fileOpen, &QAction::triggered, this, &TForm1::FileOpenClick);
     connect(Label1, &ClickLabel::clicked, this, &TForm1::FileOpenClick);
     connect(fileExit, &QAction::triggered, this, &TForm1::FileExitClick);
+    connect(n6, &QAction::triggered, this, &TForm1::N6Click);
     connect(n3, &QAction::triggered, this, &TForm1::N3Click);
     connect(n5, &QAction::triggered, this, &TForm1::PrintHelp);
     OnListActivated(
@@ -147,11 +147,14 @@ int TForm1::PatientLineCount() const { return ListBox1->count(); }
 
 void TForm1::SelectPatient(int index) { ListBox1->setCurrentRow(index); }
 
-void TForm1::SetWindows(TForm2* view, TBrain* brain, TForm4* form4) {
+void TForm1::SetWindows(TForm2* view, TBrain* brain, TForm4* form4, Tu5* tu5) {
     view_ = view;
     brain_ = brain;
     form4_ = form4;
+    tu5_ = tu5;
 }
+
+void TForm1::EmptyPatientList() { ListBox1->clear(); }
 
 void TForm1::ListBox1DblClick() {
     RunHandler(errors_, [&] {
@@ -167,6 +170,15 @@ void TForm1::N3Click() {
             return;
         brain_->Reprint();
         showModal(*brain_);
+    });
+}
+
+void TForm1::N6Click() {
+    RunHandler(errors_, [&] {
+        if (!tu5_)
+            return;
+        tu5_->FormActivate();
+        showModal(*tu5_);
     });
 }
 

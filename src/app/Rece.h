@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "check/ReceCore.h"
+#include "ui/Autostu.h"
 #include "ui/Kobetu.h"
 #include "ui/UiSupport.h"
 
@@ -15,10 +16,11 @@ class QLabel;
 class ClickLabel;
 class TBrain;
 class TForm4;
+class Tu5;
 
 // The main window: every patient of the opened claim file with its verdict. It owns the
 // working data and the connections (through ReceCore) from start-up to the end of the program.
-class TForm1 : public QMainWindow, public ViewHost, private OpenPassListener {
+class TForm1 : public QMainWindow, public ViewHost, public LearningHost, private OpenPassListener {
     Q_OBJECT
 public:
     // Runs the create handler: caption, connections and their indexes in dataDir. A failure is
@@ -28,8 +30,9 @@ public:
     // Runs the destroy handler: maintenance and closing of the connections.
     ~TForm1() override;
 
-    // The windows the main window opens: the view, the review and the about window.
-    void SetWindows(TForm2* view, TBrain* brain, TForm4* form4);
+    // The windows the main window opens: the view, the review, the about window and the
+    // automatic learning.
+    void SetWindows(TForm2* view, TBrain* brain, TForm4* form4, Tu5* tu5);
 
     // Seams: what the open dialog answers and how every window is shown modally.
     std::function<QString()> chooseFile;
@@ -40,6 +43,7 @@ public:
     void FileExitClick();
     void ListBox1DblClick();
     void N3Click();
+    void N6Click();
     void PrintHelp();
     // The open command from the point where a file has been chosen (also the FILE argument).
     void OpenFile(const QString& path);
@@ -55,7 +59,8 @@ public:
     const std::filesystem::path& DataDir() const override { return dataDir_; }
     void ShowModal(QDialog& window) override { showModal(window); }
     const ErrorSink& Errors() const override { return errors_; }
-    ReceCore& Core() { return core_; }
+    ReceCore& Core() override { return core_; }
+    void EmptyPatientList() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,6 +79,7 @@ private:
     TForm2* view_ = nullptr;
     TBrain* brain_ = nullptr;
     TForm4* form4_ = nullptr;
+    Tu5* tu5_ = nullptr;
     bool centred_ = false;
     bool loaded_ = false; // the file of the running open pass is loaded
 

@@ -1,8 +1,10 @@
 // sorinel-cli: the claim check without windows, for scripted monthly runs.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "db/DataFiles.h"
 #include "db/IndicationImport.h"
 #include "db/MasterImport.h"
+#include "learning/LearnRun.h"
 #include "learning/LearnedFile.h"
 #include "learning/Teaching.h"
 
@@ -26,6 +29,9 @@ const char* const kUsage =
        sorinel-cli learned list [--data-dir DIR] [--encoding utf-8|cp932]
        sorinel-cli learned export [--data-dir DIR] FILE
        sorinel-cli learned import [--data-dir DIR] FILE
+       sorinel-cli learn [--data-dir DIR] [--encoding utf-8|cp932] FILE
+       sorinel-cli proposals [--data-dir DIR] [--encoding utf-8|cp932]
+                             [--register [--lines N,N,...] | --skip | --reset]
 
 check   Checks every patient of the claim file FILE as the desktop program does when it opens
         the file: prints the summary (lines, patients), then one verdict line per patient
@@ -67,6 +73,21 @@ learned import
         are equal), in one transaction; a malformed FILE is refused naming the line, and then
         nothing is written. Prints how many rows were added and how many were there already.
           --data-dir DIR   where data.dll is (default: the program's own directory)
+learn   The automatic learning's pass over the claim file FILE, as "レセプト読み込み" does:
+        every drug that nothing backs is scored against the diseases of its claim in
+        AutoStudy.SQ3 and counted (links derived from indications are stored on the way).
+        Then prints what the window shows: the proposed drug (or "自動学習終了"), then per
+        proposed disease its line ("disease - score", "+" when the disease rule chose it),
+        a tab, and 1 when the line is selected, 0 when not.
+proposals
+        Prints the same for the statistics as they stand. First, when asked:
+          --register       store the selected lines as learned links ("登録"); the drug
+                           leaves the proposals, its scores stay
+          --lines N,N,...  with --register: exactly these lines, counted from 0 ("" for none),
+                           instead of the computed selection
+          --skip           drop the drug, its scores and its count ("次項目")
+          --reset          erase all statistics ("データリセット"); prints "データなし"
+        Both need all four database files in the data directory.
 
 Exit status: 0 every patient "○" (check) or the import done; 1 at least one "病名もれ"; 2 an
 error (its message on standard error).
@@ -79,6 +100,8 @@ struct Options {
     bool cp932 = false;
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned; // list, export, import
+    LearnRequest::Action action = LearnRequest::Action::Show;
+    std::optional<std::vector<int>> lines; // proposals --register --lines
     std::string file;
     std::vector<std::filesystem::path> files; // import-masters
 };
@@ -88,6 +111,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// "N,N,..." counted from 0; the empty text for none.
+std::vector<int> ParseLines(const std::string& text) {
+    std::vector<int> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        if (item.empty() || item.size() > 9 ||
+            item.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("--lines takes line numbers from 0, separated by commas: " + text);
+        lines.push_back(std::stoi(item));
+        start = comma + 1;
+    }
+    return lines;
+}
+
 Options Parse(int argc, char** argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -96,7 +134,8 @@ Options Parse(int argc, char** argv) {
     o.command = args[0];
     const bool importing = o.command == "import-masters" || o.command == "import-indications";
     const bool learned = o.command == "learned";
-    if (o.command != "check" && o.command != "list" && !importing && !learned)
+    const bool autoLearning = o.command == "learn" || o.command == "proposals";
+    if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning)
         throw UsageError("unknown command: " + o.command);
     size_t first = 1;
     if (learned) {
@@ -112,11 +151,21 @@ Options Parse(int argc, char** argv) {
                 throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--data-dir" && (o.command == "check" || importing || learned)) {
+        if (a == "--data-dir" && (o.command == "check" || importing || learned || autoLearning)) {
             o.dataDir = value();
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
-        } else if (a == "--encoding" && (o.command == "check" || o.learned == "list")) {
+        } else if ((a == "--register" || a == "--skip" || a == "--reset") &&
+                   o.command == "proposals") {
+            if (o.action != LearnRequest::Action::Show)
+                throw UsageError("--register, --skip and --reset exclude each other");
+            o.action = a == "--register" ? LearnRequest::Action::Register
+                       : a == "--skip"   ? LearnRequest::Action::Skip
+                                         : LearnRequest::Action::Reset;
+        } else if (a == "--lines" && o.command == "proposals") {
+            o.lines = ParseLines(value());
+        } else if (a == "--encoding" &&
+                   (o.command == "check" || o.learned == "list" || autoLearning)) {
             const std::string& e = value();
             if (e != "utf-8" && e != "cp932")
                 throw UsageError("unknown encoding: " + e);
@@ -128,8 +177,8 @@ Options Parse(int argc, char** argv) {
             o.mode = m;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option: " + a);
-        } else if (o.learned == "list") {
-            throw UsageError("learned list takes no file: " + a);
+        } else if (o.learned == "list" || o.command == "proposals") {
+            throw UsageError(o.command + " takes no file: " + a);
         } else if (o.command == "import-masters") {
             o.files.emplace_back(a);
         } else if (o.file.empty()) {
@@ -147,7 +196,9 @@ Options Parse(int argc, char** argv) {
         throw UsageError("the indication file is missing");
     if (learned && o.learned != "list" && o.file.empty())
         throw UsageError("the learned-data file is missing");
-    if (o.file.empty() && o.files.empty() && o.learned != "list")
+    if (o.lines && o.action != LearnRequest::Action::Register)
+        throw UsageError("--lines goes with --register");
+    if (o.file.empty() && o.files.empty() && o.learned != "list" && o.command != "proposals")
         throw UsageError("the claim file is missing");
     if (o.dataDir.empty())
         o.dataDir = ProgramDirectory();
@@ -229,6 +280,16 @@ int main(int argc, char** argv) {
             return ImportIndicationFile(o);
         if (o.command == "learned")
             return Learned(o);
+        if (o.command == "learn" || o.command == "proposals") {
+            LearnRequest request;
+            request.dataDir = o.dataDir;
+            request.claimFile = o.file;
+            request.cp932 = o.cp932;
+            request.action = o.action;
+            request.lines = o.lines;
+            return o.command == "learn" ? RunLearn(request, std::cout, std::cerr)
+                                        : RunProposals(request, std::cout, std::cerr);
+        }
         return o.command == "check" ? Check(o) : List(o);
     } catch (const UsageError& e) {
         std::cerr << "sorinel-cli: " << e.what() << "\n\n" << kUsage;

@@ -137,6 +137,70 @@ void ReceCore::StoreDerivedLink(const std::string& key, const std::string& drugN
     transaction.Commit();
 }
 
+bool ReceCore::DrugTaught(const std::string& code) {
+    const std::string exemptionKey = code + "IY-";
+    for (const std::string& sy : claim_.SyCodes)
+        if (KeyExists(lookups::kLink, exemptionKey + sy + "SY"))
+            return true;
+    return KeyExists(lookups::kExemption, exemptionKey);
+}
+
+std::vector<std::size_t> ReceCore::DiseasesInIndication(const std::string& code) {
+    const std::string indication = Indication(code);
+    std::vector<std::size_t> found;
+    for (std::size_t j = 0; j < std::min(claim_.SyNames.size(), claim_.SyCodes.size()); ++j) {
+        const std::string& name = claim_.SyNames[j];
+        if (!name.empty() && indication.find(name) != std::string::npos)
+            found.push_back(j);
+    }
+    return found;
+}
+
+void ReceCore::CollectionPass(const std::string& path, UnbackedDrugSink& sink,
+                              const std::function<void()>& loaded) {
+    LoadFile(path);
+    loaded();
+    std::optional<ReadBatch> batch;
+    if (!straightforward_)
+        batch.emplace(db_);
+    for (int p = 0; p < file_.PatientCount(); ++p) {
+        ClearItemFlags();
+        InterpretRece(p);
+        ConvertRece();
+        // Without a disease a drug has nothing to be scored against.
+        if (claim_.SyCodes.empty())
+            continue;
+        for (std::size_t j = 0; j < claim_.IyCodes.size(); ++j)
+            if (!BackDrugForLearning(j))
+                sink.UnbackedDrug(claim_, j);
+    }
+}
+
+bool ReceCore::BackDrugForLearning(std::size_t j) {
+    CurrentClaim& c = claim_;
+    const std::string& code = c.IyCodes[j];
+    const int i = c.IyMissing.Add(1);
+    if (DrugTaught(code)) {
+        c.IyMissing.Set(i, 0);
+        return true;
+    }
+    const std::vector<std::size_t> found = DiseasesInIndication(code);
+    TSQLiteDatabase& learn = Connection(db_.LearnDb, kLearnFileName);
+    // One transaction per drug around its derived links; a failure undoes them all.
+    Transaction transaction(learn);
+    const std::string drugName = SjisToUtf8(c.IyNames[j]);
+    for (const std::size_t k : found) {
+        c.IyMissing.Set(i, 0);
+        learn.ExecSQL(lookups::kInsertLink,
+                      {SqlParam::Text(code + "IY-" + c.SyCodes[k] + "SY"), SqlParam::Text(drugName),
+                       SqlParam::Text(SjisToUtf8(c.SyNames[k]))});
+    }
+    transaction.Commit();
+    return c.IyMissing[i] == 0;
+}
+
+TSQLiteDatabase& ReceCore::LearnDb() { return Connection(db_.LearnDb, kLearnFileName); }
+
 void ReceCore::ClearItemFlags() {
     claim_.SiMissing.Clear();
     claim_.IyMissing.Clear();
@@ -171,27 +235,15 @@ int ReceCore::AnalyzeRece() {
     // Drugs: links, then the exemption, then the indication text.
     for (const std::string& code : c.IyCodes) {
         const int i = c.IyMissing.Add(1);
-        const std::string exemptionKey = code + "IY-";
-        for (const std::string& sy : c.SyCodes) {
-            if (KeyExists(lookups::kLink, exemptionKey + sy + "SY")) {
-                c.IyMissing.Set(i, 0);
-                break;
-            }
-        }
-        if (c.IyMissing[i] == 1 && KeyExists(lookups::kExemption, exemptionKey))
+        if (DrugTaught(code)) {
             c.IyMissing.Set(i, 0);
-        if (c.IyMissing[i] == 0)
             continue;
-
+        }
         if (c.SyNames.empty())
             ConvertSyoubyou();
-        const std::string indication = Indication(code);
-        for (size_t j = 0; j < std::min(c.SyNames.size(), c.SyCodes.size()); ++j) {
-            const std::string& name = c.SyNames[j];
-            if (name.empty() || indication.find(name) == std::string::npos)
-                continue;
+        for (const std::size_t j : DiseasesInIndication(code)) {
             c.IyMissing.Set(i, 0);
-            StoreDerivedLink(exemptionKey + c.SyCodes[j] + "SY", ConvertIY(code), name);
+            StoreDerivedLink(code + "IY-" + c.SyCodes[j] + "SY", ConvertIY(code), c.SyNames[j]);
         }
     }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "claim/ClaimIndex.h"
 #include "claim/CurrentClaim.h"
@@ -16,6 +19,14 @@ public:
     // Patient `index` is about to be checked; what this shows stays when its check fails.
     virtual void PatientStarted(int index) { (void)index; }
     virtual void PatientChecked(int index, int unbacked) = 0;
+};
+
+// What the automatic learning's collection pass hands over: drug `drug` of the current claim,
+// which nothing backs, with every name of the claim looked up.
+class UnbackedDrugSink {
+public:
+    virtual ~UnbackedDrugSink() = default;
+    virtual void UnbackedDrug(const CurrentClaim& claim, std::size_t drug) = 0;
 };
 
 // The working data of the main window without the window: the loaded claim file, the current
@@ -54,6 +65,18 @@ public:
     // One patient as the individual view shows it: interpreted, every name looked up, checked.
     int ReadPatientForView(int index);
 
+    // The automatic learning's collection pass: loads the file as the open pass does (then calls
+    // `loaded`), and for every patient with at least one disease, all names looked up, tests
+    // every drug as the check does (its links, its exemption, its indication, storing the links
+    // its indication derives, one transaction per drug); each drug still unbacked goes to
+    // `sink`. A failure ends the pass where it happens; what was committed stays.
+    void CollectionPass(const std::string& path, UnbackedDrugSink& sink,
+                        const std::function<void()>& loaded);
+
+    // The main window's connection to data.dll, for writes that belong to the learning windows.
+    // Raises when data.dll failed at start-up.
+    TSQLiteDatabase& LearnDb();
+
     // On: every statement prepared per use and the open pass without its read batch. Only the
     // benchmark turns it on, to time the straightforward way (bench/straightforward_check.cpp).
     void SetStraightforward(bool on);
@@ -68,6 +91,13 @@ private:
     // link for every disease named in an unbacked drug's indication. SyNames must be empty or
     // hold exactly the names of SyCodes.
     int AnalyzeRece();
+
+    // Whether a learned link of one of the claim's diseases, or else an exemption, backs a drug.
+    bool DrugTaught(const std::string& code);
+    // The claim's diseases whose names occur in a drug's indication text, in claim order.
+    std::vector<std::size_t> DiseasesInIndication(const std::string& code);
+    // Drug j as the collection pass tests it; answers whether it is backed.
+    bool BackDrugForLearning(std::size_t j);
 
     // The master's name of a code, or notFoundPrefix followed by the code.
     std::string LookUpName(const char* sql, const std::string& code,

@@ -236,3 +236,61 @@ TEST_F(Cli, LearnedCommandsRefuseWhatTheyCannotUse) {
 }
 
 } // namespace
+
+namespace {
+
+// Two claims meet 胃薬Ｂ unbacked with 腰痛症, one with 胃炎 as well.
+const char* const kLearnClaim = "IR\n"
+                                "RE,1,1,42204,甲\nSY,8830052\nIY,,,620000002\n"
+                                "RE,1,1,42204,乙\nSY,8830052\nSY,1000002\nIY,,,620000002\n"
+                                "GO\n";
+
+TEST_F(Cli, LearnThenWorkThroughTheProposals) {
+    BuildDataSet(dir_.path(), std::string(kData) + "[syoubyoumei]\n1000002 | 胃炎\n");
+    const std::string claim = dir_.write("learn.UKE", ClaimBytes(kLearnClaim));
+    const CliRun learn = Exec("learn " + Data() + claim);
+    EXPECT_EQ(learn.status, 0) << learn.err;
+    EXPECT_EQ(learn.out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
+    EXPECT_EQ(Exec("learn --encoding cp932 " + Data() + claim).out,
+              Utf8ToSjis("胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n"));
+
+    EXPECT_EQ(Exec("proposals " + Data()).out, "胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n");
+    const CliRun registered = Exec("proposals --register --lines 1 " + Data());
+    EXPECT_EQ(registered.status, 0) << registered.err;
+    EXPECT_EQ(registered.out, "自動学習終了\n");
+    TSQLiteDatabase learnDb(dir_.file(kLearnFileName));
+    EXPECT_EQ(learnDb.GetTable("SELECT c1 FROM brain").FieldAsString(0), "620000002IY-1000002SY");
+
+    Exec("learn " + Data() + claim);
+    EXPECT_EQ(Exec("proposals --skip " + Data()).out, "自動学習終了\n");
+    Exec("learn " + Data() + claim);
+    EXPECT_EQ(Exec("proposals --reset " + Data()).out, "データなし\n");
+    EXPECT_EQ(Exec("proposals " + Data()).out, "自動学習終了\n");
+}
+
+TEST_F(Cli, LearningCommandsRefuseWhatTheyCannotUse) {
+    BuildDataSet(dir_.path(), kData);
+    std::filesystem::remove(dir_.path() / kAutoStudyFileName);
+    const CliRun missing = Exec("proposals " + Data());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "The data directory \"" + dir_.path().string() + "\" has no AutoStudy.SQ3\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kAutoStudyFileName));
+
+    BuildDataSet(dir_.path() / "full", std::string(kData) + "[syoubyoumei]\n1000002 | 胃炎\n");
+    const std::string full = "--data-dir " + (dir_.path() / "full").string() + " ";
+    Exec("learn " + full + dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
+    const CliRun beyond = Exec("proposals --register --lines 0,5 " + full);
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_EQ(beyond.err, "--lines: the proposal has no line 5 (it has 2)\n");
+    EXPECT_EQ(Exec("proposals " + full).out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
+    for (const std::string& args : std::vector<std::string>{
+             "learn " + full, "proposals --lines 1 " + full, "proposals --skip --reset " + full,
+             "proposals --register --lines 1,x " + full}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+    }
+}
+
+} // namespace

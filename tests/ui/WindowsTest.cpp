@@ -15,8 +15,7 @@ TEST_F(Windows, StartsWithItsControlsAndNoFile) {
     for (QWidget* window : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(form2_)})
         for (const char* name : {"N3", "N5"})
             EXPECT_TRUE(Find<QAction>(window, name)->isEnabled()) << name;
-    // The automatic-learning window is not part of this program.
-    EXPECT_FALSE(Find<QAction>(form1_, "N6")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(form1_, "N6")->isEnabled());
 }
 
 TEST_F(Windows, OpenShowsCaptionSummaryAndEveryVerdictLine) {

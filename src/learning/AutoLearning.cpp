@@ -1,0 +1,237 @@
+#include "AutoLearning.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "check/LookupStatements.h"
+#include "common/Sjis.h"
+#include "db/DataFiles.h"
+#include "db/Statements.h"
+#include "db/Transaction.h"
+#include "learning/AutoStatements.h"
+
+namespace {
+
+std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+// Every score of a disease, over all drugs.
+std::vector<std::int64_t> DiseaseScores(TSQLiteDatabase& db, const std::string& disease) {
+    TSQLiteTable t = db.GetTable(autostudy::kDiseaseScores, {SqlParam::Text(disease)});
+    std::vector<std::int64_t> scores;
+    for (int r = 0; r < t.RowCount(); ++r, t.Next())
+        scores.push_back(AsInteger(t.FieldAsString(0)));
+    return scores;
+}
+
+} // namespace
+
+std::int64_t IntegerSquareRoot(std::int64_t v) {
+    if (v <= 0)
+        return 0;
+    auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
+    while (r > 0 && r > v / r)
+        --r;
+    while ((r + 1) <= v / (r + 1))
+        ++r;
+    return r;
+}
+
+ScoreStatistics StatisticsOf(const std::vector<std::int64_t>& scores) {
+    ScoreStatistics s;
+    if (scores.empty())
+        return s;
+    const auto n = static_cast<std::int64_t>(scores.size());
+    std::int64_t sum = 0;
+    for (std::int64_t x : scores)
+        sum += x;
+    s.mean = sum / n;
+    std::int64_t squares = 0;
+    for (std::int64_t x : scores)
+        squares += (x - s.mean) * (x - s.mean);
+    s.variance = squares / n;
+    s.deviation = IntegerSquareRoot(s.variance);
+    return s;
+}
+
+std::int64_t ClaimWeight(std::size_t diseases) {
+    if (diseases == 0)
+        return 0;
+    const auto n = static_cast<std::int64_t>(diseases);
+    return n > 10 ? 0 : 100 / (n * n);
+}
+
+AutoLearning::AutoLearning(const std::filesystem::path& dataDir, bool straightforward)
+    : path_(dataDir / kAutoStudyFileName),
+      autoDb_(std::make_unique<TSQLiteDatabase>(path_.string())) {
+    autoDb_->GetTable(statements::kSynchronousOff);
+    if (straightforward) {
+        autoDb_->SetReuseStatements(false);
+        return;
+    }
+    // A missing or foreign file gets no index: the statistics' first statement reports it.
+    if (autoDb_->GetTable(autostudy::kTables).FieldAsString(0) == "2")
+        for (const char* index : autostudy::kIndexes)
+            autoDb_->GetTable(index);
+}
+
+Proposal AutoLearning::Collect(ReceCore& core, const std::function<std::string()>& chooseFile,
+                               const std::function<void()>& started,
+                               const std::function<void()>& loaded) {
+    TSQLiteDatabase& db = *autoDb_;
+    db.BeginTransaction();
+    try {
+        const std::string path = chooseFile();
+        if (!path.empty()) {
+            started();
+            core.CollectionPass(path, *this, loaded);
+        }
+        db.Commit();
+    } catch (...) {
+        // Whatever the failure left open is given up, so that the next pass, registration,
+        // next item or reset can begin its own.
+        try {
+            db.Rollback();
+        } catch (const std::exception&) {
+            // The failure that got us here is the one worth reading.
+        }
+        throw;
+    }
+    db.GetTable(statements::kVacuum);
+    return PrintList();
+}
+
+void AutoLearning::UnbackedDrug(const CurrentClaim& claim, std::size_t drug) {
+    TSQLiteDatabase& db = *autoDb_;
+    const std::int64_t weight = ClaimWeight(claim.SyCodes.size());
+    const std::string& code = claim.IyCodes[drug];
+    const std::string drugName = SjisToUtf8(claim.IyNames[drug]);
+    for (std::size_t k = 0; k < claim.SyCodes.size(); ++k) {
+        const std::string key = code + "IY-" + claim.SyCodes[k] + "SY";
+        if (db.HasRow(autostudy::kScore, {SqlParam::Text(key)})) {
+            db.ExecSQL(autostudy::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
+        } else {
+            db.ExecSQL(autostudy::kInsertScore,
+                       {SqlParam::Text(key), SqlParam::Text(drugName),
+                        SqlParam::Text(SjisToUtf8(claim.SyNames[k])), SqlParam::Int(weight)});
+            // Every new pair is durable at once.
+            db.Commit();
+            db.BeginTransaction();
+        }
+    }
+    if (db.HasRow(autostudy::kCount, {SqlParam::Text(drugName)}))
+        db.ExecSQL(autostudy::kAddCount, {SqlParam::Text(drugName)});
+    else
+        db.ExecSQL(autostudy::kInsertCount, {SqlParam::Text(drugName)});
+}
+
+void AutoLearning::Clear() {
+    candKeys_.clear();
+    candDrugs_.clear();
+    candDiseases_.clear();
+    proposedDrug_.clear();
+}
+
+Proposal AutoLearning::PrintList() {
+    Clear();
+    Proposal proposal;
+    TSQLiteDatabase db(path_.string());
+    TSQLiteTable counted = db.GetTable(autostudy::kMostCounted);
+    if (counted.RowCount() == 0) {
+        proposal.label = SJIS("自動学習終了");
+        db.Close();
+        return proposal;
+    }
+    proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
+    proposal.label = Utf8ToSjis(proposedDrug_);
+
+    TSQLiteTable rows = db.GetTable(autostudy::kDrugRows, {SqlParam::Text(proposedDrug_)});
+    std::vector<std::int64_t> scores;
+    const int c1 = rows.RowCount() > 0 ? rows.FieldIndex("c1") : 0;
+    const int c2 = rows.RowCount() > 0 ? rows.FieldIndex("c2") : 0;
+    const int c3 = rows.RowCount() > 0 ? rows.FieldIndex("c3") : 0;
+    const int c4 = rows.RowCount() > 0 ? rows.FieldIndex("c4") : 0;
+    std::vector<std::array<std::string, 4>> fields;
+    for (int r = 0; r < rows.RowCount(); ++r, rows.Next()) {
+        fields.push_back({rows.FieldAsString(c1), rows.FieldAsString(c2), rows.FieldAsString(c3),
+                          rows.FieldAsString(c4)});
+        scores.push_back(AsInteger(fields.back()[3]));
+    }
+    // A drug counted without any score (a file changed by hand) is proposed with no line, so
+    // that next item can drop it.
+    const ScoreStatistics drug = StatisticsOf(scores);
+    const std::int64_t threshold = drug.mean / 3;
+    const std::int64_t margin = (drug.deviation * 3) / 2;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::int64_t x = scores[i];
+        if (i > 3 && x < threshold)
+            break;
+        const auto& [key, drugName, disease, score] = fields[i];
+        candKeys_.push_back(key);
+        candDrugs_.push_back(drugName);
+        candDiseases_.push_back(disease);
+        std::string line = Utf8ToSjis(disease) + " - " + score;
+        bool selected = x > drug.mean + margin;
+        if (!selected) {
+            const ScoreStatistics d = StatisticsOf(DiseaseScores(db, disease));
+            if (x > d.mean + 2 * d.deviation) {
+                line += "+";
+                selected = true;
+            }
+        }
+        proposal.lines.push_back(std::move(line));
+        proposal.selected.push_back(selected);
+    }
+    db.Close();
+    return proposal;
+}
+
+Proposal AutoLearning::Register(const std::vector<bool>& selected, TSQLiteDatabase& learnDb) {
+    if (candKeys_.empty())
+        return PrintList();
+    {
+        Transaction links(learnDb);
+        for (std::size_t i = 0; i < candKeys_.size(); ++i)
+            if (i < selected.size() && selected[i])
+                learnDb.ExecSQL(lookups::kInsertLink,
+                                {SqlParam::Text(candKeys_[i]), SqlParam::Text(candDrugs_[i]),
+                                 SqlParam::Text(candDiseases_[i])});
+        links.Commit();
+    }
+    {
+        Transaction counts(*autoDb_);
+        autoDb_->ExecSQL(autostudy::kDeleteCount, {SqlParam::Text(candDrugs_[0])});
+        counts.Commit();
+    }
+    return PrintList();
+}
+
+Proposal AutoLearning::NextItem() {
+    if (!proposedDrug_.empty()) {
+        // The proposed drug is the drug of every line; with no line it is still the one to drop.
+        const std::string drug = candDrugs_.empty() ? proposedDrug_ : candDrugs_[0];
+        Transaction transaction(*autoDb_);
+        autoDb_->ExecSQL(autostudy::kDeleteDrugScores, {SqlParam::Text(drug)});
+        autoDb_->ExecSQL(autostudy::kDeleteCount, {SqlParam::Text(drug)});
+        transaction.Commit();
+    }
+    return PrintList();
+}
+
+Proposal AutoLearning::Reset() {
+    {
+        Transaction transaction(*autoDb_);
+        autoDb_->ExecSQL(autostudy::kDeleteAllScores);
+        autoDb_->ExecSQL(autostudy::kDeleteAllCounts);
+        transaction.Commit();
+    }
+    autoDb_->GetTable(statements::kVacuum);
+    Clear();
+    return Erased();
+}
+
+Proposal AutoLearning::Erased() {
+    Proposal proposal;
+    proposal.label = SJIS("データなし");
+    return proposal;
+}

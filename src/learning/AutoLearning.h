@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/ReceCore.h"
+#include "db/SQLiteDatabase.h"
+
+// What the automatic-learning window shows.
+struct Proposal {
+    std::string label; // Label1 (Shift_JIS): the drug, "自動学習終了" or "データなし"
+    std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
+    std::vector<bool> selected;     // one per line
+};
+
+// Statistics of a set of scores in 64-bit integers: the truncated mean, the variance around it
+// in integer division, and the integer square root of that.
+struct ScoreStatistics {
+    std::int64_t mean = 0, variance = 0, deviation = 0;
+};
+ScoreStatistics StatisticsOf(const std::vector<std::int64_t>& scores);
+std::int64_t IntegerSquareRoot(std::int64_t v);
+
+// The weight of a claim with n diseases: 100 div (n × n); 0 for no disease.
+std::int64_t ClaimWeight(std::size_t diseases);
+
+// The automatic learning without its window: the statistics in AutoStudy.SQ3 (scores of drugs
+// met unbacked together with diseases, and how often each drug was met), gathered by the
+// collection pass over a claim file, and the proposals made from them, one drug at a time.
+class AutoLearning : private UnbackedDrugSink {
+public:
+    // Opens AutoDb on dataDir/AutoStudy.SQ3 (created empty when missing, as every database file
+    // of the program) with synchronous writing off, and ensures the statistics' indexes when
+    // both tables are there. Raises ESQLiteException. `straightforward`: statements prepared per
+    // use and no index, as the benchmark compares against; never for use.
+    explicit AutoLearning(const std::filesystem::path& dataDir, bool straightforward = false);
+
+    // The collection pass. `chooseFile` answers the claim file, or "" when the user cancels;
+    // `started` runs once a file is chosen, before the work; `loaded` once it is loaded. The
+    // pass ends with the proposal of the statistics as they then stand. On a failure the
+    // transaction open on AutoStudy.SQ3 is rolled back (what was committed stays) and it is
+    // raised.
+    Proposal Collect(ReceCore& core, const std::function<std::string()>& chooseFile,
+                     const std::function<void()>& started, const std::function<void()>& loaded);
+
+    // The proposal of the statistics as they stand, through a connection of its own.
+    Proposal PrintList();
+    // Stores the selected lines of the current proposal as learned links through `learnDb`,
+    // then drops the drug from the counts (its scores stay); answers the next proposal.
+    Proposal Register(const std::vector<bool>& selected, TSQLiteDatabase& learnDb);
+    // Drops the proposed drug, its scores and its count; answers the next proposal.
+    Proposal NextItem();
+    // Erases all statistics; answers the erased state ("データなし", no line).
+    Proposal Reset();
+
+    // The current proposal's Auto rows, one per line (UTF-8, unchanged).
+    const std::vector<std::string>& CandKeys() const { return candKeys_; }
+    const std::vector<std::string>& CandDrugs() const { return candDrugs_; }
+    const std::vector<std::string>& CandDiseases() const { return candDiseases_; }
+
+private:
+    void UnbackedDrug(const CurrentClaim& claim, std::size_t drug) override;
+    void Clear();
+    Proposal Erased();
+
+    std::filesystem::path path_;
+    std::unique_ptr<TSQLiteDatabase> autoDb_;
+    std::vector<std::string> candKeys_, candDrugs_, candDiseases_;
+    std::string proposedDrug_; // UTF-8; empty when no drug is proposed
+    std::int64_t weight_ = 0;  // of the claim the pass is on
+};

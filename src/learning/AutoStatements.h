@@ -1,0 +1,36 @@
+#pragma once
+
+// Statements on the automatic-learning statistics in AutoStudy.SQ3. Values are always bound.
+namespace autostudy {
+
+// The collection pass.
+inline constexpr const char* kScore = "SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;";
+inline constexpr const char* kAddScore = "UPDATE Auto SET c4 = c4 + ? WHERE c1 = ?;";
+inline constexpr const char* kInsertScore =
+    "INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, ?, ?);";
+inline constexpr const char* kCount = "SELECT c2 FROM CountIY WHERE c1 = ? LIMIT 1;";
+inline constexpr const char* kAddCount = "UPDATE CountIY SET c2 = c2 + 1 WHERE c1 = ?;";
+inline constexpr const char* kInsertCount = "INSERT INTO CountIY (c1, c2) VALUES (?, 0);";
+
+// The proposals.
+inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
+inline constexpr const char* kDrugRows = "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;";
+inline constexpr const char* kDiseaseScores = "SELECT c4 FROM Auto WHERE c3 = ?;";
+
+// Registration, next item, reset.
+inline constexpr const char* kDeleteCount = "DELETE FROM CountIY WHERE c1 = ?;";
+inline constexpr const char* kDeleteDrugScores = "DELETE FROM Auto WHERE c2 = ?;";
+inline constexpr const char* kDeleteAllScores = "DELETE FROM Auto;";
+inline constexpr const char* kDeleteAllCounts = "DELETE FROM CountIY;";
+
+// Additive indexes for the lookups by key, drug and disease; ensured when both tables are there.
+inline constexpr const char* kTables =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Auto', 'CountIY');";
+inline constexpr const char* kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS Auto_c1 ON Auto (c1);",
+    "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
+    "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3);",
+    "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
+};
+
+} // namespace autostudy

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteException.h"
+#include "learning/AutoLearning.h"
+#include "support/MessageOf.h"
+#include "support/TempDir.h"
+#include "support/Text.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+TEST(AutoLearningArithmetic, WeightsStatisticsAndSquareRoots) {
+    const std::int64_t weights[] = {0, 100, 25, 11, 6, 4, 2, 2, 1, 1, 1, 0, 0};
+    for (std::size_t n = 0; n < std::size(weights); ++n)
+        EXPECT_EQ(ClaimWeight(n), weights[n]) << n;
+
+    const struct {
+        std::vector<std::int64_t> scores;
+        std::int64_t mean, variance, deviation;
+    } cases[] = {
+        {{125, 100, 25, 11, 6, 2}, 44, 2392, 48}, // mean 44.83 truncated; variance around 44
+        {{100, 4}, 52, 2304, 48},
+        {{25, 1, 1, 1, 1, 1}, 5, 80, 8},
+        {{11}, 11, 0, 0},
+        {{7, 7, 7}, 7, 0, 0},
+        {{}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ScoreStatistics s = StatisticsOf(c.scores);
+        EXPECT_EQ(s.mean, c.mean);
+        EXPECT_EQ(s.variance, c.variance);
+        EXPECT_EQ(s.deviation, c.deviation);
+    }
+    for (const auto& [v, root] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {0, 0}, {1, 1}, {3, 1}, {4, 2}, {2392, 48}, {2401, 49}, {999999999999, 999999}})
+        EXPECT_EQ(IntegerSquareRoot(v), root) << v;
+}
+
+const char* const kMasters = R"(
+[syoubyoumei]
+1000001 | 腰痛症
+1000002 | 胃炎
+1000003 | 頭痛
+1000004 | 不足
+[iyakuhin]
+620000001 | 鎮痛薬Ａ
+620000002 | 胃薬Ｂ
+620000003 | 頭痛薬Ｃ
+620000004 | 湿布Ｄ
+[spine]
+620000002 | 胃炎、十二指腸潰瘍
+620000003 | 頭痛、腰痛症
+)";
+
+class AutoLearn : public ::testing::Test {
+protected:
+    void Open(const std::string& extra = "") {
+        BuildDataSet(dir_.path(), kMasters + extra);
+        core_.OpenDatabases(dir_.path());
+        learning_ = std::make_unique<AutoLearning>(dir_.path());
+    }
+
+    Proposal Pass(const std::string& claimUtf8) {
+        const std::string file = dir_.write("learn" + std::to_string(++files_) + ".UKE",
+                                            ClaimBytes("IR\n" + claimUtf8 + "GO\n"));
+        return learning_->Collect(
+            core_, [&] { return file; }, [] {}, [] {});
+    }
+
+    Rows Dump(const char* file, const std::string& sql) {
+        TSQLiteDatabase db(dir_.file(file));
+        TSQLiteTable t = db.GetTable(sql);
+        Rows rows;
+        for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+            std::string row;
+            for (int c = 0; c < t.ColCount(); ++c)
+                row += (c ? "|" : "") + t.FieldAsString(c);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    Rows Scores() { return Dump(kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid"); }
+    Rows Counts() { return Dump(kAutoStudyFileName, "SELECT * FROM CountIY ORDER BY rowid"); }
+    Rows Links() { return Dump(kLearnFileName, "SELECT * FROM brain ORDER BY rowid"); }
+
+    void Stats(const std::string& sql) {
+        TSQLiteDatabase(dir_.file(kAutoStudyFileName)).ExecSQL(sql);
+    }
+
+    static Rows Shown(const Proposal& p) {
+        Rows out{SjisToUtf8(p.label)};
+        for (std::size_t i = 0; i < p.lines.size(); ++i)
+            out.push_back(SjisToUtf8(p.lines[i]) + (p.selected[i] ? " [x]" : " [ ]"));
+        return out;
+    }
+
+    TempDir dir_;
+    ReceCore core_;
+    std::unique_ptr<AutoLearning> learning_;
+    int files_ = 0;
+};
+
+TEST_F(AutoLearn, ScoresByTheNumberOfDiseasesAndCountsEachMeeting) {
+    Open();
+    const struct {
+        const char* what;
+        std::string claim;
+        Rows scores, counts;
+    } cases[] = {
+        {"one disease: 100",
+         "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n",
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"},
+         {"鎮痛薬Ａ|0"}},
+        {"met again on a second claim: scores add, the count goes to 1",
+         "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n",
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200"},
+         {"鎮痛薬Ａ|1"}},
+        {"three diseases: 11 each",
+         "RE,1,1,42204,A\nSY,1000001\nSY,1000003\nSY,1000002\n"
+         "IY,,,620000001\n",
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|211", "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|11",
+          "620000001IY-1000002SY|鎮痛薬Ａ|胃炎|11"},
+         {"鎮痛薬Ａ|2"}},
+    };
+    for (const auto& c : cases) {
+        Pass(c.claim);
+        EXPECT_EQ(Scores(), c.scores) << c.what;
+        EXPECT_EQ(Counts(), c.counts) << c.what;
+    }
+}
+
+TEST_F(AutoLearn, ElevenDiseasesScoreZeroAndStillCount) {
+    Open();
+    std::string claim = "RE,1,1,42204,A\n";
+    for (int k = 0; k < 11; ++k)
+        claim += "SY,20000" + std::to_string(10 + k) + "\n";
+    Pass(claim + "IY,,,620000001\n");
+    const Rows scores = Scores();
+    ASSERT_EQ(scores.size(), 11u);
+    for (const std::string& row : scores)
+        EXPECT_EQ(row.substr(row.rfind('|')), "|0") << row;
+    EXPECT_EQ(Counts(), Rows{"鎮痛薬Ａ|0"});
+}
+
+TEST_F(AutoLearn, BackedDrugsAreNeitherScoredNorCounted) {
+    Open("[brain]\n620000001IY-1000001SY | x | y\n[musi]\n620000009IY- | z\n");
+    Pass("RE,1,1,42204,A\nSY,1000001\nSY,1000002\n"
+         "IY,,,620000001\n"                 // a learned link
+         "IY,,,620000009\n"                 // an exemption
+         "IY,,,620000002\n"                 // its indication names 胃炎: one derived link
+         "IY,,,620000004\n"                 // nothing names it: scored
+         "RE,1,1,42204,B\nIY,,,620000004\n" // no disease: skipped
+         "RE,1,1,42204,C\nSY,1000003\nSY,1000001\nIY,,,620000003\n"); // names both: two links
+    EXPECT_EQ(Scores(), (Rows{"620000004IY-1000001SY|湿布Ｄ|腰痛症|25",
+                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25"}));
+    EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});
+    EXPECT_EQ(Links(), (Rows{"620000001IY-1000001SY|x|y", "620000002IY-1000002SY|胃薬Ｂ|胃炎",
+                             "620000003IY-1000003SY|頭痛薬Ｃ|頭痛",
+                             "620000003IY-1000001SY|頭痛薬Ｃ|腰痛症"}));
+}
+
+TEST_F(AutoLearn, RepeatsOnOneClaimCountEachTime) {
+    Open();
+    // The same drug twice: scored and counted twice. The same disease twice: n is 2 (weight
+    // 25), and the key is inserted with 25, then raised by 25.
+    Pass("RE,1,1,42204,A\nSY,1000001\nSY,1000001\nIY,,,620000001\nIY,,,620000001\n");
+    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
+    EXPECT_EQ(Counts(), Rows{"鎮痛薬Ａ|1"});
+}
+
+TEST_F(AutoLearn, DrugsWithoutIndicationOrWithOddCodesMeetTheFallbackText) {
+    Open();
+    // 620000009 has no spine row and no master row; "62A" is no code at all. 不足 occurs in
+    // "データが不足している場合", so both are backed by it and learned with it.
+    Pass("RE,1,1,42204,A\nSY,1000004\nIY,,,620000009\nIY,,,62A\n");
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_EQ(Links(), (Rows{"620000009IY-1000004SY|医薬品エラー620000009|不足",
+                             "62AIY-1000004SY|医薬品エラー62A|不足"}));
+}
+
+TEST_F(AutoLearn, ACancelledDialogChangesNothing) {
+    Open();
+    core_.LoadFile(dir_.write("shown.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nGO\n")));
+    bool started = false;
+    const Proposal p = learning_->Collect(
+        core_, [] { return std::string(); }, [&] { started = true; }, [] {});
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Shown(p), Rows{"自動学習終了"});
+    EXPECT_TRUE(Scores().empty() && Counts().empty() && Links().empty());
+    EXPECT_EQ(core_.File().PatientCount(), 1); // the main window's file stays
+}
+
+// Drug A of the worked example: X 125, Y 100, Z 25, W 11, V 6, U 2; Y also met with B (4), Z
+// with five other drugs (1 each).
+const char* const kWorkedExample =
+    "INSERT INTO Auto VALUES ('aX', 'A', 'X', 125), ('aY', 'A', 'Y', 100), ('aZ', 'A', 'Z', 25), "
+    "('aW', 'A', 'W', 11), ('aV', 'A', 'V', 6), ('aU', 'A', 'U', 2), ('bY', 'B', 'Y', 4), "
+    "('cZ', 'C', 'Z', 1), ('dZ', 'D', 'Z', 1), ('eZ', 'E', 'Z', 1), ('fZ', 'F', 'Z', 1), "
+    "('gZ', 'G', 'Z', 1);";
+
+TEST_F(AutoLearn, TheWorkedExample) {
+    Open();
+    Stats(kWorkedExample);
+    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1), ('C', 0);");
+    const Proposal p = learning_->PrintList();
+    EXPECT_EQ(Shown(p), (Rows{"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"}));
+    EXPECT_EQ(learning_->CandKeys(), (Rows{"aX", "aY", "aZ", "aW"}));
+    EXPECT_EQ(learning_->CandDrugs(), (Rows{"A", "A", "A", "A"}));
+    EXPECT_EQ(learning_->CandDiseases(), (Rows{"X", "Y", "Z", "W"}));
+}
+
+TEST_F(AutoLearn, SelectionEdges) {
+    const struct {
+        const char* what;
+        std::string scores; // Auto rows
+        Rows shown;
+    } cases[] = {
+        {"a single row: the drug rule never selects, the disease rule decides (m2 9, s2 18)",
+         "('a1', 'A', 'X', 50), ('b', 'B', 'X', 1), ('c', 'C', 'X', 1), ('d', 'D', 'X', 1), "
+         "('e', 'E', 'X', 1), ('f', 'F', 'X', 1)",
+         {"A", "X - 50+ [x]"}},
+        {"the fifth row and later shown while at least the threshold (mean 33, threshold 11)",
+         "('a1', 'A', 'P', 100), ('a2', 'A', 'Q', 50), ('a3', 'A', 'R', 30), "
+         "('a4', 'A', 'S', 20), ('a5', 'A', 'T', 15), ('a6', 'A', 'U', 11), ('a7', 'A', 'V', 5)",
+         {"A", "P - 100 [x]", "Q - 50 [ ]", "R - 30 [ ]", "S - 20 [ ]", "T - 15 [ ]",
+          "U - 11 [ ]"}},
+        {"equal to m + c (m 20, s 14, c 21) or to m2 + 2 s2 (41 + 0) never selects",
+         "('a1', 'A', 'P', 41), ('a2', 'A', 'Q', 10), ('a3', 'A', 'R', 10), ('z', 'Z', 'P', 41)",
+         {"A", "P - 41 [ ]", "Q - 10 [ ]", "R - 10 [ ]"}},
+        // Rows of equal score come in whatever order the database gives: compared sorted.
+        {"equal scores: the drug rule selects none",
+         "('a1', 'A', 'X', 30), ('a2', 'A', 'Y', 30)",
+         {"A", "X - 30 [ ]", "Y - 30 [ ]"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        BuildDataSet(dir.path(), "");
+        TSQLiteDatabase(dir.file(kAutoStudyFileName))
+            .ExecSQL("INSERT INTO Auto VALUES " + c.scores + ";");
+        TSQLiteDatabase(dir.file(kAutoStudyFileName))
+            .ExecSQL("INSERT INTO CountIY VALUES ('A', 5), ('B', 0), ('Z', 0);");
+        AutoLearning learning(dir.path());
+        Rows shown = Shown(learning.PrintList());
+        std::sort(shown.begin() + 1, shown.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(0, 1) < b.substr(0, 1);
+        });
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+}
+
+TEST_F(AutoLearn, RegisterNextItemAndReset) {
+    Open();
+    Stats(kWorkedExample);
+    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
+    learning_->PrintList();
+    // Registered as chosen: here the lines the user left selected, X and W.
+    Proposal next = learning_->Register({true, false, false, true}, core_.LearnDb());
+    EXPECT_EQ(Links(), (Rows{"aX|A|X", "aW|A|W"}));
+    EXPECT_EQ(Counts(), Rows{"B|1"});
+    EXPECT_EQ(Scores().size(), 12u); // the drug's scores stay
+    EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
+
+    // Nothing selected: no link, and the drug still leaves the proposals.
+    next = learning_->Register({false}, core_.LearnDb());
+    EXPECT_EQ(Links().size(), 2u);
+    EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
+    next = learning_->Register({}, core_.LearnDb()); // an empty list: only the proposal again
+    EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
+
+    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
+    learning_->PrintList();
+    next = learning_->NextItem();
+    EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
+    EXPECT_EQ(Scores().size(), 6u); // A's rows went with it
+    EXPECT_EQ(Links().size(), 2u);
+
+    EXPECT_EQ(Shown(learning_->Reset()), Rows{"データなし"});
+    EXPECT_TRUE(Scores().empty() && Counts().empty());
+    EXPECT_TRUE(learning_->CandKeys().empty());
+    EXPECT_EQ(Shown(learning_->PrintList()), Rows{"自動学習終了"});
+}
+
+TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
+    Open();
+    Stats("INSERT INTO CountIY VALUES ('lonely', 9), ('B', 1);");
+    Stats("INSERT INTO Auto VALUES ('bY', 'B', 'Y', 4);");
+    EXPECT_EQ(Shown(learning_->PrintList()), Rows{"lonely"});
+    EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
+}
+
+TEST_F(AutoLearn, AnInterruptedPassKeepsWhatWasCommittedAndTheNextOneWorks) {
+    Open();
+    Stats("CREATE TRIGGER refuse BEFORE INSERT ON Auto WHEN NEW.c3 = '頭痛' "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const std::string claim = "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n"
+                              "RE,1,1,42204,B\nSY,1000003\nIY,,,620000001\n";
+    EXPECT_EQ(MessageOf([&] { Pass(claim); }),
+              "Error executing SQL statement \"INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, "
+              "?, ?);\" : refused");
+    // The first new row was committed; the count after it was not.
+    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
+    EXPECT_TRUE(Counts().empty());
+    Stats("DROP TRIGGER refuse;");
+    Pass(claim);
+    EXPECT_EQ(Scores(), (Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200",
+                              "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|100"}));
+    EXPECT_EQ(Counts(), Rows{"鎮痛薬Ａ|1"});
+    EXPECT_EQ(Shown(learning_->NextItem()), Rows{"自動学習終了"});
+}
+
+TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {
+    BuildDataSet(dir_.path(), kMasters);
+    std::filesystem::remove(dir_.path() / kAutoStudyFileName);
+    core_.OpenDatabases(dir_.path());
+    AutoLearning learning(dir_.path()); // created empty, no error yet
+    EXPECT_EQ(MessageOf([&] { learning.PrintList(); }),
+              "Error executing SQL \"SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;\" : no such "
+              "table: CountIY");
+}
+
+} // namespace
