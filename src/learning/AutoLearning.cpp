@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <optional>
 
 #include "check/LookupStatements.h"
 #include "common/Sjis.h"
@@ -15,13 +17,16 @@ namespace {
 
 std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-// Every score of a disease, over all drugs.
-std::vector<std::int64_t> DiseaseScores(TSQLiteDatabase& db, const std::string& disease) {
-    TSQLiteTable t = db.GetTable(autostudy::kDiseaseScores, {SqlParam::Text(disease)});
-    std::vector<std::int64_t> scores;
+// The statistics of every disease the drug was met with, over every drug's rows.
+std::map<std::string, ScoreStatistics> DiseaseStatistics(TSQLiteDatabase& db,
+                                                         const std::string& drug) {
+    TSQLiteTable t = db.GetTable(autostudy::kDiseaseSums, {SqlParam::Text(drug)});
+    std::map<std::string, ScoreStatistics> statistics;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
-        scores.push_back(AsInteger(t.FieldAsString(0)));
-    return scores;
+        statistics[t.FieldAsString(0)] =
+            StatisticsOfSums(AsInteger(t.FieldAsString(3)), AsInteger(t.FieldAsString(1)),
+                             AsInteger(t.FieldAsString(2)));
+    return statistics;
 }
 
 } // namespace
@@ -54,6 +59,16 @@ ScoreStatistics StatisticsOf(const std::vector<std::int64_t>& scores) {
     return s;
 }
 
+ScoreStatistics StatisticsOfSums(std::int64_t count, std::int64_t sum, std::int64_t sumSquares) {
+    ScoreStatistics s;
+    if (count <= 0)
+        return s;
+    s.mean = sum / count;
+    s.variance = (sumSquares - 2 * s.mean * sum + count * s.mean * s.mean) / count;
+    s.deviation = IntegerSquareRoot(s.variance);
+    return s;
+}
+
 std::int64_t ClaimWeight(std::size_t diseases) {
     if (diseases == 0)
         return 0;
@@ -63,7 +78,8 @@ std::int64_t ClaimWeight(std::size_t diseases) {
 
 AutoLearning::AutoLearning(const std::filesystem::path& dataDir, bool straightforward)
     : path_(dataDir / kAutoStudyFileName),
-      autoDb_(std::make_unique<TSQLiteDatabase>(path_.string())) {
+      autoDb_(std::make_unique<TSQLiteDatabase>(path_.string())),
+      straightforward_(straightforward) {
     autoDb_->GetTable(statements::kSynchronousOff);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
@@ -79,19 +95,36 @@ Proposal AutoLearning::Collect(ReceCore& core, const std::function<std::string()
                                const std::function<void()>& started,
                                const std::function<void()>& loaded) {
     TSQLiteDatabase& db = *autoDb_;
+    // For the length of the pass the file stays locked by this connection between its many
+    // small commits, instead of being locked and unlocked around each one; the commits, and
+    // what they make durable, are the same. Never while the user chooses the file.
+    bool exclusive = false;
+    const auto unlock = [&] {
+        if (exclusive) {
+            exclusive = false;
+            db.GetTable(autostudy::kLockNormal);
+            db.GetTable(autostudy::kTables); // the lock goes at the next read
+        }
+    };
     db.BeginTransaction();
     try {
         const std::string path = chooseFile();
         if (!path.empty()) {
             started();
+            if (!straightforward_) {
+                db.GetTable(autostudy::kLockExclusive);
+                exclusive = true;
+            }
             core.CollectionPass(path, *this, loaded);
         }
         db.Commit();
+        unlock();
     } catch (...) {
         // Whatever the failure left open is given up, so that the next pass, registration,
-        // next item or reset can begin its own.
+        // next item or reset can begin its own, and the proposals' connection can read.
         try {
             db.Rollback();
+            unlock();
         } catch (const std::exception&) {
             // The failure that got us here is the one worth reading.
         }
@@ -162,6 +195,7 @@ Proposal AutoLearning::PrintList() {
     const ScoreStatistics drug = StatisticsOf(scores);
     const std::int64_t threshold = drug.mean / 3;
     const std::int64_t margin = (drug.deviation * 3) / 2;
+    std::optional<std::map<std::string, ScoreStatistics>> diseases; // read when first needed
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::int64_t x = scores[i];
         if (i > 3 && x < threshold)
@@ -173,7 +207,9 @@ Proposal AutoLearning::PrintList() {
         std::string line = Utf8ToSjis(disease) + " - " + score;
         bool selected = x > drug.mean + margin;
         if (!selected) {
-            const ScoreStatistics d = StatisticsOf(DiseaseScores(db, disease));
+            if (!diseases)
+                diseases = DiseaseStatistics(db, proposedDrug_);
+            const ScoreStatistics d = (*diseases)[disease];
             if (x > d.mean + 2 * d.deviation) {
                 line += "+";
                 selected = true;

@@ -23,6 +23,9 @@ struct ScoreStatistics {
     std::int64_t mean = 0, variance = 0, deviation = 0;
 };
 ScoreStatistics StatisticsOf(const std::vector<std::int64_t>& scores);
+// The same from the number of scores, their sum and the sum of their squares: the squares
+// around the truncated mean m are sumSquares - 2 m sum + n m², exactly.
+ScoreStatistics StatisticsOfSums(std::int64_t count, std::int64_t sum, std::int64_t sumSquares);
 std::int64_t IntegerSquareRoot(std::int64_t v);
 
 // The weight of a claim with n diseases: 100 div (n × n); 0 for no disease.
@@ -71,5 +74,5 @@ private:
     std::unique_ptr<TSQLiteDatabase> autoDb_;
     std::vector<std::string> candKeys_, candDrugs_, candDiseases_;
     std::string proposedDrug_; // UTF-8; empty when no drug is proposed
-    std::int64_t weight_ = 0;  // of the claim the pass is on
+    bool straightforward_;
 };

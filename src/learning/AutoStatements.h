@@ -15,7 +15,11 @@ inline constexpr const char* kInsertCount = "INSERT INTO CountIY (c1, c2) VALUES
 // The proposals.
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
 inline constexpr const char* kDrugRows = "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;";
-inline constexpr const char* kDiseaseScores = "SELECT c4 FROM Auto WHERE c3 = ?;";
+// Per disease of a drug, over every drug's rows of that disease: the sum of the scores, the sum
+// of their squares and their number, in integer arithmetic.
+inline constexpr const char* kDiseaseSums =
+    "SELECT c3, sum(c4), sum(c4 * c4), count(c4) FROM Auto "
+    "WHERE c3 IN (SELECT c3 FROM Auto WHERE c2 = ?) GROUP BY c3;";
 
 // Registration, next item, reset.
 inline constexpr const char* kDeleteCount = "DELETE FROM CountIY WHERE c1 = ?;";
@@ -23,13 +27,17 @@ inline constexpr const char* kDeleteDrugScores = "DELETE FROM Auto WHERE c2 = ?;
 inline constexpr const char* kDeleteAllScores = "DELETE FROM Auto;";
 inline constexpr const char* kDeleteAllCounts = "DELETE FROM CountIY;";
 
+// Held for the length of a pass, between its many commits.
+inline constexpr const char* kLockExclusive = "PRAGMA locking_mode = EXCLUSIVE;";
+inline constexpr const char* kLockNormal = "PRAGMA locking_mode = NORMAL;";
+
 // Additive indexes for the lookups by key, drug and disease; ensured when both tables are there.
 inline constexpr const char* kTables =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Auto', 'CountIY');";
 inline constexpr const char* kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS Auto_c1 ON Auto (c1);",
     "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
-    "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3);",
+    "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4);", // the disease sums read only it
     "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
 };
 

@@ -302,9 +302,11 @@ TEST_F(AutoLearn, AnInterruptedPassKeepsWhatWasCommittedAndTheNextOneWorks) {
     EXPECT_EQ(MessageOf([&] { Pass(claim); }),
               "Error executing SQL statement \"INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, "
               "?, ?);\" : refused");
-    // The first new row was committed; the count after it was not.
+    // The first new row was committed; the count after it was not; the file is not left
+    // locked for the proposals' own connection.
     EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
     EXPECT_TRUE(Counts().empty());
+    EXPECT_EQ(Shown(learning_->PrintList()), Rows{"自動学習終了"});
     Stats("DROP TRIGGER refuse;");
     Pass(claim);
     EXPECT_EQ(Scores(), (Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200",

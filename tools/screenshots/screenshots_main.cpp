@@ -5,8 +5,9 @@
 // Builds the windows as the program does, opens the claim file, shows the view of one patient
 // (default: the first with "病名もれ"), the learning dialog for its first unbacked drug (else
 // its first item), the review window and the about window, and saves main.png, kobetu.png,
-// gakusyuu.png, naiyou.png and help.png. Run it under a display (xvfb-run) to see what a user
-// sees.
+// gakusyuu.png, naiyou.png and help.png; then runs the automatic learning over the same claim
+// file and saves its window with the proposal as u5.png. Run it under a display (xvfb-run) to see
+// what a user sees.
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 
 #include "app/ProgramWindows.h"
 #include "app/Rece.h"
+#include "ui/Autostu.h"
 #include "ui/Gakusyuu.h"
 #include "ui/Help.h"
 #include "ui/Kobetu.h"
@@ -67,7 +69,14 @@ int main(int argc, char** argv) {
         bool saved = true;
         for (const auto& [window, name] : shots)
             saved = window->grab().save(out + "/" + name) && saved;
-        QApplication::exit(saved && failures == 0 ? 0 : 1);
+        Tu5& u5 = windows.U5();
+        u5.chooseFile = [&] { return QString::fromLocal8Bit(argv[2]); };
+        form1.N6Click();
+        u5.Button1Click();
+        QTimer::singleShot(500, [&, saved] {
+            const bool done = u5.grab().save(out + "/u5.png") && saved;
+            QApplication::exit(done && failures == 0 ? 0 : 1);
+        });
     });
     return QApplication::exec();
 }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Times the automatic learning's collection pass (`sorinel-cli learn`) on the check's generated
+# hospital-sized data set, after one check has derived the links a clinic would have: from an
+# empty statistics file each run, then the proposals (PrintList) on the gathered statistics,
+# and the same pass done the straightforward way (statements prepared per use, no index in
+# AutoStudy.SQ3), stopped after a time limit. Prints medians and compares them with the
+# targets: the pass at most 2.0 s wall and at least 20 times faster than the straightforward
+# way, PrintList at most 50 ms. Not a test: it only reports.
+#
+#   bench/learn.sh [RUNS] [LIMIT-SECONDS]      (default 3 runs, a 600 s limit)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+limit=${2:-600}
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$(nproc)" --target sorinel-cli sorinel-benchgen \
+    sorinel-bench-learn >/dev/null
+cli=build/release/src/app/sorinel-cli
+tool=build/release/bench/sorinel-bench-learn
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build/release/bench/sorinel-benchgen "$work/base"
+claim="$work/base/BENCH.UKE"
+"$cli" check --data-dir "$work/base" "$claim" >/dev/null || [ $? -eq 1 ]
+
+fresh() { rm -rf "$work/run"; cp -r "$work/base" "$work/run"; }
+median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+: >"$work/pass"
+for _ in $(seq "$runs"); do
+    fresh
+    /usr/bin/time -f "%e" -o "$work/time" "$cli" learn --data-dir "$work/run" "$claim" \
+        >"$work/out"
+    cat "$work/time" >>"$work/pass"
+done
+pass=$(median <"$work/pass")
+rows=$(sqlite3 "$work/run/AutoStudy.SQ3" "SELECT count(*) FROM Auto;" 2>/dev/null || echo "?")
+echo "learn, median of $runs: ${pass} s ($rows score rows, $(($(wc -l <"$work/out") - 1)) proposed lines)"
+
+read -r printlist lines < <("$tool" printlist "$work/run" 9)
+echo "PrintList after it, median of 9: ${printlist} ms ($lines lines)"
+
+fresh
+status=0
+/usr/bin/time -f "%e" -o "$work/time" timeout "$limit" "$tool" straightforward "$work/run" \
+    "$claim" >/dev/null || status=$?
+if [ "$status" -eq 124 ]; then
+    straight=$limit
+    echo "straightforward: stopped after ${limit} s"
+else
+    straight=$(tail -n 1 "$work/time")
+    echo "straightforward: ${straight} s"
+fi
+
+awk -v s="$pass" -v p="$straight" -v t="$status" -v l="$printlist" 'BEGIN {
+    more = (t == 124) ? "more than " : ""
+    printf "targets: wall %.2f s (<= 2.0) %s; speed-up %s%.1fx (>= 20) %s; PrintList %.1f ms (<= 50) %s\n",
+        s, (s <= 2.0 ? "met" : "MISSED"), more, p / s, (p / s >= 20 ? "met" : "MISSED"),
+        l, (l <= 50 ? "met" : "MISSED") }'
