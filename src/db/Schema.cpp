@@ -5,10 +5,10 @@
 namespace schema {
 
 const Master kMasters[4] = {
-    {'Y', "iyakuhin", "drugs", 5, statements::kMasterIndexes[0]},
-    {'S', "sinryoukoui", "procedures", 5, statements::kMasterIndexes[1]},
-    {'B', "syoubyoumei", "disease names", 6, statements::kMasterIndexes[2]},
-    {'T', "tokuteikizai", "special materials", 5, statements::kMasterIndexes[3]},
+    {'Y', "iyakuhin", "drugs", 5, statements::kMasterIndexes[0], 40},
+    {'S', "sinryoukoui", "procedures", 5, statements::kMasterIndexes[1], 150},
+    {'B', "syoubyoumei", "disease names", 6, statements::kMasterIndexes[2], 46},
+    {'T', "tokuteikizai", "special materials", 5, statements::kMasterIndexes[3], 38},
 };
 
 const Master* MasterOfKind(std::string_view kind) {

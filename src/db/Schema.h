@@ -16,6 +16,7 @@ struct Master {
     const char* label; // what the table holds, for people
     int nameColumn;    // the lookups read it, so a table always has it
     const char* index; // the statement that start-up runs
+    std::size_t officialColumns; // of the published full file; an empty table gets these
 };
 extern const Master kMasters[4];
 // The master of a kind letter, or nullptr.

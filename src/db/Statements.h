@@ -30,6 +30,15 @@ inline constexpr const char* kIndicationIndexes[] = {
     "CREATE INDEX IF NOT EXISTS spine_index on spine (iyakuhincode);",
 };
 
+// Additive indexes of the statistics for the lookups by key, drug and disease (the disease
+// sums read only the index on c3 and c4); ensured when the automatic learning opens the file.
+inline constexpr const char* kAutoStudyIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS Auto_c1 ON Auto (c1);",
+    "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
+    "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4);",
+    "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
+};
+
 inline constexpr const char* kAnalyze = "ANALYZE;";
 inline constexpr const char* kVacuum = "VACUUM;";
 

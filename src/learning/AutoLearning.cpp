@@ -87,7 +87,7 @@ AutoLearning::AutoLearning(const std::filesystem::path& dataDir, bool straightfo
     }
     // A missing or foreign file gets no index: the statistics' first statement reports it.
     if (autoDb_->GetTable(autostudy::kTables).FieldAsString(0) == "2")
-        for (const char* index : autostudy::kIndexes)
+        for (const char* index : statements::kAutoStudyIndexes)
             autoDb_->GetTable(index);
 }
 

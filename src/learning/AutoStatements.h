@@ -31,14 +31,8 @@ inline constexpr const char* kDeleteAllCounts = "DELETE FROM CountIY;";
 inline constexpr const char* kLockExclusive = "PRAGMA locking_mode = EXCLUSIVE;";
 inline constexpr const char* kLockNormal = "PRAGMA locking_mode = NORMAL;";
 
-// Additive indexes for the lookups by key, drug and disease; ensured when both tables are there.
+// Both tables are there (a missing statistics file is created empty and gets no index).
 inline constexpr const char* kTables =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Auto', 'CountIY');";
-inline constexpr const char* kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS Auto_c1 ON Auto (c1);",
-    "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
-    "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4);", // the disease sums read only it
-    "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
-};
 
 } // namespace autostudy

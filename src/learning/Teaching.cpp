@@ -11,6 +11,13 @@
 
 namespace {
 
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 struct KindInfo {
     const std::vector<std::string> CurrentClaim::*codes;
     const std::vector<std::string> CurrentClaim::*names;
@@ -116,4 +123,37 @@ void DeleteLinks(const std::filesystem::path& dataDir, const std::string& key) {
 
 void DeleteExemptions(const std::filesystem::path& dataDir, const std::string& sjisName) {
     WriteOne(dataDir, learned::kDeleteExemptions, {SqlParam::Text(SjisToUtf8(sjisName))});
+}
+
+int ExemptBasicFees(const std::filesystem::path& dir) {
+    RequireDataFile(dir, kMasterFileName);
+    RequireDataFile(dir, kLearnFileName);
+    TSQLiteDatabase masters((dir / kMasterFileName).string());
+    TSQLiteTable columns = masters.GetTable("PRAGMA table_info(sinryoukoui);");
+    bool section = false;
+    for (int r = 0; r < columns.RowCount(); ++r, columns.Next())
+        section = section || LowerAscii(columns.FieldAsString(columns.FieldIndex("name"))) == "c85";
+    if (!section)
+        throw std::runtime_error(
+            (dir / kMasterFileName).string() +
+            ": the procedure master has no column c85 (the section of the fee schedule): import "
+            "the official procedure master file (s_...csv) first");
+    TSQLiteTable basic =
+        masters.GetTable("SELECT c3, c5 FROM sinryoukoui WHERE c85 = 'A' ORDER BY c3;");
+    masters.Close();
+
+    TSQLiteDatabase learn((dir / kLearnFileName).string());
+    Transaction transaction(learn);
+    int added = 0;
+    for (int r = 0; r < basic.RowCount(); ++r, basic.Next()) {
+        const std::string key = basic.FieldAsString(0) + "SI-";
+        if (learn.HasRow(lookups::kExemption, {SqlParam::Text(key)}))
+            continue;
+        learn.ExecSQL(learned::kInsertExemption,
+                      {SqlParam::Text(key), SqlParam::Text(basic.FieldAsString(1))});
+        ++added;
+    }
+    transaction.Commit();
+    learn.Close();
+    return added;
 }

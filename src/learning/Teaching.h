@@ -52,3 +52,9 @@ void Reprint(const std::filesystem::path& dataDir, LearnedLists& lists);
 void DeleteLinks(const std::filesystem::path& dataDir, const std::string& key);
 // Deletes every exemption whose stored name is the given name (Shift_JIS, compared in UTF-8).
 void DeleteExemptions(const std::filesystem::path& dataDir, const std::string& sjisName);
+
+// Stores, for every procedure of the imported procedure master whose section (column 85) is A
+// (basic fees: 初診料, 再診料, …), the exemption "学習不要" would store (key = code + "SI-",
+// name = the master's name), skipping keys already stored, in one transaction. Answers how
+// many it added. Raises std::runtime_error when the master has no such column.
+int ExemptBasicFees(const std::filesystem::path& dir);

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/DataSetup.h"
+#include "db/MasterImport.h"
+#include "db/SQLiteDatabase.h"
+#include "learning/Teaching.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+Rows Tables(const std::filesystem::path& file) {
+    TSQLiteDatabase db(file.string());
+    TSQLiteTable t = db.GetTable("SELECT type || ' ' || name FROM sqlite_master ORDER BY name;");
+    Rows rows;
+    for (int r = 0; r < t.RowCount(); ++r, t.Next())
+        rows.push_back(t.FieldAsString(0));
+    return rows;
+}
+
+TEST(DataSetup, InitMakesWhatIsMissingAndTouchesNothingElse) {
+    const TempDir dir;
+    const auto data = dir.path() / "data";
+    EXPECT_EQ(
+        InitDataDir(data),
+        (Rows{"analyzE3.dll: iyakuhin, sinryoukoui, syoubyoumei, tokuteikizai",
+              "data.dll: brain, musi", "analyzE4.dll: spine", "AutoStudy.SQ3: Auto, CountIY"}));
+    EXPECT_EQ(Tables(data / kLearnFileName),
+              (Rows{"table brain", "index brain_index", "table musi", "index musi_index"}));
+    EXPECT_EQ(Tables(data / kAutoStudyFileName),
+              (Rows{"table Auto", "index Auto_c1", "index Auto_c2", "index Auto_c3",
+                    "table CountIY", "index CountIY_c1"}));
+    {
+        TSQLiteDatabase masters((data / kMasterFileName).string());
+        // The official column order, c3 an integer: the procedure master has 150 columns.
+        EXPECT_EQ(masters.GetTable("PRAGMA table_info(sinryoukoui);").RowCount(), 150);
+        TSQLiteTable c3 = masters.GetTable("SELECT type FROM pragma_table_info('iyakuhin') "
+                                           "WHERE name = 'c3';");
+        EXPECT_EQ(c3.FieldAsString(0), "INTEGER");
+    }
+    EXPECT_TRUE(CheckDataFiles(data).empty());
+
+    // A file that is there stays as it is, whatever it holds.
+    std::filesystem::remove(data / kLearnFileName);
+    std::ofstream(data / kIndicationFileName, std::ios::trunc) << "not a database";
+    EXPECT_EQ(InitDataDir(data), Rows{"data.dll: brain, musi"});
+    std::ifstream in(data / kIndicationFileName);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a database");
+    EXPECT_TRUE(InitDataDir(data).empty());
+    EXPECT_FALSE(std::filesystem::exists(data / "data.dll.part"));
+}
+
+TEST(DataSetup, FilesWithoutTheirTablesAreNamedWithTheWayOut) {
+    const TempDir dir;
+    BuildDataSet(dir.path(), "");
+    std::ofstream(dir.path() / kLearnFileName, std::ios::trunc); // 0 bytes
+    {
+        TSQLiteDatabase other((dir.path() / kIndicationFileName).string());
+        other.ExecSQL("DROP TABLE spine;");
+        other.ExecSQL("CREATE TABLE something (x);");
+    }
+    std::ofstream(dir.path() / kAutoStudyFileName, std::ios::trunc) << std::string(200, 'x');
+    const std::vector<DataFileProblem> problems = CheckDataFiles(dir.path());
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0].file, "data.dll");
+    EXPECT_EQ(problems[0].table, "brain");
+    EXPECT_EQ(DescribeProblem(dir.path(), problems[0]),
+              (dir.path() / "data.dll").string() +
+                  ": the table brain is missing; it is no data file of this program: move it "
+                  "away, then \"sorinel-cli init\" makes an empty one");
+    EXPECT_EQ(DescribeProblem(dir.path(), problems[1]),
+              (dir.path() / "analyzE4.dll").string() +
+                  ": the table spine is missing; \"sorinel-cli import-indications FILE\" makes "
+                  "the table");
+    EXPECT_EQ(problems[2].file, "AutoStudy.SQ3");
+    EXPECT_NE(problems[2].reason.find("file is not a database"), std::string::npos);
+    // Checking wrote nothing: the empty file is still empty.
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / kLearnFileName), 0u);
+}
+
+TEST(DataSetup, TheDataFolderIsChosenInOrder) {
+    const TempDir dir;
+    const auto withFiles = dir.path() / "portable";
+    std::filesystem::create_directories(withFiles);
+    std::ofstream(withFiles / kLearnFileName);
+    const auto empty = dir.path() / "empty";
+    std::filesystem::create_directories(empty);
+    const std::filesystem::path user = "/home/someone/.local/share/sorinel";
+    const auto yes = [](const std::filesystem::path&) { return true; };
+    const auto no = [](const std::filesystem::path&) { return false; };
+    const struct {
+        const char* what;
+        std::optional<std::filesystem::path> given;
+        std::filesystem::path program;
+        std::function<bool(const std::filesystem::path&)> writable;
+        std::filesystem::path chosen;
+    } cases[] = {
+        {"given", dir.path() / "given", withFiles, yes, dir.path() / "given"},
+        {"the program's folder holds a data file", std::nullopt, withFiles, no, withFiles},
+        {"the program's folder is writable", std::nullopt, empty, yes, empty},
+        {"read-only: the user's folder", std::nullopt, empty, no, user},
+        {"installed: the user's folder, even for root", std::nullopt, "/usr/bin", yes, user},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseDataDir(c.given, c.program, user, c.writable), c.chosen) << c.what;
+}
+
+TEST(DataSetup, TheUsersFolderFollowsXdg) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string keep = saved ? saved : "";
+    setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
+    EXPECT_EQ(UserDataDir(), std::filesystem::path("/tmp/xdg-data/sorinel"));
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
+    EXPECT_EQ(UserDataDir(), std::filesystem::path(std::getenv("HOME")) / ".local/share/sorinel");
+    if (saved)
+        setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST(DataSetup, BasicFeesAreExemptedOnceEach) {
+    const TempDir dir;
+    InitDataDir(dir.path());
+    {
+        TSQLiteDatabase masters((dir.path() / kMasterFileName).string());
+        masters.ExecSQL(
+            "INSERT INTO sinryoukoui (c1, c2, c3, c5, c85) VALUES "
+            "('0', 'S', 111000110, '初診料', 'A'), ('0', 'S', 112007410, '再診料', 'A'), "
+            "('0', 'S', 113001810, '特定疾患療養管理料', 'B');");
+        TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
+        learn.ExecSQL("INSERT INTO musi VALUES ('112007410SI-', '再診料');");
+    }
+    EXPECT_EQ(ExemptBasicFees(dir.path()), 1);
+    EXPECT_EQ(ExemptBasicFees(dir.path()), 0);
+    TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
+    TSQLiteTable t = learn.GetTable("SELECT c1 || '|' || c2 FROM musi ORDER BY rowid;");
+    Rows rows;
+    for (int r = 0; r < t.RowCount(); ++r, t.Next())
+        rows.push_back(t.FieldAsString(0));
+    EXPECT_EQ(rows, (Rows{"112007410SI-|再診料", "111000110SI-|初診料"}));
+}
+
+TEST(DataSetup, BasicFeesOfTheRealProcedureMaster) {
+    const std::filesystem::path master =
+        std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";
+    if (!std::filesystem::exists(master))
+        GTEST_SKIP() << "the real procedure master is not here (" << master.string() << ")";
+    const TempDir dir;
+    InitDataDir(dir.path());
+    std::ostringstream progress;
+    ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
+    EXPECT_EQ(ExemptBasicFees(dir.path()), 2142);
+    TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
+    const auto exempt = [&](const std::string& key) {
+        return learn.HasRow("SELECT 1 FROM musi WHERE c1 = ?;", {SqlParam::Text(key)});
+    };
+    EXPECT_TRUE(exempt("111000110SI-"));  // 初診料
+    EXPECT_TRUE(exempt("112007410SI-"));  // 再診料
+    EXPECT_FALSE(exempt("113001810SI-")); // 特定疾患療養管理料（診療所）, section B
+    EXPECT_EQ(learn.GetTable("SELECT c2 FROM musi WHERE c1 = '111000110SI-';").FieldAsString(0),
+              "初診料");
+}
+
+TEST(DataSetup, BasicFeesNeedTheOfficialProcedureMaster) {
+    const TempDir dir;
+    BuildDataSet(dir.path(), "[sinryoukoui]\n111000110 | 初診料\n"); // six columns only
+    try {
+        ExemptBasicFees(dir.path());
+        ADD_FAILURE() << "no section column, yet it ran";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no column c85"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
