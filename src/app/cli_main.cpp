@@ -268,9 +268,15 @@ int Learned(const Options& o) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << kUsage;
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "sorinel-cli " SORINEL_VERSION "\n";
+            return 0;
+        }
     }
     try {
         const Options o = Parse(argc, argv);

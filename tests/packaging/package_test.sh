@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree and inspects it: the files it installs (and
+# nothing else), its dependencies, the desktop entry and the file type.
+#   package_test.sh BUILD-DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/sorinel_*.deb)
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Exactly these files, nothing stray.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort >"$work/files"
+cat >"$work/expected" <<'LIST'
+usr/bin/sorinel
+usr/bin/sorinel-cli
+usr/share/applications/sorinel.desktop
+usr/share/icons/hicolor/scalable/apps/sorinel.svg
+usr/share/man/man1/sorinel-cli.1.gz
+usr/share/man/man1/sorinel.1.gz
+usr/share/mime/packages/sorinel-uke.xml
+LIST
+diff -u "$work/expected" "$work/files" || fail "the package installs other files than these"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for want in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libstdc++6 fonts-ipafont-gothic \
+    qt6-translations-l10n xdg-utils; do
+    [[ "$depends" == *"$want"* ]] || fail "Depends lacks $want: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = sorinel ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = 0.2.8 ] || fail "version"
+
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/sorinel.desktop" \
+    || fail "the desktop entry does not validate"
+grep -qx 'Icon=sorinel' "$work/root/usr/share/applications/sorinel.desktop" || fail "Icon= line"
+grep -q 'glob pattern="\*.UKE"' "$work/root/usr/share/mime/packages/sorinel-uke.xml" \
+    || fail "the *.UKE file type"
+gzip -t "$work/root/usr/share/man/man1/sorinel.1.gz" "$work/root/usr/share/man/man1/sorinel-cli.1.gz"
+"$work/root/usr/bin/sorinel-cli" --version | grep -q '0\.2\.8' || fail "sorinel-cli --version"
+echo "package ok: $(basename "$deb")"
