@@ -10,6 +10,7 @@
 #include "dataset/DataSet.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -21,9 +22,9 @@ struct CliRun {
 
 class Cli : public ::testing::Test {
 protected:
-    CliRun Exec(const std::string& args) {
+    CliRun Exec(const std::string& args, const std::string& prefix = "") {
         const std::string errFile = dir_.file("stderr.txt");
-        const std::string cmd = std::string(SORINEL_CLI) + " " + args + " 2>" + errFile;
+        const std::string cmd = prefix + SORINEL_CLI + " " + args + " 2>" + errFile;
         CliRun r{};
         FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
@@ -151,6 +152,25 @@ TEST_F(Cli, BadInvocationsAndUnreadableFiles) {
     const CliRun help = Exec("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--detail"), std::string::npos);
+}
+
+// Every command that reads a file refuses a FIFO at once, naming it. `timeout` ends a command
+// that would wait on the pipe, so the test fails instead of hanging.
+TEST_F(Cli, FifoIsRefusedByEveryCommand) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string fifo = MakeFifo(dir_, "pipe");
+    const std::string why = "Is a FIFO (named pipe), not a regular file\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"check " + Data() + fifo, "Cannot read the claim file \"" + fifo + "\": " + why},
+        {"list " + fifo, "Cannot read the claim file \"" + fifo + "\": " + why},
+        {"import-masters " + Data() + fifo, fifo + ": cannot be opened: " + why},
+        {"import-indications " + Data() + fifo, fifo + ": cannot be opened: " + why},
+    };
+    for (const auto& [args, err] : cases) {
+        const CliRun r = Exec(args, "timeout 20 ");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err, err) << args;
+    }
 }
 
 TEST_F(Cli, EmptyAndBinaryFilesAreCheckedWithoutCrashing) {

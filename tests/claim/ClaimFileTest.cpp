@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "claim/ClaimFile.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -110,6 +113,32 @@ TEST(LoadClaimLines, FailureNamesPathAndReason) {
                       "Cannot read the claim file \"" + c.path + "\": " + c.reason);
         }
     }
+}
+
+// Anything but a regular file is refused at once: a FIFO would wait for a writer for ever, a
+// device never end.
+TEST(LoadClaimLines, RefusesWhatIsNoRegularFile) {
+    TempDir dir;
+    const std::string fifo = MakeFifo(dir, "pipe.UKE");
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "Is a FIFO (named pipe), not a regular file"},
+        {"/dev/null", "Is a character device, not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        std::string message;
+        EXPECT_TRUE(ReturnsWithoutWaiting(fifo, [&, p = path] {
+            try {
+                LoadClaimLines(p);
+            } catch (const ClaimFileError& e) {
+                message = e.what();
+            }
+        })) << path;
+        EXPECT_EQ(message, "Cannot read the claim file \"" + path + "\": " + reason);
+    }
+    // A link to a regular file is read as that file.
+    const std::string target = dir.write("real.UKE", "IR\r\nGO\r\n");
+    std::filesystem::create_symlink(target, dir.file("link.UKE"));
+    EXPECT_EQ(LoadClaimLines(dir.file("link.UKE")), (std::vector<std::string>{"IR", "GO"}));
 }
 
 } // namespace
