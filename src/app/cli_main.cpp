@@ -50,8 +50,12 @@ import-indications
         drug code and the indication text, comma- or tab-separated, UTF-8 or CP932.
           --data-dir DIR   where analyzE4.dll is or is to be created
 
+A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
+error.
+
 Exit status: 0 every patient "○" (check) or the import done; 1 at least one "病名もれ"; 2 an
-error (its message on standard error).
+error (its message on standard error), for check also a file without any patient (no RE
+record: no claim file).
 )";
 
 struct Options {
@@ -132,8 +136,11 @@ int Check(const Options& o) {
 
 int List(const Options& o) {
     ClaimIndex file;
-    file.FileLines = LoadClaimLines(o.file);
+    bool fromUtf8 = false;
+    file.FileLines = LoadClaimLines(o.file, &fromUtf8);
     file.ListUp();
+    if (fromUtf8)
+        std::cerr << Utf8ClaimNote(o.file) << '\n';
     std::cout << SjisToUtf8(file.SummaryText()) << '\n';
     for (const std::string& name : file.PatientNames)
         std::cout << SjisToUtf8(name) << '\n';

@@ -21,6 +21,14 @@ std::string Utf8ToSjis(std::string_view utf8);
 // Well-formed UTF-8 with no character beyond three bytes: no overlong forms, no surrogates.
 bool IsWellFormedBmpUtf8(std::string_view text);
 
+// Well-formed UTF-8 of any characters, four-byte ones included.
+bool IsWellFormedUtf8(std::string_view text);
+
+// A whole text, such as a file, converted character by character: unlike Utf8ToSjis, a
+// four-byte character becomes "?" like any other without a CP932 form, and the rest converts.
+// Text that is not well-formed UTF-8 gives the empty text.
+std::string Utf8TextToSjis(std::string_view utf8);
+
 // A fixed text of the system written in UTF-8 source, held as Shift_JIS like every text in
 // memory; converted once per place of use.
 #define SJIS(utf8)                                                                                 \

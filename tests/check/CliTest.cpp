@@ -173,23 +173,50 @@ TEST_F(Cli, FifoIsRefusedByEveryCommand) {
     }
 }
 
-TEST_F(Cli, EmptyAndBinaryFilesAreCheckedWithoutCrashing) {
+// A file without any patient is no claim file: the summary as always, then the reason on
+// standard error and status 2, since 0 would call it clean.
+TEST_F(Cli, FilesWithoutPatientsAreNoCleanClaims) {
     BuildDataSet(dir_.path(), kData);
     const char raw[] = "\x00\xFF\x1A\r\nRE\x00,\xFF\xFE,,,\x82\r\x1A";
     const std::string binary(raw, sizeof raw - 1);
     struct Case {
         std::string bytes, out;
+        int status;
     };
     const Case cases[] = {
-        {"", "0行0人分\n"},
-        {binary, std::string("3行0人分\n")},
-        {"RE,1,1,42204,\x82", "1行1人分\n ?" + std::string(19, ' ') + "○\n"}, // half a name
+        {"", "0行0人分\n", 2},
+        {binary, std::string("3行0人分\n"), 2},
+        {"\"0\",\"1\",\"S\",\"111000110\"\r\n\"0\",\"1\",\"S\",\"111000210\"\r\n", "2行0人分\n", 2},
+        {"IR,1\r\nGO\r\n", "2行0人分\n", 2},
+        {"RE,1,1,42204,\x82", "1行1人分\n ?" + std::string(19, ' ') + "○\n", 0}, // half a name
     };
     for (const auto& c : cases) {
-        const CliRun r = Exec("check " + Data() + dir_.write("x.UKE", c.bytes));
-        EXPECT_EQ(r.status, 0);
+        const std::string file = dir_.write("x.UKE", c.bytes);
+        const CliRun r = Exec("check " + Data() + file);
+        EXPECT_EQ(r.status, c.status) << c.out;
         EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.status == 0 ? ""
+                                       : "The file \"" + file +
+                                             "\" holds no patient: it has no RE record, so it is "
+                                             "no claim file\n");
     }
+}
+
+// The claim saved as UTF-8 checks exactly as the Shift_JIS one, with a note on standard error.
+TEST_F(Cli, Utf8ClaimIsReadConvertedWithANote) {
+    BuildDataSet(dir_.path(), kData);
+    const CliRun sjis = Exec("check --detail " + Data() + dir_.write("s.UKE", ClaimBytes(kClaim)));
+    const std::string utf8 = dir_.write("u.UKE", std::string("\xEF\xBB\xBF") + kClaim);
+    const CliRun r = Exec("check --detail " + Data() + utf8);
+    EXPECT_EQ(r.status, sjis.status);
+    EXPECT_EQ(r.out, sjis.out);
+    const std::string note = "Note: \"" + utf8 +
+                             "\" is UTF-8, not Shift_JIS as claim files are: it was read "
+                             "converted to Shift_JIS\n";
+    EXPECT_EQ(r.err, note);
+    const CliRun list = Exec("list " + utf8);
+    EXPECT_EQ(list.out, "8行2人分\n山田　太郎\n鈴木\n");
+    EXPECT_EQ(list.err, note);
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
