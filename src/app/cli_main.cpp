@@ -18,6 +18,7 @@ namespace {
 
 const char* const kUsage =
     R"(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
+       sorinel-cli check [--data-dir DIR] --csv FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
@@ -34,6 +35,11 @@ check   Checks every patient of the claim file FILE as the desktop program does 
           --encoding E     utf-8 (default; a byte that is no character, such as half a
                            character cut by a column, prints as "?") or cp932 (the bytes as
                            built)
+          --csv            instead of the summary and verdicts, the result as CSV (UTF-8
+                           with a byte-order mark): a header, one row per unbacked item
+                           (chart number, name, verdict, kind SI/IY/TO, code, item name,
+                           points, count), one row per patient without any; for example
+                           sorinel-cli check --csv FILE > result.csv
 list    Prints the summary of FILE and every patient's name.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
@@ -63,6 +69,8 @@ struct Options {
     std::filesystem::path dataDir;
     bool detail = false;
     bool cp932 = false;
+    bool encodingGiven = false;
+    bool csv = false;
     MasterFileMode mode = MasterFileMode::Detect;
     std::string file;
     std::vector<std::filesystem::path> files; // import-masters
@@ -98,6 +106,9 @@ Options Parse(int argc, char** argv) {
             if (e != "utf-8" && e != "cp932")
                 throw UsageError("unknown encoding: " + e);
             o.cp932 = e == "cp932";
+            o.encodingGiven = true;
+        } else if (a == "--csv" && o.command == "check") {
+            o.csv = true;
         } else if ((a == "--full" || a == "--update") && o.command == "import-masters") {
             const MasterFileMode m = a == "--full" ? MasterFileMode::Full : MasterFileMode::Update;
             if (o.mode != MasterFileMode::Detect && o.mode != m)
@@ -114,6 +125,8 @@ Options Parse(int argc, char** argv) {
             throw UsageError(std::string(what) + ", please: " + a);
         }
     }
+    if (o.csv && (o.detail || o.encodingGiven))
+        throw UsageError("--csv goes with neither --detail nor --encoding: it is always UTF-8");
     if (o.command == "import-masters" && o.files.empty())
         throw UsageError("the master files are missing");
     if (o.command == "import-indications" && o.file.empty())
@@ -131,6 +144,7 @@ int Check(const Options& o) {
     request.claimFile = o.file;
     request.detail = o.detail;
     request.cp932 = o.cp932;
+    request.csv = o.csv;
     return RunCheck(request, std::cout, std::cerr);
 }
 

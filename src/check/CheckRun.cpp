@@ -4,6 +4,7 @@
 
 #include "check/ClaimLines.h"
 #include "check/ReceCore.h"
+#include "check/ResultCsv.h"
 #include "common/Sjis.h"
 
 namespace {
@@ -30,16 +31,20 @@ public:
                    const std::string& path)
         : core_(core), print_(print), err_(err), path_(path) {}
     void FileLoaded() override {
-        print_.Line(core_.File().SummaryText());
+        if (!quiet)
+            print_.Line(core_.File().SummaryText());
         if (core_.LoadedFromUtf8())
             err_ << Utf8ClaimNote(path_) << '\n';
     }
     void PatientChecked(int index, int unbacked) override {
-        print_.Line(VerdictLine(core_.Claim().ChartNo,
-                                core_.File().PatientNames[static_cast<size_t>(index)], unbacked));
+        if (!quiet)
+            print_.Line(VerdictLine(core_.Claim().ChartNo,
+                                    core_.File().PatientNames[static_cast<size_t>(index)],
+                                    unbacked));
         anyUnbacked = anyUnbacked || unbacked > 0;
     }
     bool anyUnbacked = false;
+    bool quiet = false; // standard output is for something else
 
 private:
     const ReceCore& core_;
@@ -92,8 +97,16 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
         core.OpenDatabases(request.dataDir);
         core.SetStraightforward(request.straightforward);
         VerdictPrinter verdicts(core, print, err, request.claimFile);
+        verdicts.quiet = request.csv;
         core.OpenPass(request.claimFile, verdicts);
         status = verdicts.anyUnbacked ? 1 : 0;
+        if (request.csv) {
+            // The status follows the CSV's own reading, which may have learned more links.
+            bool anyUnbacked = false;
+            out << ResultCsv(core,
+                             [&](int, int unbacked) { anyUnbacked = anyUnbacked || unbacked > 0; });
+            status = anyUnbacked ? 1 : 0;
+        }
         if (core.File().PatientCount() == 0) {
             // 0 would say every patient is "○": a picture or a master file is no clean claim.
             out.flush();

@@ -10,6 +10,7 @@ struct CheckRequest {
     std::string claimFile;
     bool detail = false; // the individual view of every patient after the verdicts
     bool cp932 = false;  // write the Shift_JIS bytes as built instead of UTF-8
+    bool csv = false;    // the result as CSV (ResultCsv) instead of the summary and verdicts
     // The pass the straightforward way (see ReceCore::SetStraightforward); only the benchmark
     // asks for it.
     bool straightforward = false;

@@ -109,6 +109,30 @@ TEST_F(Cli, DetailShowsTheIndividualView) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(Cli, CsvTakesThePlaceOfTheVerdicts) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const CliRun r = Exec("check --csv " + Data() + claim);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "\xEF\xBB\xBF"
+                     "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
+                     "00123,山田　太郎,○,,,,,\r\n"
+                     "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,\r\n");
+    for (const char* args : {"check --csv --detail ", "check --csv --encoding utf-8 "}) {
+        const CliRun bad = Exec(args + claim);
+        EXPECT_EQ(bad.status, 2) << args;
+        EXPECT_EQ(bad.out, "") << args;
+        EXPECT_NE(bad.err.find("--csv goes with neither"), std::string::npos) << args;
+    }
+    const std::string empty = dir_.write("e.UKE", "");
+    const CliRun none = Exec("check --csv " + Data() + empty);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "\xEF\xBB\xBF"
+                        "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n");
+    EXPECT_NE(none.err.find("holds no patient"), std::string::npos);
+}
+
 TEST_F(Cli, MissingDataFileIsNamedAndNothingIsCreated) {
     BuildDataSet(dir_.path(), kData);
     std::filesystem::remove(dir_.path() / kIndicationFileName);
