@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ class QListWidget;
 class QPushButton;
 class QLabel;
 class QMenuBar;
+class QPrinter;
+struct PrintSection;
 
 // What the individual view asks of the main window: which patient line is selected, to
 // select another, and to read, check and show the selected one (PrintF2).
@@ -24,6 +27,8 @@ public:
     virtual void SelectPatient(int index) = 0;
     virtual void PrintF2() = 0;
     virtual const ErrorSink& Errors() const = 0;
+    // The nearest "病名もれ" patient line after `from` (step 1) or before it (step -1), or -1.
+    virtual int NextUnbackedPatient(int from, int step) const = 0;
 };
 
 // The individual view: one patient's claim in five lists, the unbacked items marked and the
@@ -42,8 +47,31 @@ public:
     void BeforePt();
     void CloseF2();
 
+    // The claim on paper and as PDF, and the jumps between "病名もれ" patients.
+    // Seams: the print dialog (answers whether to print, having set up the printer) and the
+    // PDF file chosen ("" to cancel).
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<QString()> choosePdfFile;
+    void PrintClick();
+    void PdfClick();
+    void NextMissingPt() { JumpToMissing(1); }
+    void PriorMissingPt() { JumpToMissing(-1); }
+    // The five lists as shown, under their captions, in reading order.
+    std::vector<PrintSection> Sections() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void AddWorkingTools(QMenu* fileMenu, QWidget* client);
+    void LayoutClient();
+    void JumpToMissing(int step);
+
     ViewHost& host_;
+    QWidget* client_ = nullptr;
+    QPushButton* PriorMissing = nullptr;
+    QPushButton* NextMissing = nullptr;
     QListWidget* ListBox1;
     QListWidget* ListBox2;
     QListWidget* ListBox3;

@@ -2,6 +2,9 @@
 
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "common/Sjis.h"
 
@@ -47,6 +50,29 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enable
     item->setObjectName(name);
     item->setEnabled(enabled);
     return item;
+}
+
+void PlaceOnScreen(QWidget& window, const QRect& available, bool centred) {
+    QSize frame = window.frameGeometry().size() - window.size();
+    if (frame.height() <= 0) {
+        const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        // Window managers draw taller title bars than the style's own; allow for a usual one.
+        const int title = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 30);
+        frame = QSize(2 * border, title + 2 * border);
+    }
+    const QSize fitted =
+        window.size().boundedTo(available.size() - frame).expandedTo(window.minimumSize());
+    if (fitted != window.size())
+        window.resize(fitted);
+    // move() places the frame's top-left corner.
+    QRect place(QPoint(), fitted + frame);
+    if (centred)
+        place.moveCenter(available.center());
+    else
+        place.moveTopLeft(available.topLeft());
+    place.moveLeft(std::max(available.left(), place.left()));
+    place.moveTop(std::max(available.top(), place.top()));
+    window.move(place.topLeft());
 }
 
 QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,

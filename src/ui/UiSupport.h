@@ -36,6 +36,12 @@ void RunHandler(const ErrorSink& sink, const std::function<void()>& handler);
 QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text);
 QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true);
 
+// Shrinks a window whose frame would not fit in `available` (a screen's free area) so that it
+// does, down to its minimum size, never growing it; then places the frame centred in that
+// area or at its top-left corner. Before a window manager has framed the window, a title bar
+// of the style's height is allowed for.
+void PlaceOnScreen(QWidget& window, const QRect& available, bool centred);
+
 // A list line height fixed in pixels, as the list boxes of the windows have.
 class FixedRowDelegate : public QStyledItemDelegate {
 public:
