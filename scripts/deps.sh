@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
-          qt6-base-dev xvfb xauth fonts-ipafont-gothic)
+          qt6-base-dev xvfb xauth fonts-ipafont-gothic poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

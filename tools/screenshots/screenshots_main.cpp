@@ -4,10 +4,13 @@
 //
 // Builds the main window and the individual view as the program does, opens the claim file,
 // shows the view of one patient (default: the first with "病名もれ"), and saves main.png and
-// kobetu.png. Run it under a display (xvfb-run) to see what a user sees.
+// kobetu.png, and screen.png: the whole screen with both windows where the program puts them.
+// Run it under a display (xvfb-run) to see what a user sees.
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <iostream>
@@ -28,6 +31,9 @@ int main(int argc, char** argv) {
         ++failures;
     };
     TForm1 form1(argv[1], errors);
+    // The user's remembered folder stays as it is.
+    form1.SetSettingsFile(QDir(out).filePath(QStringLiteral(".screenshots.ini")));
+    form1.showNotice = [&](const QString& text) { errors(QStringLiteral("notice"), text); };
     TForm2 form2(form1, &form1);
     form1.SetView(&form2);
     form1.show();
@@ -43,8 +49,11 @@ int main(int argc, char** argv) {
     form1.ListBox1DblClick();
 
     QTimer::singleShot(500, [&] {
-        const bool saved =
-            form1.grab().save(out + "/main.png") && form2.grab().save(out + "/kobetu.png");
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const bool saved = form1.grab().save(out + "/main.png") &&
+                           form2.grab().save(out + "/kobetu.png") &&
+                           screen.save(out + "/screen.png");
+        QFile::remove(QDir(out).filePath(QStringLiteral(".screenshots.ini")));
         QApplication::exit(saved && failures == 0 ? 0 : 1);
     });
     return QApplication::exec();
