@@ -271,6 +271,8 @@ void TForm1::AddWorkingTools(QWidget* client) {
 }
 
 void TForm1::LayoutClient() {
+    if (!NoteLabel)
+        return; // resized before the window is complete
     const QWidget* client = centralWidget();
     const int w = client->width(), h = client->height();
     ListBox1->setGeometry(24, 34, std::max(w - 24 - kListRightGap, 0),
