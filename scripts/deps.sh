@@ -3,8 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
-          qt6-base-dev xvfb xauth fonts-ipafont-gothic qt6-translations-l10n dpkg-dev
-          desktop-file-utils)
+          qt6-base-dev xvfb xauth fonts-ipafont-gothic qt6-translations-l10n poppler-utils
+          dpkg-dev desktop-file-utils)
 
 missing=()
 for p in "${packages[@]}"; do

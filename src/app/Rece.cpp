@@ -1,12 +1,24 @@
 #include "Rece.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
 
 #include <stdexcept>
 
+#include "check/ResultCsv.h"
 #include "ui/Help.h"
 #include "ui/Naiyou.h"
 
@@ -16,7 +28,15 @@ const QString kCaption = ApplicationCaption();
 const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
 constexpr int kClientWidth = 503;
 constexpr int kClientHeight = 739;
-constexpr int kLabel2RightGap = kClientWidth - 343; // anchored to the right edge
+// The list and the labels below it keep these margins when the window is resized; Label2 keeps
+// its right edge and grows to the left with its text.
+constexpr int kListRightGap = kClientWidth - (24 + 457);
+constexpr int kListBottomGap = kClientHeight - (34 + 599);
+constexpr int kLabel1BottomGap = kClientHeight - 655;
+constexpr int kNoteBottomGap = kLabel1BottomGap - 22;
+constexpr int kLabel2RightGap = kClientWidth - (343 + 120);
+constexpr int kLabel2MinWidth = 120;
+const char* const kLastFolderKey = "LastFolder";
 
 } // namespace
 
@@ -52,7 +72,7 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 
     chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
+        return QFileDialog::getOpenFileName(this, QString(), StartFolder(), kFilter);
     };
     showModal = [](QDialog& window) { window.exec(); };
     connect(fileOpen, &QAction::triggered, this, &TForm1::FileOpenClick);
@@ -63,6 +83,7 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     connect(n5, &QAction::triggered, this, &TForm1::PrintHelp);
     OnListActivated(
         ListBox1, [this] { ListBox1DblClick(); }, EnterKeys());
+    AddWorkingTools(client);
 
     // The create handler.
     RunHandler(errors_, [&] {
@@ -92,6 +113,7 @@ void TForm1::Open(const QString& path) {
     Label1->setText(path);
     Label1->adjustSize();
     loaded_ = false;
+    openedPath_ = path;
     try {
         core_.OpenPass(path.toStdString(), *this);
     } catch (...) {
@@ -100,9 +122,19 @@ void TForm1::Open(const QString& path) {
             setWindowTitle(kCaption);
             Label2->setText(QStringLiteral("ソリネル"));
             ListBox1->clear();
+            verdicts_.Clear();
+            CountLabel->clear();
+            NoteLabel->clear();
+            ResultExport->setEnabled(false);
+            LayoutClient();
         }
         throw;
     }
+    if (core_.File().PatientCount() == 0)
+        showNotice(
+            QStringLiteral("このファイルには患者のレセプト（RE レコード）がひとつもありません。"
+                           "レセプトファイルではないようです。\n") +
+            path);
 }
 
 void TForm1::FileLoaded() {
@@ -110,6 +142,15 @@ void TForm1::FileLoaded() {
     setWindowTitle(kCaption + FromSjis(core_.File().TitleField()));
     Label2->setText(FromSjis(core_.File().SummaryText()));
     ListBox1->clear();
+    verdicts_.Clear();
+    ShowVerdictCounts();
+    NoteLabel->setText(
+        core_.LoadedFromUtf8()
+            ? QStringLiteral("UTF-8 で書かれたファイルを Shift_JIS に変換して読みました。")
+            : QString());
+    ResultExport->setEnabled(true);
+    RememberFolder(openedPath_);
+    LayoutClient();
 }
 
 void TForm1::PatientStarted(int) {
@@ -122,10 +163,13 @@ void TForm1::PatientChecked(int index, int unbacked) { ResultPrint(index, unback
 void TForm1::FileExitClick() { close(); }
 
 void TForm1::ResultPrint(int index, int count) {
-    if (QListWidgetItem* line = ListBox1->item(index))
+    if (QListWidgetItem* line = ListBox1->item(index)) {
         line->setText(
             FromSjis(VerdictLine(core_.Claim().ChartNo,
                                  core_.File().PatientNames.at(static_cast<size_t>(index)), count)));
+        verdicts_.Set(index, count);
+        ShowVerdictCounts();
+    }
 }
 
 void TForm1::PrintF2() {
@@ -189,15 +233,168 @@ void TForm1::PrintHelp() {
     });
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        LayoutClient();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        CentreOnScreen(this);
+        if (const QScreen* s = screen())
+            PlaceOnScreen(*this, s->availableGeometry(), true);
     }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    Label2->move(centralWidget()->width() - kLabel2RightGap, Label2->y());
+    LayoutClient();
+}
+
+// ---- Working through a month ------------------------------------------------------------------
+
+void TForm1::AddWorkingTools(QWidget* client) {
+    CountLabel = new QLabel(client);
+    CountLabel->setObjectName("CountLabel");
+    CountLabel->move(24, 12);
+    CountLabel->setFont(JapaneseFixedFont(13));
+    NoteLabel = new QLabel(client);
+    NoteLabel->setObjectName("NoteLabel");
+    NoteLabel->move(32, kClientHeight - kNoteBottomGap);
+    NoteLabel->setFont(JapaneseFixedFont(13));
+
+    auto* fileMenu = findChild<QMenu*>("FileMenu");
+    ResultExport = new QAction(QStringLiteral("結果の書き出し…"), fileMenu);
+    ResultExport->setObjectName("ResultExport");
+    ResultExport->setEnabled(false); // until a file is shown
+    fileMenu->insertAction(findChild<QAction*>("N1"), ResultExport);
+    connect(ResultExport, &QAction::triggered, this, &TForm1::ResultExportClick);
+
+    auto* jumps = new QMenu(QStringLiteral("移動(&M)"), menuBar());
+    jumps->setObjectName("JumpMenu");
+    menuBar()->insertMenu(findChild<QMenu*>("N2")->menuAction(), jumps);
+    QAction* next = AddItem(jumps, "NextMissing", QStringLiteral("次の病名もれ(&N)"));
+    next->setShortcut(QKeySequence(Qt::Key_F3));
+    QAction* prior = AddItem(jumps, "PriorMissing", QStringLiteral("前の病名もれ(&P)"));
+    prior->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(next, &QAction::triggered, this, &TForm1::NextMissingClick);
+    connect(prior, &QAction::triggered, this, &TForm1::PriorMissingClick);
+
+    chooseSaveFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QString(), suggested,
+                                            QStringLiteral("CSV (*.csv)"));
+    };
+    showNotice = [this](const QString& text) {
+        QMessageBox::information(this, ApplicationTitle(), text);
+    };
+    setAcceptDrops(true);
+    setMinimumSize(400, 320);
+    // The client has its designed size before the window is first laid out, and lays its
+    // controls out again whenever it is resized.
+    client->resize(kClientWidth, kClientHeight);
+    client->installEventFilter(this);
+    LayoutClient();
+}
+
+void TForm1::LayoutClient() {
+    if (!NoteLabel)
+        return; // resized before the window is complete
+    const QWidget* client = centralWidget();
+    const int w = client->width(), h = client->height();
+    ListBox1->setGeometry(24, 34, std::max(w - 24 - kListRightGap, 0),
+                          std::max(h - 34 - kListBottomGap, 0));
+    Label1->move(32, h - kLabel1BottomGap);
+    NoteLabel->move(32, h - kNoteBottomGap);
+    NoteLabel->adjustSize();
+    CountLabel->adjustSize();
+    const int width = std::max(Label2->sizeHint().width(), kLabel2MinWidth);
+    Label2->setGeometry(w - kLabel2RightGap - width, 8, width, 20);
+}
+
+void TForm1::ShowVerdictCounts() {
+    CountLabel->setText(ListBox1->count() == 0 ? QString()
+                                               : FromSjis(VerdictCountsText(verdicts_)));
+    CountLabel->adjustSize();
+}
+
+int TForm1::NextUnbackedPatient(int from, int step) const {
+    return verdicts_.NextUnbacked(from, step);
+}
+
+void TForm1::JumpToMissing(int step) {
+    const int k = NextUnbackedPatient(SelectedPatient(), step);
+    if (k < 0) {
+        QApplication::beep();
+        return;
+    }
+    SelectPatient(k);
+    ListBox1->scrollToItem(ListBox1->item(k));
+}
+
+std::unique_ptr<QSettings> TForm1::Settings() const {
+    if (!settingsFile_.isEmpty())
+        return std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QStringLiteral("sorinel"), QStringLiteral("sorinel"));
+}
+
+QString TForm1::StartFolder() const {
+    const QString folder = Settings()->value(kLastFolderKey).toString();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+void TForm1::RememberFolder(const QString& path) {
+    if (path.isEmpty())
+        return;
+    Settings()->setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+}
+
+QString TForm1::DroppedClaimFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && path.endsWith(QStringLiteral(".uke"), Qt::CaseInsensitive))
+            return path;
+    }
+    return {};
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedClaimFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedClaimFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened after the drop has finished, as a chosen file is after its dialog closed.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenFile(path); }, Qt::QueuedConnection);
+}
+
+void TForm1::ResultExportClick() {
+    RunHandler(errors_, [&] {
+        const QFileInfo claim(openedPath_);
+        const QString suggested = claim.dir().filePath(claim.completeBaseName() + ".csv");
+        const QString path = chooseSaveFile(suggested);
+        if (path.isEmpty())
+            return;
+        const std::string csv = ResultCsv(core_, [this](int index, int unbacked) {
+            ResultPrint(index, unbacked); // the list shows what the file says
+        });
+        // Written whole or not at all: QSaveFile replaces the file only on commit.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(csv.data(), static_cast<qint64>(csv.size())) !=
+                static_cast<qint64>(csv.size()) ||
+            !out.commit())
+            throw std::runtime_error("Cannot write \"" + path.toStdString() +
+                                     "\": " + out.errorString().toStdString());
+        NoteLabel->setText(QStringLiteral("結果を書き出しました: ") + path);
+        NoteLabel->adjustSize();
+    });
 }

@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "check/ReceCore.h"
+#include "check/Verdicts.h"
 #include "ui/Autostu.h"
 #include "ui/Kobetu.h"
 #include "ui/UiSupport.h"
 
 class QListWidget;
 class QLabel;
+class QMimeData;
+class QSettings;
 class ClickLabel;
 class TBrain;
 class TForm4;
@@ -62,11 +65,39 @@ public:
     ReceCore& Core() override { return core_; }
     void EmptyPatientList() override;
 
+    // Working through a month: counts, jumps, the remembered folder, drops, the CSV.
+    // Seams: what the save dialog answers (given the suggested path) and how a notice that
+    // needs no answer is shown (a message box by default).
+    std::function<QString(const QString& suggested)> chooseSaveFile;
+    std::function<void(const QString& text)> showNotice;
+    // Where the last opened file's folder is remembered between runs: the user's settings by
+    // default; tests give a file of their own.
+    void SetSettingsFile(const QString& path) { settingsFile_ = path; }
+    // The folder the open dialog starts in: the last opened file's, while it exists.
+    QString StartFolder() const;
+    // Handlers of "結果の書き出し…" and of the jumps to the next and previous "病名もれ" patient.
+    void ResultExportClick();
+    void NextMissingClick() { JumpToMissing(1); }
+    void PriorMissingClick() { JumpToMissing(-1); }
+    int NextUnbackedPatient(int from, int step) const override;
+    // The claim file among dropped data (the first local file named *.UKE), or "".
+    static QString DroppedClaimFile(const QMimeData* data);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void AddWorkingTools(QWidget* client);
+    void LayoutClient();
+    void JumpToMissing(int step);
+    void ShowVerdictCounts();
+    std::unique_ptr<QSettings> Settings() const;
+    void RememberFolder(const QString& path);
+
     void Open(const QString& path);
     // The open pass as the list shows it.
     void FileLoaded() override;
@@ -86,4 +117,11 @@ private:
     QListWidget* ListBox1;
     QLabel* Label2;
     ClickLabel* Label1;
+
+    Verdicts verdicts_;
+    QString settingsFile_;
+    QString openedPath_;
+    QLabel* CountLabel = nullptr; // the verdict counts beside the summary
+    QLabel* NoteLabel = nullptr;  // a line under the list: a conversion, an export
+    QAction* ResultExport = nullptr;
 };

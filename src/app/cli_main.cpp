@@ -23,6 +23,7 @@ namespace {
 
 const char* const kUsage =
     R"usage(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
+       sorinel-cli check [--data-dir DIR] --csv FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
@@ -45,6 +46,11 @@ check   Checks every patient of the claim file FILE as the desktop program does 
           --encoding E     utf-8 (default; a byte that is no character, such as half a
                            character cut by a column, prints as "?") or cp932 (the bytes as
                            built)
+          --csv            instead of the summary and verdicts, the result as CSV (UTF-8
+                           with a byte-order mark): a header, one row per unbacked item
+                           (chart number, name, verdict, kind SI/IY/TO, code, item name,
+                           points, count), one row per patient without any; for example
+                           sorinel-cli check --csv FILE > result.csv
 list    Prints the summary of FILE and every patient's name.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
@@ -89,8 +95,12 @@ proposals
           --reset          erase all statistics ("データリセット"); prints "データなし"
         Both need all four database files in the data directory.
 
+A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
+error.
+
 Exit status: 0 every patient "○" (check) or the import done; 1 at least one "病名もれ"; 2 an
-error (its message on standard error).
+error (its message on standard error), for check also a file without any patient (no RE
+record: no claim file).
 )usage";
 
 struct Options {
@@ -98,6 +108,8 @@ struct Options {
     std::filesystem::path dataDir;
     bool detail = false;
     bool cp932 = false;
+    bool encodingGiven = false;
+    bool csv = false;
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned; // list, export, import
     LearnRequest::Action action = LearnRequest::Action::Show;
@@ -170,6 +182,9 @@ Options Parse(int argc, char** argv) {
             if (e != "utf-8" && e != "cp932")
                 throw UsageError("unknown encoding: " + e);
             o.cp932 = e == "cp932";
+            o.encodingGiven = true;
+        } else if (a == "--csv" && o.command == "check") {
+            o.csv = true;
         } else if ((a == "--full" || a == "--update") && o.command == "import-masters") {
             const MasterFileMode m = a == "--full" ? MasterFileMode::Full : MasterFileMode::Update;
             if (o.mode != MasterFileMode::Detect && o.mode != m)
@@ -190,6 +205,8 @@ Options Parse(int argc, char** argv) {
             throw UsageError(std::string(what) + ", please: " + a);
         }
     }
+    if (o.csv && (o.detail || o.encodingGiven))
+        throw UsageError("--csv goes with neither --detail nor --encoding: it is always UTF-8");
     if (o.command == "import-masters" && o.files.empty())
         throw UsageError("the master files are missing");
     if (o.command == "import-indications" && o.file.empty())
@@ -211,13 +228,17 @@ int Check(const Options& o) {
     request.claimFile = o.file;
     request.detail = o.detail;
     request.cp932 = o.cp932;
+    request.csv = o.csv;
     return RunCheck(request, std::cout, std::cerr);
 }
 
 int List(const Options& o) {
     ClaimIndex file;
-    file.FileLines = LoadClaimLines(o.file);
+    bool fromUtf8 = false;
+    file.FileLines = LoadClaimLines(o.file, &fromUtf8);
     file.ListUp();
+    if (fromUtf8)
+        std::cerr << Utf8ClaimNote(o.file) << '\n';
     std::cout << SjisToUtf8(file.SummaryText()) << '\n';
     for (const std::string& name : file.PatientNames)
         std::cout << SjisToUtf8(name) << '\n';

@@ -4,6 +4,7 @@
 
 #include "check/ClaimLines.h"
 #include "check/ReceCore.h"
+#include "check/ResultCsv.h"
 #include "common/Sjis.h"
 
 namespace {
@@ -22,21 +23,34 @@ private:
     bool cp932_;
 };
 
-// The summary, then a verdict line per patient as the open pass checks it.
+// The summary, then a verdict line per patient as the open pass checks it. A file converted from
+// UTF-8 is noted on the error stream, which stays apart from the verdicts.
 class VerdictPrinter : public OpenPassListener {
 public:
-    VerdictPrinter(const ReceCore& core, const Printer& print) : core_(core), print_(print) {}
-    void FileLoaded() override { print_.Line(core_.File().SummaryText()); }
+    VerdictPrinter(const ReceCore& core, const Printer& print, std::ostream& err,
+                   const std::string& path)
+        : core_(core), print_(print), err_(err), path_(path) {}
+    void FileLoaded() override {
+        if (!quiet)
+            print_.Line(core_.File().SummaryText());
+        if (core_.LoadedFromUtf8())
+            err_ << Utf8ClaimNote(path_) << '\n';
+    }
     void PatientChecked(int index, int unbacked) override {
-        print_.Line(VerdictLine(core_.Claim().ChartNo,
-                                core_.File().PatientNames[static_cast<size_t>(index)], unbacked));
+        if (!quiet)
+            print_.Line(VerdictLine(core_.Claim().ChartNo,
+                                    core_.File().PatientNames[static_cast<size_t>(index)],
+                                    unbacked));
         anyUnbacked = anyUnbacked || unbacked > 0;
     }
     bool anyUnbacked = false;
+    bool quiet = false; // standard output is for something else
 
 private:
     const ReceCore& core_;
     const Printer& print_;
+    std::ostream& err_;
+    const std::string& path_;
 };
 
 void PrintDetail(ReceCore& core, const Printer& out) {
@@ -63,6 +77,11 @@ void PrintDetail(ReceCore& core, const Printer& out) {
 
 } // namespace
 
+std::string Utf8ClaimNote(const std::string& path) {
+    return "Note: \"" + path +
+           "\" is UTF-8, not Shift_JIS as claim files are: it was read converted to Shift_JIS";
+}
+
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
     // Opening a missing file would leave an empty one behind in the user's directory.
     const std::string missing = MissingDataFile(request.dataDir);
@@ -76,9 +95,24 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     try {
         core.OpenDatabases(request.dataDir);
         core.SetStraightforward(request.straightforward);
-        VerdictPrinter verdicts(core, print);
+        VerdictPrinter verdicts(core, print, err, request.claimFile);
+        verdicts.quiet = request.csv;
         core.OpenPass(request.claimFile, verdicts);
         status = verdicts.anyUnbacked ? 1 : 0;
+        if (request.csv) {
+            // The status follows the CSV's own reading, which may have learned more links.
+            bool anyUnbacked = false;
+            out << ResultCsv(core,
+                             [&](int, int unbacked) { anyUnbacked = anyUnbacked || unbacked > 0; });
+            status = anyUnbacked ? 1 : 0;
+        }
+        if (core.File().PatientCount() == 0) {
+            // 0 would say every patient is "○": a picture or a master file is no clean claim.
+            out.flush();
+            err << "The file \"" << request.claimFile
+                << "\" holds no patient: it has no RE record, so it is no claim file\n";
+            status = 2;
+        }
         if (request.detail)
             PrintDetail(core, print);
     } catch (const std::exception& e) {

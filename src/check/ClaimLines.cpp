@@ -58,8 +58,8 @@ ItemLines PrintSI(const CurrentClaim& c) {
     for (size_t i = 0; i < c.SiNames.size(); ++i)
         AddItem(out,
                 PadCutLeft(c.SiNames[i], 40, 40) + ";" +
-                    PointsAndCount(PadCutRight(At(c.SiPoints, i), 4, 4),
-                                   PadCutRight(At(c.SiCounts, i), 4, 2)),
+                    PointsAndCount(NumberField(At(c.SiPoints, i), 4, 4),
+                                   NumberField(At(c.SiCounts, i), 4, 2)),
                 Unbacked(c.SiMissing, i));
     return out;
 }
@@ -68,10 +68,10 @@ ItemLines PrintIY(const CurrentClaim& c) {
     ItemLines out;
     for (size_t i = 0; i < c.IyNames.size(); ++i)
         AddItem(out,
-                PadCutLeft(c.IyNames[i], 40, 40) + ";" + PadCutRight(At(c.IyAmounts, i), 3, 9) +
+                PadCutLeft(c.IyNames[i], 40, 40) + ";" + NumberField(At(c.IyAmounts, i), 3, 9) +
                     ";" +
-                    PointsAndCount(PadCutRight(At(c.IyPoints, i), 6, 6),
-                                   PadCutRight(At(c.IyCounts, i), 4, 3)),
+                    PointsAndCount(NumberField(At(c.IyPoints, i), 6, 6),
+                                   NumberField(At(c.IyCounts, i), 4, 3)),
                 Unbacked(c.IyMissing, i));
     return out;
 }
@@ -81,8 +81,8 @@ ItemLines PrintTO(const CurrentClaim& c) {
     for (size_t i = 0; i < c.ToNames.size(); ++i)
         AddItem(out,
                 PadCutLeft(c.ToNames[i], 40, 50) + ";" +
-                    PointsAndCount(PadCutRight(At(c.ToPoints, i), 6, 4),
-                                   PadCutRight(At(c.ToCounts, i), 4, 3)),
+                    PointsAndCount(NumberField(At(c.ToPoints, i), 6, 4),
+                                   NumberField(At(c.ToCounts, i), 4, 3)),
                 Unbacked(c.ToMissing, i));
     return out;
 }

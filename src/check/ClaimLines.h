@@ -6,7 +6,9 @@
 #include "claim/CurrentClaim.h"
 
 // The lines the windows show, laid out in bytes of Shift_JIS for a font in which a double-byte
-// character is two half-width cells wide. The command line prints the same lines.
+// character is two half-width cells wide. The command line prints the same lines. A number
+// longer than its field is shown whole, pushing the rest of its line to the right: a cut
+// number would read as a different, plausible one.
 
 // Chart number, one blank, the name padded and cut to 20 bytes, then "○" or "病名もれ".
 std::string VerdictLine(const std::string& chartNo, const std::string& patientName, int unbacked);

@@ -36,7 +36,8 @@ void ReceCore::LoadFile(const std::string& path) {
     file_.FileLines.clear();
     file_.ListUp();
     claim_.InitGrobalVar();
-    file_.FileLines = LoadClaimLines(path);
+    fromUtf8_ = false;
+    file_.FileLines = LoadClaimLines(path, &fromUtf8_);
     file_.ListUp();
 }
 

@@ -53,6 +53,9 @@ public:
     // Empties the file, resets the current claim, then reads and indexes the file. Raises
     // ClaimFileError; the file and claim are then left empty.
     void LoadFile(const std::string& path);
+    // Whether the loaded file was UTF-8 and converted to Shift_JIS on loading (ConvertUtf8Claim):
+    // the user is told, since the file is not as the claims system writes it.
+    bool LoadedFromUtf8() const { return fromUtf8_; }
 
     // Opening a claim file: loads it, then checks every patient in file order, all lookups of
     // the pass sharing one read batch. A failure ends the pass where it happens and is raised;
@@ -114,5 +117,6 @@ private:
     MainConnections db_;
     std::filesystem::path dataDir_;
     bool straightforward_ = false;
+    bool fromUtf8_ = false;
     SqlParams keyParam_{SqlParam::Text("")}; // reused: the check asks a million keys per file
 };

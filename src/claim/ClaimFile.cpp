@@ -1,6 +1,9 @@
 #include "ClaimFile.h"
 
+#include <algorithm>
+
 #include "common/FileBytes.h"
+#include "common/Sjis.h"
 
 void Explode(std::string_view separator, std::string_view line, FieldArray& fields) {
     for (auto& f : fields)
@@ -42,10 +45,28 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-std::vector<std::string> LoadClaimLines(const std::string& path) {
+bool ConvertUtf8Claim(std::string& bytes) {
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    // A real Shift_JIS claim with any Japanese in it is practically never well-formed UTF-8.
+    if (ascii || !IsWellFormedUtf8(bytes))
+        return false;
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    bytes = Utf8TextToSjis(text);
+    return true;
+}
+
+std::vector<std::string> LoadClaimLines(const std::string& path, bool* fromUtf8) {
+    std::string bytes;
     try {
-        return SplitLines(ReadWholeFile(path));
+        bytes = ReadWholeFile(path);
     } catch (const FileReadError& e) {
         throw ClaimFileError("Cannot read the claim file \"" + path + "\": " + e.what());
     }
+    const bool converted = ConvertUtf8Claim(bytes);
+    if (fromUtf8)
+        *fromUtf8 = converted;
+    return SplitLines(bytes);
 }

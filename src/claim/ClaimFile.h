@@ -24,5 +24,12 @@ FieldArray Explode(std::string_view line);
 // Splits bytes into lines at CR LF, lone CR or lone LF; a final line end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
-// Reads the whole file as bytes, with no change of encoding. Raises ClaimFileError.
-std::vector<std::string> LoadClaimLines(const std::string& path);
+// Claim bytes as the program holds them. A file someone converted to UTF-8 (well-formed UTF-8
+// and not plain ASCII) is converted back to Shift_JIS, a byte-order mark at its start dropped,
+// and the answer is true. Any other bytes stay exactly as they are.
+bool ConvertUtf8Claim(std::string& bytes);
+
+// Reads the whole file as bytes and splits it into lines, with no change of encoding but the
+// one of ConvertUtf8Claim; *fromUtf8 (when given) says whether that happened. Raises
+// ClaimFileError.
+std::vector<std::string> LoadClaimLines(const std::string& path, bool* fromUtf8 = nullptr);

@@ -9,8 +9,8 @@
 struct ClaimIndex {
     std::vector<std::string> FileLines;
     std::vector<std::string> PatientNames;
-    // The RE line of every patient, then the file's last line number: the bound of the last
-    // patient's records. One element more than PatientNames.
+    // The RE line of every patient, then the file's last line number: the last line of the last
+    // patient's records (inclusive). One element more than PatientNames.
     TInt32List PatientLineIndex;
 
     void ListUp();

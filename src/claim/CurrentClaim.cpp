@@ -40,7 +40,10 @@ void InterpretRece(const ClaimIndex& file, int index, CurrentClaim& claim) {
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 
     const int first = file.PatientLineIndex.Get(index);
-    const int bound = file.PatientLineIndex.Get(index + 1);
+    // The next patient's RE line bounds a patient's records; the last patient's run through the
+    // file's last line, so a file cut off before its GO record still has every record read.
+    const bool last = index + 1 == file.PatientCount();
+    const int bound = file.PatientLineIndex.Get(index + 1) + (last ? 1 : 0);
     FieldArray f;
     Explode(",", file.FileLines[static_cast<size_t>(first)], f);
     claim.TreatDateText = Nengou(f[3] + "00");

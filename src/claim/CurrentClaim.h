@@ -31,6 +31,7 @@ struct CurrentClaim {
 // The outcome word of an SY record's outcome code.
 std::string OutcomeWord(const std::string& code);
 
-// Fills `claim` from patient `index`'s lines. Raises std::out_of_range for an index outside
-// 0 .. patients - 1, after the reset.
+// Fills `claim` from patient `index`'s lines: those after its RE line up to the next RE line, or
+// for the last patient up to the file's last line inclusive; a GO record ends them earlier.
+// Raises std::out_of_range for an index outside 0 .. patients - 1, after the reset.
 void InterpretRece(const ClaimIndex& file, int index, CurrentClaim& claim);

@@ -19,3 +19,9 @@ std::string PadCutRight(std::string_view text, std::size_t spaces, std::size_t k
     field.append(text);
     return RightStr(field, keep);
 }
+
+std::string NumberField(std::string_view text, std::size_t spaces, std::size_t keep) {
+    if (text.size() > keep)
+        return std::string(text);
+    return PadCutRight(text, spaces, keep);
+}

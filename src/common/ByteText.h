@@ -14,3 +14,6 @@ std::string RightStr(std::string_view text, std::size_t n);
 std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep);
 // A number field: `spaces` blanks followed by text, keeping its last `keep` bytes.
 std::string PadCutRight(std::string_view text, std::size_t spaces, std::size_t keep);
+// A number field that never cuts the number: PadCutRight when the text fits in `keep` bytes, so
+// the field keeps its width; the whole text, wider than the field, when it does not.
+std::string NumberField(std::string_view text, std::size_t spaces, std::size_t keep);

@@ -16,5 +16,6 @@ private:
     bool opening_;
 };
 
-// The whole file as bytes, unchanged. Raises FileReadError; a directory is refused as one.
+// The whole file as bytes, unchanged. Raises FileReadError; anything but a regular file (a
+// directory, a FIFO, a device) is refused as one that cannot be opened, without waiting on it.
 std::string ReadWholeFile(const std::filesystem::path& path);

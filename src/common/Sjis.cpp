@@ -81,23 +81,26 @@ size_t BmpCharLength(std::string_view s) {
     return 0; // continuation byte, overlong lead, or a four-byte character
 }
 
+// Length of the well-formed four-byte UTF-8 character at the start of `s`, or 0.
+size_t AstralCharLength(std::string_view s) {
+    if (s.size() < 4)
+        return 0;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(0), b1 = byte(1);
+    if (b0 < 0xF0 || b0 > 0xF4 || (byte(2) & 0xC0) != 0x80 || (byte(3) & 0xC0) != 0x80)
+        return 0;
+    if ((b1 & 0xC0) != 0x80 || (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
+        return 0; // overlong, or beyond U+10FFFF
+    return 4;
+}
+
 } // namespace
 
 size_t Utf8CharLength(std::string_view s) {
     if (s.empty())
         return 0;
-    if (const size_t n = BmpCharLength(s))
-        return n;
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(0);
-    if (b0 < 0xF0 || b0 > 0xF4 || s.size() < 4)
-        return 0;
-    for (size_t i = 1; i < 4; ++i)
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    if ((b0 == 0xF0 && byte(1) < 0x90) || (b0 == 0xF4 && byte(1) >= 0x90))
-        return 0; // overlong, or beyond U+10FFFF
-    return 4;
+    const size_t n = BmpCharLength(s);
+    return n != 0 ? n : AstralCharLength(s);
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
@@ -108,6 +111,26 @@ bool IsWellFormedUtf8(std::string_view text) {
         text.remove_prefix(n);
     }
     return true;
+}
+
+std::string Utf8TextToSjis(std::string_view utf8) {
+    if (!IsWellFormedUtf8(utf8))
+        return {};
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        // The longest run of characters of at most three bytes converts in one call.
+        size_t run = 0;
+        for (size_t n; run < utf8.size() && (n = BmpCharLength(utf8.substr(run))) != 0;)
+            run += n;
+        out += Utf8ToSjis(utf8.substr(0, run));
+        utf8.remove_prefix(run);
+        if (!utf8.empty()) {
+            out.push_back(kSubstitute);
+            utf8.remove_prefix(AstralCharLength(utf8));
+        }
+    }
+    return out;
 }
 
 bool IsWellFormedBmpUtf8(std::string_view text) {

@@ -25,6 +25,11 @@ bool IsWellFormedUtf8(std::string_view text);
 // The length of the well-formed UTF-8 character at the start of the text, or 0.
 std::size_t Utf8CharLength(std::string_view text);
 
+// A whole text, such as a file, converted character by character: unlike Utf8ToSjis, a
+// four-byte character becomes "?" like any other without a CP932 form, and the rest converts.
+// Text that is not well-formed UTF-8 gives the empty text.
+std::string Utf8TextToSjis(std::string_view utf8);
+
 // A fixed text of the system written in UTF-8 source, held as Shift_JIS like every text in
 // memory; converted once per place of use.
 #define SJIS(utf8)                                                                                 \

@@ -1,11 +1,22 @@
 #include "Kobetu.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
+#include "ui/ClaimPrint.h"
 #include "ui/Gakusyuu.h"
 #include "ui/Help.h"
 #include "ui/Naiyou.h"
@@ -45,7 +56,7 @@ TForm2::TForm2(ViewHost& host, QWidget* parent) : QDialog(parent), host_(host) {
 
     auto* client = new QWidget(this);
     client->setObjectName("client");
-    client->setFixedSize(1033, 686);
+    client->resize(1033, 686);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(menu);
@@ -92,6 +103,7 @@ TForm2::TForm2(ViewHost& host, QWidget* parent) : QDialog(parent), host_(host) {
         ListBox4, [this] { StudyIY(); }, EnterKeys());
     OnListActivated(
         ListBox5, [this] { StudyTO(); }, EnterKeys());
+    AddWorkingTools(f1, client);
     move(0, 0);
 }
 
@@ -164,5 +176,158 @@ void TForm2::N5Click() {
     RunHandler(host_.Errors(), [&] {
         if (form4_)
             host_.ShowModal(*form4_);
+    });
+}
+
+// ---- Working through a month ------------------------------------------------------------------
+
+namespace {
+
+// The designed client area; the lists take what the window has more or less than this.
+constexpr int kClientWidth = 1033;
+constexpr int kClientHeight = 686;
+
+} // namespace
+
+void TForm2::AddWorkingTools(QMenu* fileMenu, QWidget* client) {
+    client_ = client;
+    client->setMinimumSize(720, 480);
+    client->installEventFilter(this);
+    resize(kClientWidth, kClientHeight + layout()->menuBar()->sizeHint().height());
+
+    QAction* first = fileMenu->actions().value(0);
+    auto* print = new QAction(QStringLiteral("印刷(&P)…"), fileMenu);
+    print->setObjectName("PrintItem");
+    print->setShortcut(QKeySequence::Print);
+    auto* pdf = new QAction(QStringLiteral("PDF に保存(&D)…"), fileMenu);
+    pdf->setObjectName("PdfItem");
+    fileMenu->insertAction(first, print);
+    fileMenu->insertAction(first, pdf);
+    fileMenu->insertSeparator(first);
+    connect(print, &QAction::triggered, this, &TForm2::PrintClick);
+    connect(pdf, &QAction::triggered, this, &TForm2::PdfClick);
+
+    PriorMissing = MakeButton(client, "PriorMissing", QStringLiteral("前の病名もれ"), {});
+    NextMissing = MakeButton(client, "NextMissing", QStringLiteral("次の病名もれ"), {});
+    for (QPushButton* b : {PriorMissing, NextMissing})
+        b->setFont(JapaneseFixedFont(13));
+    PriorMissing->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    PriorMissing->setToolTip(QStringLiteral("Shift+F3"));
+    NextMissing->setShortcut(QKeySequence(Qt::Key_F3));
+    NextMissing->setToolTip(QStringLiteral("F3"));
+    setTabOrder(CloseF2b, PriorMissing);
+    setTabOrder(PriorMissing, NextMissing);
+    connect(PriorMissing, &QPushButton::clicked, this, &TForm2::PriorMissingPt);
+    connect(NextMissing, &QPushButton::clicked, this, &TForm2::NextMissingPt);
+
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    choosePdfFile = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
+    LayoutClient();
+}
+
+void TForm2::LayoutClient() {
+    // The designed places at the designed size; the left and right columns share the width
+    // beyond it, the item lists take the height (the top lists a third of any growth), and
+    // the buttons keep their distance from the bottom right corner.
+    const int dx = client_->width() - kClientWidth;
+    const int dy = client_->height() - kClientHeight;
+    const int dxLeft = dx / 2, dxRight = dx - dxLeft;
+    const int dyTop = dy > 0 ? dy / 3 : 0, dyItems = dy - dyTop;
+    const auto label = [this](const char* name) { return client_->findChild<QLabel*>(name); };
+
+    label("Label2")->move(512 + dxLeft, 8);
+    ListBox3->setGeometry(8, 30, 473 + dxLeft, 131 + dyTop);
+    ListBox2->setGeometry(512 + dxLeft, 30, 497 + dxRight, 131 + dyTop);
+    label("Label3")->move(16, 176 + dyTop);
+    label("Label4")->move(512 + dxLeft, 176 + dyTop);
+    ListBox1->setGeometry(16, 198 + dyTop, 465 + dxLeft, 307 + dyItems);
+    ListBox4->setGeometry(512 + dxLeft, 198 + dyTop, 497 + dxRight, 307 + dyItems);
+    label("Label5")->move(16, 529 + dy);
+    CloseF2b->move(576 + dx, 529 + dy);
+    befor->move(728 + dx, 528 + dy);
+    next->move(888 + dx, 528 + dy);
+    PriorMissing->setGeometry(728 + dx, 593 + dy, 113, 36);
+    NextMissing->setGeometry(888 + dx, 593 + dy, 121, 36);
+    ListBox5->setGeometry(8, 551 + dy, std::min(552 + dxLeft, CloseF2b->x() - 16 - 8), 115);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        LayoutClient();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        PlaceOnScreen(*this, s->availableGeometry(), false);
+}
+
+void TForm2::JumpToMissing(int step) {
+    RunHandler(host_.Errors(), [&] {
+        const int k = host_.NextUnbackedPatient(host_.SelectedPatient(), step);
+        if (k < 0) {
+            QApplication::beep();
+            return;
+        }
+        host_.SelectPatient(k);
+        host_.PrintF2();
+    });
+}
+
+std::vector<PrintSection> TForm2::Sections() const {
+    std::vector<PrintSection> sections;
+    const std::pair<const char*, QListWidget*> lists[] = {{"Label1", ListBox3},
+                                                          {"Label2", ListBox2},
+                                                          {"Label3", ListBox1},
+                                                          {"Label4", ListBox4},
+                                                          {"Label5", ListBox5}};
+    for (const auto& [label, list] : lists) {
+        PrintSection section{client_->findChild<QLabel*>(label)->text(), {}};
+        for (int i = 0; i < list->count(); ++i)
+            section.lines << list->item(i)->text();
+        sections.push_back(section);
+    }
+    return sections;
+}
+
+void TForm2::PrintClick() {
+    RunHandler(host_.Errors(), [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(windowTitle());
+        if (choosePrinter(printer))
+            PaintClaim(printer, windowTitle(), Sections());
+    });
+}
+
+void TForm2::PdfClick() {
+    RunHandler(host_.Errors(), [&] {
+        QString path = choosePdfFile();
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        // Written whole or not at all: the file is replaced only on commit.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("Cannot write \"" + path.toStdString() +
+                                     "\": " + file.errorString().toStdString());
+        {
+            QPdfWriter pdf(&file);
+            pdf.setTitle(windowTitle());
+            pdf.setCreator(ApplicationTitle());
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            PaintClaim(pdf, windowTitle(), Sections());
+        }
+        if (!file.commit())
+            throw std::runtime_error("Cannot write \"" + path.toStdString() +
+                                     "\": " + file.errorString().toStdString());
     });
 }

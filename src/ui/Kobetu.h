@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class QMenuBar;
 class TForm3;
 class TBrain;
 class TForm4;
+class QPrinter;
+struct PrintSection;
 
 // What the individual view and the windows opened from it ask of the main window: which
 // patient line is selected, to select another, to read, check and show the selected one
@@ -34,6 +37,8 @@ public:
     virtual const std::filesystem::path& DataDir() const = 0;
     virtual void ShowModal(QDialog& window) = 0;
     virtual const ErrorSink& Errors() const = 0;
+    // The nearest "病名もれ" patient line after `from` (step 1) or before it (step -1), or -1.
+    virtual int NextUnbackedPatient(int from, int step) const = 0;
 };
 
 // The individual view: one patient's claim in five lists, the unbacked items marked and the
@@ -59,14 +64,36 @@ public:
     void N3Click();
     void N5Click();
 
+    // The claim on paper and as PDF, and the jumps between "病名もれ" patients.
+    // Seams: the print dialog (answers whether to print, having set up the printer) and the
+    // PDF file chosen ("" to cancel).
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<QString()> choosePdfFile;
+    void PrintClick();
+    void PdfClick();
+    void NextMissingPt() { JumpToMissing(1); }
+    void PriorMissingPt() { JumpToMissing(-1); }
+    // The five lists as shown, under their captions, in reading order.
+    std::vector<PrintSection> Sections() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Hands line k of an item list to the learning dialog.
     void Study(QListWidget* list, ItemKind kind);
+    void AddWorkingTools(QMenu* fileMenu, QWidget* client);
+    void LayoutClient();
+    void JumpToMissing(int step);
 
     ViewHost& host_;
     TForm3* form3_ = nullptr;
     TBrain* brain_ = nullptr;
     TForm4* form4_ = nullptr;
+    QWidget* client_ = nullptr;
+    QPushButton* PriorMissing = nullptr;
+    QPushButton* NextMissing = nullptr;
     QListWidget* ListBox1;
     QListWidget* ListBox2;
     QListWidget* ListBox3;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -137,6 +138,29 @@ void OnListActivated(QListWidget* list, std::function<void()> handler, std::vect
 }
 
 std::vector<int> EnterKeys() { return {Qt::Key_Return, Qt::Key_Enter}; }
+
+void PlaceOnScreen(QWidget& window, const QRect& available, bool centred) {
+    QSize frame = window.frameGeometry().size() - window.size();
+    if (frame.height() <= 0) {
+        const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        // Window managers draw taller title bars than the style's own; allow for a usual one.
+        const int title = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 30);
+        frame = QSize(2 * border, title + 2 * border);
+    }
+    const QSize fitted =
+        window.size().boundedTo(available.size() - frame).expandedTo(window.minimumSize());
+    if (fitted != window.size())
+        window.resize(fitted);
+    // move() places the frame's top-left corner.
+    QRect place(QPoint(), fitted + frame);
+    if (centred)
+        place.moveCenter(available.center());
+    else
+        place.moveTopLeft(available.topLeft());
+    place.moveLeft(std::max(available.left(), place.left()));
+    place.moveTop(std::max(available.top(), place.top()));
+    window.move(place.topLeft());
+}
 
 QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {

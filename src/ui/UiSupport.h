@@ -60,6 +60,11 @@ QListWidget* MakeListBox(QWidget* parent, const char* name, QRect geometry, int 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry);
 // Places the window in the middle of its screen.
 void CentreOnScreen(QWidget* window);
+// Shrinks a window whose frame would not fit in `available` (a screen's free area) so that it
+// does, down to its minimum size, never growing it; then places the frame centred in that
+// area or at its top-left corner. Before a window manager has framed the window, a title bar
+// of the style's height is allowed for.
+void PlaceOnScreen(QWidget& window, const QRect& available, bool centred);
 
 // A list line height fixed in pixels, as the list boxes of the windows have.
 class FixedRowDelegate : public QStyledItemDelegate {

@@ -77,7 +77,7 @@ TEST(PrintLines, ProcedureFieldsAndMarker) {
     const ItemLines si = PrintSI(Claim());
     EXPECT_EQ(si.lines,
               (std::vector<std::string>{
-                  S("初診料") + std::string(34, ' ') + ";2345" + S("点,") + "00" + S("回"),
+                  S("初診料") + std::string(34, ' ') + ";12345" + S("点,") + "100" + S("回"),
                   std::string(40, 'N') + ";   ." + S("点,") + " ." + S("回,病名漏れ")}));
     EXPECT_EQ(si.selected, 1);
 }
@@ -88,8 +88,8 @@ TEST(PrintLines, DrugFieldsAmountPaddedByThreeAndFirstUnbackedSelected) {
     EXPECT_EQ(iy.lines,
               (std::vector<std::string>{
                   "A" + name + ";   1;" + "    12" + S("点,") + "  7" + S("回,病名漏れ"),
-                  "B" + name + ";234567890;" + "     ." + S("点,") + "  ." + S("回"),
-                  "C" + name + ";   ;" + "234567" + S("点,") + "234" + S("回,病名漏れ")}));
+                  "B" + name + ";1234567890;" + "     ." + S("点,") + "  ." + S("回"),
+                  "C" + name + ";   ;" + "1234567" + S("点,") + "1234" + S("回,病名漏れ")}));
     EXPECT_EQ(iy.selected, 0);
 }
 
@@ -98,8 +98,70 @@ TEST(PrintLines, MaterialNameFieldReachesFiftyOnlyFromTenBytes) {
     ASSERT_EQ(to.lines.size(), 2u);
     EXPECT_EQ(to.lines[0], "ABCDEF" + std::string(40, ' ') + ";    " + S("点,") + "   " + S("回"));
     EXPECT_EQ(to.lines[1],
-              std::string(12, 'L') + std::string(38, ' ') + ";2345" + S("点,") + "  1" + S("回"));
+              std::string(12, 'L') + std::string(38, ' ') + ";12345" + S("点,") + "  1" + S("回"));
     EXPECT_EQ(to.selected, -1);
+}
+
+// Every number field of the item lines: a value that fits keeps the field's width and blanks,
+// one that is longer is shown whole instead of losing its first digits.
+TEST(PrintLines, NumbersFitTheirFieldOrAreShownWhole) {
+    enum Field { SiPoints, SiCount, IyAmount, IyPoints, IyCount, ToPoints, ToCount };
+    struct Case {
+        Field field;
+        std::string value;
+        std::string tail; // the line after the name field, UTF-8
+    };
+    // clang-format off
+    const Case cases[] = {
+        {SiPoints, "27",         ";  27点, 1回"},
+        {SiPoints, "1234",       ";1234点, 1回"},
+        {SiPoints, "12100",      ";12100点, 1回"},
+        {SiCount,  "1",          "; 270点, 1回"},
+        {SiCount,  "10",         "; 270点,10回"},
+        {SiCount,  "100",        "; 270点,100回"},
+        {IyAmount, "1",          ";   1;    12点,  7回"},
+        {IyAmount, "123456789",  ";123456789;    12点,  7回"},
+        {IyAmount, "1234567890", ";1234567890;    12点,  7回"},
+        {IyPoints, "123456",     ";   1;123456点,  7回"},
+        {IyPoints, "1234567",    ";   1;1234567点,  7回"},
+        {IyCount,  "999",        ";   1;    12点,999回"},
+        {IyCount,  "1000",       ";   1;    12点,1000回"},
+        {ToPoints, "",           ";    点,  1回"},
+        {ToPoints, "1234",       ";1234点,  1回"},
+        {ToPoints, "12345",      ";12345点,  1回"},
+        {ToCount,  "123",        ";  30点,123回"},
+        {ToCount,  "1234",       ";  30点,1234回"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        CurrentClaim claim;
+        claim.SiNames = {"S"};
+        claim.SiPoints = {"270"};
+        claim.SiCounts = {"1"};
+        claim.IyNames = {"I"};
+        claim.IyAmounts = {"1"};
+        claim.IyPoints = {"12"};
+        claim.IyCounts = {"7"};
+        claim.ToNames = {"T"};
+        claim.ToPoints = {"30"};
+        claim.ToCounts = {"1"};
+        std::string* target[] = {&claim.SiPoints[0], &claim.SiCounts[0], &claim.IyAmounts[0],
+                                 &claim.IyPoints[0], &claim.IyCounts[0], &claim.ToPoints[0],
+                                 &claim.ToCounts[0]};
+        *target[c.field] = c.value;
+        std::string line;
+        std::size_t nameWidth = 40;
+        if (c.field <= SiCount) {
+            line = PrintSI(claim).lines.at(0);
+        } else if (c.field <= IyCount) {
+            line = PrintIY(claim).lines.at(0);
+        } else {
+            line = PrintTO(claim).lines.at(0);
+            nameWidth = 41; // a one-byte name gets 40 blanks
+        }
+        EXPECT_EQ(SjisToUtf8(line.substr(nameWidth)), c.tail)
+            << "field " << c.field << " value " << c.value;
+    }
 }
 
 } // namespace

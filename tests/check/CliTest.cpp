@@ -10,6 +10,7 @@
 #include "dataset/DataSet.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -21,9 +22,9 @@ struct CliRun {
 
 class Cli : public ::testing::Test {
 protected:
-    CliRun Exec(const std::string& args) {
+    CliRun Exec(const std::string& args, const std::string& prefix = "") {
         const std::string errFile = dir_.file("stderr.txt");
-        const std::string cmd = std::string(SORINEL_CLI) + " " + args + " 2>" + errFile;
+        const std::string cmd = prefix + SORINEL_CLI + " " + args + " 2>" + errFile;
         CliRun r{};
         FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
@@ -108,6 +109,30 @@ TEST_F(Cli, DetailShowsTheIndividualView) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(Cli, CsvTakesThePlaceOfTheVerdicts) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const CliRun r = Exec("check --csv " + Data() + claim);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "\xEF\xBB\xBF"
+                     "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
+                     "00123,山田　太郎,○,,,,,\r\n"
+                     "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,\r\n");
+    for (const char* args : {"check --csv --detail ", "check --csv --encoding utf-8 "}) {
+        const CliRun bad = Exec(args + claim);
+        EXPECT_EQ(bad.status, 2) << args;
+        EXPECT_EQ(bad.out, "") << args;
+        EXPECT_NE(bad.err.find("--csv goes with neither"), std::string::npos) << args;
+    }
+    const std::string empty = dir_.write("e.UKE", "");
+    const CliRun none = Exec("check --csv " + Data() + empty);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "\xEF\xBB\xBF"
+                        "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n");
+    EXPECT_NE(none.err.find("holds no patient"), std::string::npos);
+}
+
 TEST_F(Cli, MissingDataFileIsNamedAndNothingIsCreated) {
     BuildDataSet(dir_.path(), kData);
     std::filesystem::remove(dir_.path() / kIndicationFileName);
@@ -153,23 +178,69 @@ TEST_F(Cli, BadInvocationsAndUnreadableFiles) {
     EXPECT_NE(help.out.find("--detail"), std::string::npos);
 }
 
-TEST_F(Cli, EmptyAndBinaryFilesAreCheckedWithoutCrashing) {
+// Every command that reads a file refuses a FIFO at once, naming it. `timeout` ends a command
+// that would wait on the pipe, so the test fails instead of hanging.
+TEST_F(Cli, FifoIsRefusedByEveryCommand) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string fifo = MakeFifo(dir_, "pipe");
+    const std::string why = "Is a FIFO (named pipe), not a regular file\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"check " + Data() + fifo, "Cannot read the claim file \"" + fifo + "\": " + why},
+        {"list " + fifo, "Cannot read the claim file \"" + fifo + "\": " + why},
+        {"import-masters " + Data() + fifo, fifo + ": cannot be opened: " + why},
+        {"import-indications " + Data() + fifo, fifo + ": cannot be opened: " + why},
+    };
+    for (const auto& [args, err] : cases) {
+        const CliRun r = Exec(args, "timeout 20 ");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err, err) << args;
+    }
+}
+
+// A file without any patient is no claim file: the summary as always, then the reason on
+// standard error and status 2, since 0 would call it clean.
+TEST_F(Cli, FilesWithoutPatientsAreNoCleanClaims) {
     BuildDataSet(dir_.path(), kData);
     const char raw[] = "\x00\xFF\x1A\r\nRE\x00,\xFF\xFE,,,\x82\r\x1A";
     const std::string binary(raw, sizeof raw - 1);
     struct Case {
         std::string bytes, out;
+        int status;
     };
     const Case cases[] = {
-        {"", "0行0人分\n"},
-        {binary, std::string("3行0人分\n")},
-        {"RE,1,1,42204,\x82", "1行1人分\n ?" + std::string(19, ' ') + "○\n"}, // half a name
+        {"", "0行0人分\n", 2},
+        {binary, std::string("3行0人分\n"), 2},
+        {"\"0\",\"1\",\"S\",\"111000110\"\r\n\"0\",\"1\",\"S\",\"111000210\"\r\n", "2行0人分\n", 2},
+        {"IR,1\r\nGO\r\n", "2行0人分\n", 2},
+        {"RE,1,1,42204,\x82", "1行1人分\n ?" + std::string(19, ' ') + "○\n", 0}, // half a name
     };
     for (const auto& c : cases) {
-        const CliRun r = Exec("check " + Data() + dir_.write("x.UKE", c.bytes));
-        EXPECT_EQ(r.status, 0);
+        const std::string file = dir_.write("x.UKE", c.bytes);
+        const CliRun r = Exec("check " + Data() + file);
+        EXPECT_EQ(r.status, c.status) << c.out;
         EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.status == 0 ? ""
+                                       : "The file \"" + file +
+                                             "\" holds no patient: it has no RE record, so it is "
+                                             "no claim file\n");
     }
+}
+
+// The claim saved as UTF-8 checks exactly as the Shift_JIS one, with a note on standard error.
+TEST_F(Cli, Utf8ClaimIsReadConvertedWithANote) {
+    BuildDataSet(dir_.path(), kData);
+    const CliRun sjis = Exec("check --detail " + Data() + dir_.write("s.UKE", ClaimBytes(kClaim)));
+    const std::string utf8 = dir_.write("u.UKE", std::string("\xEF\xBB\xBF") + kClaim);
+    const CliRun r = Exec("check --detail " + Data() + utf8);
+    EXPECT_EQ(r.status, sjis.status);
+    EXPECT_EQ(r.out, sjis.out);
+    const std::string note = "Note: \"" + utf8 +
+                             "\" is UTF-8, not Shift_JIS as claim files are: it was read "
+                             "converted to Shift_JIS\n";
+    EXPECT_EQ(r.err, note);
+    const CliRun list = Exec("list " + utf8);
+    EXPECT_EQ(list.out, "8行2人分\n山田　太郎\n鈴木\n");
+    EXPECT_EQ(list.err, note);
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "claim/ClaimFile.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -110,6 +113,68 @@ TEST(LoadClaimLines, FailureNamesPathAndReason) {
                       "Cannot read the claim file \"" + c.path + "\": " + c.reason);
         }
     }
+}
+
+// A claim someone saved as UTF-8 is read as the same claim; Shift_JIS, ASCII and bytes that are
+// neither stay exactly as they are.
+TEST(ConvertUtf8Claim, OnlyWellFormedUtf8WithSomethingBeyondAscii) {
+    const std::string sjis =
+        "RE,1,1,42204,\x8E\x52\x93\x63\x81\x40\x91\xBE\x98\x59\r\n"; // 山田　太郎
+    struct Case {
+        const char* what;
+        std::string bytes, held;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"UTF-8", "RE,1,1,42204,山田　太郎\r\n", sjis, true},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFRE,1,1,42204,山田　太郎\r\n", sjis, true},
+        {"a character CP932 lacks", "RE,,,,A\xF0\x9F\x98\x80\r\n", "RE,,,,A?\r\n", true},
+        {"Shift_JIS", sjis, sjis, false},
+        {"ASCII", "IR,1\r\nGO\r\n", "IR,1\r\nGO\r\n", false},
+        {"empty", "", "", false},
+        {"neither", "RE,,,,\xE5\xB1\xB1\x82\xA0", "RE,,,,\xE5\xB1\xB1\x82\xA0", false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        EXPECT_EQ(ConvertUtf8Claim(bytes), c.converted) << c.what;
+        EXPECT_EQ(bytes, c.held) << c.what;
+    }
+}
+
+TEST(LoadClaimLines, SaysWhetherItConverted) {
+    TempDir dir;
+    bool fromUtf8 = false;
+    const auto lines = LoadClaimLines(dir.write("u.UKE", "IR\nRE,1,1,42204,あ\n"), &fromUtf8);
+    EXPECT_TRUE(fromUtf8);
+    EXPECT_EQ(lines, (std::vector<std::string>{"IR", "RE,1,1,42204,\x82\xA0"}));
+    LoadClaimLines(dir.write("s.UKE", "IR\nRE,1,1,42204,\x82\xA0\n"), &fromUtf8);
+    EXPECT_FALSE(fromUtf8);
+}
+
+// Anything but a regular file is refused at once: a FIFO would wait for a writer for ever, a
+// device never end.
+TEST(LoadClaimLines, RefusesWhatIsNoRegularFile) {
+    TempDir dir;
+    const std::string fifo = MakeFifo(dir, "pipe.UKE");
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "Is a FIFO (named pipe), not a regular file"},
+        {"/dev/null", "Is a character device, not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        std::string message;
+        EXPECT_TRUE(ReturnsWithoutWaiting(fifo, [&, p = path] {
+            try {
+                LoadClaimLines(p);
+            } catch (const ClaimFileError& e) {
+                message = e.what();
+            }
+        })) << path;
+        EXPECT_EQ(message, "Cannot read the claim file \"" + path + "\": " + reason);
+    }
+    // A link to a regular file is read as that file.
+    const std::string target = dir.write("real.UKE", "IR\r\nGO\r\n");
+    std::filesystem::create_symlink(target, dir.file("link.UKE"));
+    EXPECT_EQ(LoadClaimLines(dir.file("link.UKE")), (std::vector<std::string>{"IR", "GO"}));
 }
 
 } // namespace

@@ -88,11 +88,48 @@ TEST(InterpretRece, ClaimWithoutHoDoesNotKeepThePreviousDaysAndPoints) {
     EXPECT_EQ(c.TotalPoints, "");
 }
 
-TEST(InterpretRece, LastLineOfTheFileIsNoRecord) {
+TEST(InterpretRece, LastPatientRunsThroughTheFilesLastLine) {
     CurrentClaim c;
     InterpretRece(Load(kFile), 2, c);
     EXPECT_EQ(SjisToUtf8(c.BirthDateText), "平成03年11月21日");
-    EXPECT_TRUE(c.SiCodes.empty());
+    EXPECT_EQ(c.SiCodes, Lines{"160000310"}); // the file ends without GO
+}
+
+// A file cut off after its last patient's item: the item is read, whatever its kind; with a
+// GO after it nothing changes, and a GO at the end adds no record.
+TEST(InterpretRece, FileEndingWithOrWithoutGo) {
+    struct Case {
+        Lines tail; // after "IR" and "RE,,,42204,A"
+        size_t si, iy, to;
+    };
+    const Case cases[] = {
+        {{"SI,,,111000110,,270,1"}, 1, 0, 0},
+        {{"SY,8830052,4220401,1", "IY,,,620000001,1,12,7"}, 0, 1, 0},
+        {{"TO,,,700010000,,30,1"}, 0, 0, 1},
+        {{"SI,,,111000110,,270,1", "GO"}, 1, 0, 0},
+        {{"IY,,,620000001,1,12,7", "TO,,,700010000,,30,1", "GO"}, 0, 1, 1},
+        {{"GO"}, 0, 0, 0},
+        {{}, 0, 0, 0}, // the RE line is the file's last line
+    };
+    for (const Case& k : cases) {
+        Lines lines = {"IR", "RE,,,42204,A"};
+        lines.insert(lines.end(), k.tail.begin(), k.tail.end());
+        const ClaimIndex file = Load(lines);
+        // The index itself stays as it was: its last element is the last line's number.
+        EXPECT_EQ(file.PatientLineIndex.Get(1), static_cast<int>(lines.size()) - 1);
+        CurrentClaim c;
+        InterpretRece(file, 0, c);
+        const std::string what = "ending " + (k.tail.empty() ? "RE" : k.tail.back());
+        EXPECT_EQ(c.SiCodes.size(), k.si) << what;
+        EXPECT_EQ(c.IyCodes.size(), k.iy) << what;
+        EXPECT_EQ(c.ToCodes.size(), k.to) << what;
+    }
+}
+
+TEST(InterpretRece, EarlierPatientStillStopsBeforeTheNextReLine) {
+    CurrentClaim c;
+    InterpretRece(Load({"IR", "RE,,,42204,A", "SI,,,1,,1,1", "RE,,,42204,B", "SI,,,2,,1,1"}), 0, c);
+    EXPECT_EQ(c.SiCodes, Lines{"1"});
 }
 
 TEST(InterpretRece, LaterHoOverwritesAndEmptyPatientHasNoLists) {

@@ -31,4 +31,21 @@ TEST(ByteText, FieldsPadAndCutByBytes) {
     }
 }
 
+TEST(ByteText, NumberFieldKeepsItsWidthOrShowsTheWholeNumber) {
+    struct Case {
+        std::string text;
+        size_t spaces, keep;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"7", 4, 3, "  7"},     // fits: exactly as PadCutRight
+        {"123", 4, 3, "123"},   // fills the field
+        {"1234", 4, 3, "1234"}, // longer: whole, never "234"
+        {"1", 3, 9, "   1"},    // fewer blanks than the field, as before
+        {"", 6, 4, "    "},     {"12345", 0, 4, "12345"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberField(c.text, c.spaces, c.keep), c.field) << c.text;
+}
+
 } // namespace

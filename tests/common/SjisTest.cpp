@@ -57,6 +57,24 @@ TEST(Sjis, MalformedUtf8ReadsAsEmptyWholeValue) {
     EXPECT_TRUE(IsWellFormedBmpUtf8("腰痛症 ok"));
 }
 
+// A whole file: four-byte characters are characters like any other that CP932 lacks.
+TEST(Sjis, WholeTextConvertsFourByteCharactersToo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ok\xF0\x9F\x98\x80あ", "ok?\x82\xA0"},
+        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "??"}, // U+1F600, U+10FFFF
+        {"腰痛症", Utf8ToSjis("腰痛症")},
+        {"", ""},
+        {"abc\xC3", ""},          // not well-formed: nothing
+        {"\xF4\x90\x80\x80", ""}, // beyond U+10FFFF
+        {"\xF0\x8F\xBF\xBF", ""}, // overlong four-byte form
+        {"\xF0\x9F\x98", ""},     // cut short
+    };
+    for (const auto& [utf8, sjis] : cases) {
+        EXPECT_EQ(IsWellFormedUtf8(utf8), !sjis.empty() || utf8.empty()) << utf8;
+        EXPECT_EQ(Utf8TextToSjis(utf8), sjis) << utf8;
+    }
+}
+
 TEST(Sjis, CharacterWithoutShiftJisFormBecomesQuestionMark) {
     EXPECT_EQ(Utf8ToSjis("caf\xC3\xA9!"), "caf?!");
     EXPECT_EQ(Utf8ToSjis("한글あ"), "??\x82\xA0");

@@ -76,6 +76,13 @@ protected:
             return chosen_;
         };
         windows_->Web().opener = [this](const std::string& address) { opened_.push_back(address); };
+        // No test may write the user's settings or wait on a message box.
+        form1_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
+        form1_->showNotice = [this](const QString& text) { notices_.push_back(text); };
+        form1_->chooseSaveFile = [this](const QString& suggested) {
+            suggested_ = suggested;
+            return saveAs_;
+        };
     }
 
     // Ends the program as closing the main window does: the windows go in reverse order.
@@ -125,4 +132,6 @@ protected:
     std::vector<std::string> opened_;       // addresses handed to the browser
     QString chosen_;
     int modals_ = 0, dialogs_ = 0, clicksSeen_ = 0;
+    QStringList notices_;
+    QString saveAs_, suggested_;
 };

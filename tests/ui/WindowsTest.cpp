@@ -1,3 +1,17 @@
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPrinter>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "check/ClaimLines.h"
+#include "common/Sjis.h"
 #include "ui/WindowsFixture.h"
 
 namespace {
@@ -154,16 +168,33 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
                                "line first.");
     EXPECT_EQ(modals_, 0);
 
+    EXPECT_TRUE(notices_.empty());
+}
+
+// A file without any patient shows its summary and says, in Japanese, that it holds none.
+TEST_F(Windows, FileWithoutPatientsIsSaidToHoldNone) {
+    Start();
     const struct {
         std::string bytes;
         QString summary;
-    } files[] = {{"", "0行0人分"}, {std::string("\x00\xFF\r\n\x1A", 5), "2行0人分"}};
+    } files[] = {{"", "0行0人分"},
+                 {std::string("\x00\xFF\r\n\x1A", 5), "2行0人分"},
+                 {"\"0\",\"1\",\"S\",\"111000110\"\r\n", "1行0人分"}};
     for (const auto& f : files) {
-        form1_->OpenFile(QString::fromStdString(dir_.write("odd.UKE", f.bytes)));
+        const QString path = QString::fromStdString(dir_.write("odd.UKE", f.bytes));
+        notices_.clear();
+        form1_->OpenFile(path);
         EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), f.summary);
         EXPECT_EQ(MainList()->count(), 0);
+        ASSERT_EQ(notices_.size(), 1);
+        EXPECT_EQ(notices_[0], "このファイルには患者のレセプト（RE レコード）がひとつもありません。"
+                               "レセプトファイルではないようです。\n" +
+                                   path);
     }
-    EXPECT_EQ(errors_.size(), 2u);
+    EXPECT_TRUE(errors_.empty());
+    notices_.clear();
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
@@ -173,6 +204,327 @@ TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
               "Could not retrieve data \"VACUUM;\" : cannot VACUUM from within a transaction.");
+}
+
+// ---- Working through a month ------------------------------------------------------------------
+
+// Patients 1 and 3 lack a disease for their drug; 0, 2 and 4 need none.
+const char* const kMonth = "IR,1,13,1,1234567,,テスト医院\n"
+                           "RE,1,1112,42204,Ａ,1,3450612,,,,,,,1\n"
+                           "RE,1,1112,42204,Ｂ,1,3450612,,,,,,,2\n"
+                           "IY,,,620000002,1,12,7\n"
+                           "RE,1,1112,42204,Ｃ,1,3450612,,,,,,,3\n"
+                           "RE,1,1112,42204,Ｄ,1,3450612,,,,,,,4\n"
+                           "IY,,,620000002,1,12,7\n"
+                           "RE,1,1112,42204,Ｅ,1,3450612,,,,,,,5\n";
+
+QString CountText(QWidget* form1) { return form1->findChild<QLabel*>("CountLabel")->text(); }
+
+TEST_F(Windows, VerdictCountsFollowEveryVerdictLine) {
+    Start();
+    EXPECT_EQ(CountText(form1_), "");
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    EXPECT_EQ(CountText(form1_), "○ 2人　病名もれ 1人");
+    {
+        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        for (const char* key : {"620000001IY-", "620000002IY-"})
+            learn.ExecSQL("INSERT INTO musi VALUES (?, 'x');", {SqlParam::Text(key)});
+    }
+    DoubleClickPatient(1); // the view checks it again: now backed
+    EXPECT_EQ(CountText(form1_), "○ 3人　病名もれ 0人");
+}
+
+// The summary keeps its right edge and grows to the left until its whole text shows.
+TEST_F(Windows, SummaryGrowsLeftwardsFromItsRightEdge) {
+    Start();
+    QLabel* label2 = Find<QLabel>(form1_, "Label2");
+    QWidget* client = form1_->centralWidget();
+    EXPECT_EQ(label2->geometry(), QRect(343, 8, 120, 20));
+    std::string lines = "IR\n";
+    for (int p = 0; p < 100; ++p) {
+        lines += "RE,1,1112,42204,P\n";
+        for (int k = 0; k < 99; ++k)
+            lines += "KO\n";
+    }
+    form1_->OpenFile(QString::fromStdString(Claim(lines.c_str())));
+    ASSERT_EQ(label2->text(), "10001行100人分");
+    EXPECT_EQ(label2->x() + label2->width(), client->width() - 40);
+    EXPECT_GE(label2->width(), label2->sizeHint().width());
+    EXPECT_LT(label2->x(), 343);
+    // The counts beside it stay clear of it.
+    EXPECT_EQ(CountText(form1_), "○ 100人　病名もれ 0人");
+    EXPECT_LT(Find<QLabel>(form1_, "CountLabel")->geometry().right(), label2->x());
+}
+
+// The first sizes are the designed ones: the lists take whatever the window gains or loses.
+TEST_F(Windows, ListsGrowWithTheirWindow) {
+    Start();
+    form1_->show();
+    QListWidget* list = MainList();
+    QWidget* client = form1_->centralWidget();
+    const QSize before = list->size();
+    const QSize clientBefore = client->size();
+    form1_->resize(form1_->size() + QSize(200, 100));
+    QTRY_COMPARE(client->size(), clientBefore + QSize(200, 100));
+    EXPECT_EQ(list->size(), before + QSize(200, 100));
+    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->geometry().right() + 1, client->width() - 40);
+    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->y(), list->geometry().bottom() + 1 + 22);
+
+    form2_->show();
+    QWidget* view = form2_->findChild<QWidget*>("client");
+    QTRY_VERIFY(view->width() > 0);
+    const QSize viewBefore = view->size();
+    const QSize items = ViewList("ListBox4")->size();
+    QPushButton* next = Find<QPushButton>(form2_, "next");
+    const QPoint fromCorner = QPoint(view->width(), view->height()) - next->pos();
+    form2_->resize(form2_->size() + QSize(100, 60));
+    QTRY_COMPARE(view->size(), viewBefore + QSize(100, 60));
+    EXPECT_EQ(ViewList("ListBox4")->size(), items + QSize(50, 40)); // half the width, 2/3 height
+    EXPECT_EQ(QPoint(view->width(), view->height()) - next->pos(), fromCorner);
+    form2_->hide();
+}
+
+TEST_F(Windows, JumpsGoToTheNextAndPreviousMissingPatient) {
+    Start();
+    form1_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    ASSERT_EQ(CountText(form1_), "○ 3人　病名もれ 2人");
+    QAction* next = Find<QAction>(form1_, "NextMissing");
+    QAction* prior = Find<QAction>(form1_, "PriorMissing");
+    EXPECT_EQ(next->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(prior->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    struct Step {
+        QAction* action;
+        int row;
+    };
+    const Step steps[] = {{next, 1}, {next, 3}, {next, 3}, {prior, 1}, {prior, 1}};
+    for (const Step& s : steps) {
+        s.action->trigger();
+        EXPECT_EQ(MainList()->currentRow(), s.row) << s.action->objectName().toStdString();
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(Windows, ViewJumpsKeepTheMainListInStep) {
+    Start();
+    form1_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    DoubleClickPatient(0);
+    QPushButton* next = Find<QPushButton>(form2_, "NextMissing");
+    QPushButton* prior = Find<QPushButton>(form2_, "PriorMissing");
+    EXPECT_EQ(next->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(prior->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    struct Step {
+        QPushButton* button;
+        int row;
+        QString name;
+    };
+    const Step steps[] = {{next, 1, "　　　氏名: Ｂ"},
+                          {next, 3, "　　　氏名: Ｄ"},
+                          {next, 3, "　　　氏名: Ｄ"}, // none after: stays
+                          {prior, 1, "　　　氏名: Ｂ"}};
+    for (const Step& s : steps) {
+        QTest::mouseClick(s.button, Qt::LeftButton);
+        EXPECT_EQ(MainList()->currentRow(), s.row);
+        EXPECT_EQ(Lines(ViewList("ListBox3")).at(2), s.name);
+    }
+    EXPECT_EQ(ViewList("ListBox4")->currentRow(), 0); // the unbacked drug, selected
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The open dialog starts where the last file was opened, in this run and the next.
+TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
+    Start();
+    EXPECT_EQ(form1_->StartFolder(), "");
+    std::filesystem::create_directory(dir_.path() / "month");
+    const std::string claim = dir_.file("month/claim.UKE");
+    std::filesystem::copy_file(Claim(), claim);
+    chosen_ = QString::fromStdString(claim);
+    form1_->FileOpenClick();
+    const QString month = QString::fromStdString((dir_.path() / "month").string());
+    EXPECT_EQ(form1_->StartFolder(), month);
+
+    TearDown(); // the program ends; the next run reads the same settings
+    Start();
+    EXPECT_EQ(form1_->StartFolder(), month);
+    std::filesystem::remove_all(dir_.path() / "month");
+    EXPECT_EQ(form1_->StartFolder(), ""); // a folder that is gone is not offered
+}
+
+TEST_F(Windows, DroppedClaimFileOpensAsIfChosen) {
+    Start();
+    const QString claim = QString::fromStdString(Claim());
+    const QString other = QString::fromStdString(dir_.write("notes.txt", "x"));
+    const auto drop = [&](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(form1_, &enter);
+        if (enter.isAccepted()) {
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(form1_, &dropped);
+        }
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(drop({other}));
+    EXPECT_TRUE(drop({other, claim}));
+    QTRY_COMPARE(MainList()->count(), 3);
+    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), claim);
+    EXPECT_EQ(form1_->StartFolder(), QString::fromStdString(dir_.path().string()));
+    EXPECT_EQ(TForm1::DroppedClaimFile(nullptr), "");
+    EXPECT_TRUE(errors_.empty());
+}
+
+// A claim someone saved as UTF-8 shows as the Shift_JIS one does, with a line saying so.
+TEST_F(Windows, Utf8ClaimIsShownWithANote) {
+    Start();
+    QLabel* note = Find<QLabel>(form1_, "NoteLabel");
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    const QStringList sjisLines = Lines(MainList());
+    EXPECT_EQ(note->text(), "");
+    form1_->OpenFile(QString::fromStdString(dir_.write("utf8.UKE", kClaim)));
+    EXPECT_EQ(Lines(MainList()), sjisLines);
+    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8テスト医院");
+    EXPECT_EQ(note->text(), "UTF-8 で書かれたファイルを Shift_JIS に変換して読みました。");
+    EXPECT_FALSE(note->isHidden());
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    EXPECT_EQ(note->text(), ""); // the note goes with its file
+}
+
+TEST_F(Windows, ResultExportWritesTheCsvOfTheFileOnScreen) {
+    Start();
+    QAction* exportItem = Find<QAction>(form1_, "ResultExport");
+    EXPECT_EQ(exportItem->text(), "結果の書き出し…");
+    EXPECT_FALSE(exportItem->isEnabled()); // no file yet
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    ASSERT_TRUE(exportItem->isEnabled());
+
+    saveAs_.clear(); // cancelled: nothing written
+    exportItem->trigger();
+    EXPECT_EQ(suggested_, QString::fromStdString(dir_.file("claim.csv")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("claim.csv")));
+
+    saveAs_ = QString::fromStdString(dir_.file("result.csv"));
+    exportItem->trigger();
+    EXPECT_TRUE(errors_.empty());
+    std::ifstream in(dir_.file("result.csv"), std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(csv, "\xEF\xBB\xBF"
+                   "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
+                   "00123,山田　太郎,○,,,,,\r\n"
+                   "9,鈴木,病名もれ,IY,620000001,鎮痛薬Ａ,,\r\n"
+                   "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,\r\n"
+                   ",一二三四五六七八九十壱,○,,,,,\r\n");
+    EXPECT_EQ(Find<QLabel>(form1_, "NoteLabel")->text(), "結果を書き出しました: " + saveAs_);
+
+    // A folder that cannot be written is reported, and nothing is left behind.
+    saveAs_ = QString::fromStdString(dir_.file("gone/result.csv"));
+    exportItem->trigger();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].text.startsWith("Cannot write \"" + saveAs_ + "\": "));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
+}
+
+// The text of a PDF as pdftotext reads it; "" when it cannot.
+std::string PdfText(const std::string& pdf) {
+    std::string text;
+    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    if (!p)
+        return text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        text.append(buf, n);
+    pclose(p);
+    return text;
+}
+
+// The view's claim goes to paper through the print dialog and to a PDF file; both are checked
+// by reading the PDF's text back.
+TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    Start();
+    std::string claim = "IR,1,13,1,1234567,,テスト医院\n"
+                        "RE,1,1112,42204,鈴木,1,4010203,,,,,,,9\n"
+                        "SY,8830052,4220401,1\n"
+                        "SI,,,111000110,,270,1\n";
+    for (int i = 0; i < 120; ++i) // enough drugs for a second page
+        claim += "IY,,,620000002,2,12100,1\n";
+    claim += "TO,,,700010000,,30,1\n";
+    form1_->OpenFile(QString::fromStdString(Claim(claim.c_str())));
+    DoubleClickPatient(0);
+
+    const std::string pdf = dir_.file("view.pdf");
+    form2_->choosePdfFile = [&] { return QString::fromStdString(dir_.file("view")); };
+    Find<QAction>(form2_, "PdfItem")->trigger();
+    const std::string printed = dir_.file("printed.pdf");
+    int dialogs = 0;
+    form2_->choosePrinter = [&](QPrinter& printer) {
+        ++dialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printed));
+        return true;
+    };
+    Find<QAction>(form2_, "PrintItem")->trigger();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(errors_.empty());
+
+    for (const std::string& file : {pdf, printed}) {
+        const std::string text = PdfText(file);
+        for (const char* expected :
+             {"個別表示", "1 ページ", "2 ページ", "基本情報", "氏名: 鈴木", "傷病名", "腰痛症",
+              "診療行為", "初診料", "270点", "薬剤", "胃薬Ｂ", "12100点", ",病名漏れ", "特定機材",
+              "特定機材エラー700010000"})
+            EXPECT_NE(text.find(expected), std::string::npos) << file << ": " << expected;
+    }
+
+    // Cancelled dialogs print nothing.
+    std::filesystem::remove(printed);
+    form2_->choosePrinter = [](QPrinter&) { return false; };
+    Find<QAction>(form2_, "PrintItem")->trigger();
+    form2_->choosePdfFile = [] { return QString(); };
+    Find<QAction>(form2_, "PdfItem")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(printed));
+    EXPECT_TRUE(errors_.empty());
+}
+
+// A 1280 x 800 screen at a scale factor of 1.25 leaves 1024 x 640 for the windows: both must
+// fit, the view shrinking its lists and keeping every button on the screen. CTest runs this
+// with such a screen (gui_small_screen); elsewhere it has no screen to try and is skipped.
+TEST_F(Windows, BothWindowsFitASmallScreenAndKeepTheirButtons) {
+    if (!std::getenv("SORINEL_SMALL_SCREEN"))
+        GTEST_SKIP() << "runs as the CTest test gui_small_screen, on a 1280x800 screen at 1.25";
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1024, 640)) << "the screen is not 1280x800 at 1.25";
+    Start();
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    form1_->show();
+    QTRY_VERIFY(form1_->isVisible());
+    EXPECT_TRUE(available.contains(form1_->frameGeometry()))
+        << form1_->frameGeometry().x() << "," << form1_->frameGeometry().y() << " "
+        << form1_->frameGeometry().width() << "x" << form1_->frameGeometry().height();
+    QListWidget* list = MainList();
+    QLabel* label1 = Find<QLabel>(form1_, "Label1");
+    EXPECT_GT(list->height(), 300);
+    EXPECT_LT(list->geometry().bottom(), label1->y());
+    EXPECT_LE(label1->geometry().bottom(), form1_->centralWidget()->height());
+
+    DoubleClickPatient(1);
+    form2_->show();
+    QTRY_VERIFY(form2_->isVisible());
+    EXPECT_TRUE(available.contains(form2_->frameGeometry()))
+        << form2_->frameGeometry().width() << "x" << form2_->frameGeometry().height();
+    QWidget* view = form2_->findChild<QWidget*>("client");
+    for (const char* name : {"CloseF2b", "befor", "next", "PriorMissing", "NextMissing"}) {
+        const QRect button = Find<QPushButton>(form2_, name)->geometry();
+        EXPECT_TRUE(view->rect().contains(button)) << name;
+        for (const char* listName : {"ListBox1", "ListBox4", "ListBox5"})
+            EXPECT_FALSE(ViewList(listName)->geometry().intersects(button))
+                << listName << " covers " << name;
+    }
+    EXPECT_GT(ViewList("ListBox4")->height(), 150); // the lists shrank, and still show lines
+    form2_->hide();
 }
 
 TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterIt) {

@@ -1,12 +1,39 @@
 #!/usr/bin/env bash
-# Screenshots of the windows with the demo data, from real windows
-# under Xvfb: docs/main.png, kobetu.png, gakusyuu.png, naiyou.png, help.png and u5.png.
+# Screenshots of the windows with the demo data, from real windows under Xvfb.
+#
+#   tools/screenshots/take.sh [PATIENT]          docs/main.png, kobetu.png, gakusyuu.png,
+#                                                naiyou.png, help.png, u5.png (1280x1024)
+#   tools/screenshots/take.sh --small [PATIENT]  the same on a 1280x800 screen at a scale
+#                                                factor of 1.25, in build/screenshots-small/
+#
+# A --small run also writes screen.png, the whole screen with the windows where they open.
+# The windows work on a fresh copy of the demo data, so the pictures never show what an earlier
+# run taught.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+screen=1280x1024
+scale=1
+out=docs
+if [ "${1:-}" = "--small" ]; then
+    shift
+    screen=1280x800
+    scale=1.25
+    out=build/screenshots-small
+fi
 ./run.sh >/dev/null
 build=build/release
 cmake --build "$build" -j "$(nproc)" --target sorinel-screenshots >/dev/null
-mkdir -p docs
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/tools/sorinel-screenshots" "$build/src/app" "$build/demo/DEMO.UKE" docs "$@"
-echo "docs/main.png docs/kobetu.png docs/gakusyuu.png docs/naiyou.png docs/help.png docs/u5.png"
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+"$build/tools/sorinel-dataset" build tools/demo/demo-data.txt "$data"
+mkdir -p "$out"
+QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 ${screen}x24" \
+    "$build/tools/sorinel-screenshots" "$data" "$build/demo/DEMO.UKE" "$out" "$@"
+shots="main.png kobetu.png gakusyuu.png naiyou.png help.png u5.png"
+if [ "$out" = docs ]; then
+    rm -f docs/screen.png # the README shows the windows alone
+else
+    shots="$shots screen.png"
+fi
+for s in $shots; do printf '%s ' "$out/$s"; done
+echo
