@@ -6,6 +6,7 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
 #include "db/Schema.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
@@ -106,7 +107,7 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
         transaction.Commit();
     } catch (const std::exception& e) {
         const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
-        throw ImportError(file.string() + where + ": " + e.what() +
+        throw ImportError(file.string() + where + ": " + FailureText(e) +
                           " (nothing of this file was written)");
     }
     return n;

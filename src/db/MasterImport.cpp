@@ -7,6 +7,7 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
 #include "db/Schema.h"
 #include "db/Transaction.h"
 
@@ -262,7 +263,7 @@ ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f) {
         transaction.Commit();
     } catch (const std::exception& e) {
         const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
-        throw ImportError(f.path.string() + where + ": " + e.what() +
+        throw ImportError(f.path.string() + where + ": " + FailureText(e) +
                           " (nothing of this file was written)");
     }
     return n;

@@ -291,8 +291,13 @@ TEST_F(MasterImport, ADatabaseFailureRollsBackTheWholeFile) {
                                                 MasterRow("0", "Y", "2", "変") + ",\"新列\"",
                                                 MasterRow("0", "Y", "3", "三") + ",\"新列\""});
     const std::string message = ImportError({file});
-    EXPECT_EQ(message.find(file + ": line 3: "), 0u) << message;
-    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    // The master file and its line, then the database file and the layer's message.
+    EXPECT_EQ(message.find(file + ": line 3: " + dir_.file(kMasterFileName) +
+                           ": Error executing SQL statement \"INSERT INTO iyakuhin "),
+              0u)
+        << message;
+    EXPECT_NE(message.find("disk full (nothing of this file was written)"), std::string::npos)
+        << message;
     EXPECT_EQ(Dump("iyakuhin"), before) << "no rows and no ninth column left behind";
 }
 
