@@ -97,6 +97,16 @@ TEST_F(IndicationImport, AFaultyFileLeavesTheTableAsItWas) {
     }
 }
 
+TEST(IndicationBytes, AreReadAndCheckedWithoutADatabase) {
+    EXPECT_EQ(ReadIndicationBytes("i.tsv", "1\t一\n\n2\t二\n"), 2u);
+    try {
+        ReadIndicationBytes("i.tsv", "1\t一\n1\t再び\n");
+        ADD_FAILURE() << "a code given twice was accepted";
+    } catch (const ImportError& e) {
+        EXPECT_STREQ(e.what(), "i.tsv: line 2: drug code 1 is already on line 1");
+    }
+}
+
 TEST_F(IndicationImport, DatabaseFailuresNameTheDatabaseFile) {
     Import(dir_.write("a.csv", "1,一\n2,二\n"));
     const Lines before = Spine();
