@@ -36,6 +36,20 @@ constexpr int kKills = 12;        // at least this many runs really killed per s
 constexpr int kMaxAttempts = 40;  // runs that ended before their kill do not count
 constexpr unsigned kSeed = 13013; // the moments are drawn from this
 
+// A kill of the process, not of the machine: what it wrote reached the system's file cache and
+// survives it, exactly as on a disk. So the files live in memory where the system has it, and
+// the runs are not slowed, by every commit's sync to a disk shared with others, to a length
+// that varies from run to run.
+class FilesInMemory : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::error_code ec;
+        if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+    }
+};
+const auto* const kFilesInMemory = ::testing::AddGlobalTestEnvironment(new FilesInMemory);
+
 const char* const kAllFiles[] = {kMasterFileName, kLearnFileName, kIndicationFileName,
                                  kAutoStudyFileName};
 
@@ -238,7 +252,7 @@ private:
 
 TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne) {
     TempDir pristine;
-    WriteManyLinks(pristine.path(), 400);
+    WriteManyLinks(pristine.path(), 1000);
     TempDir reference;
     CopyFiles(pristine.path(), reference.path());
     const auto args = [](const fs::path& dir) {
@@ -249,7 +263,7 @@ TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne)
     ASSERT_EQ(never.err, "");
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> allLinks = Links(reference.path());
-    ASSERT_EQ(allLinks.size(), 800u);
+    ASSERT_EQ(allLinks.size(), 2000u);
 
     int midway = 0; // kills that cut the derivations short
     KillAtRandom(
