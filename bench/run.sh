@@ -3,7 +3,9 @@
 # (links derived from indications), then repeated second runs (nothing left to derive), and the
 # same pass done the straightforward way. Prints medians and compares them with the targets:
 # second run at most 1.0 s wall, at least 10 times faster than the straightforward way, peak
-# memory at most three times the claim file plus 64 MiB. Not a test: it only reports.
+# memory at most three times the claim file plus 64 MiB. Then loads 10 MiB of bare CRs (ten
+# million empty lines): peak memory at most the file plus 8 bytes a line plus 16 MiB. Not a
+# test: it only reports.
 #
 #   bench/run.sh [RUNS]      (default 5 second runs, 3 straightforward runs)
 set -euo pipefail
@@ -51,3 +53,10 @@ awk -v s="$second" -v p="$straight" -v m="$peak" -v l="$limit_kib" 'BEGIN {
     printf "targets: wall %.2f s (<= 1.0) %s; speed-up %.1fx (>= 10) %s; memory %d KiB (<= %d) %s\n",
         s, (s <= 1.0 ? "met" : "MISSED"), p / s, (p / s >= 10 ? "met" : "MISSED"),
         m, l, (m <= l ? "met" : "MISSED") }'
+
+crs="$work/CR.UKE"
+head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' '\r' >"$crs"
+read -r _ cr_kib < <(timed build/release/src/app/sorinel-cli list "$crs")
+cr_limit_kib=$(( (10 * 1024 * 1024 + 8 * 10 * 1024 * 1024) / 1024 + 16 * 1024 ))
+awk -v m="$cr_kib" -v l="$cr_limit_kib" 'BEGIN {
+    printf "10 MiB of bare CRs: peak %d KiB (<= %d) %s\n", m, l, (m <= l ? "met" : "MISSED") }'

@@ -15,6 +15,7 @@
 #include "db/DataFiles.h"
 #include "db/IndicationImport.h"
 #include "db/MasterImport.h"
+#include "db/SQLiteException.h"
 #include "learning/LearnRun.h"
 #include "learning/LearnedFile.h"
 #include "learning/Teaching.h"
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
         std::cerr << "sorinel-cli: " << e.what() << "\n\n" << kUsage;
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        std::cerr << FailureText(e) << '\n';
         return 2;
     }
 }

@@ -6,6 +6,7 @@
 #include "check/ReceCore.h"
 #include "check/ResultCsv.h"
 #include "common/Sjis.h"
+#include "db/SQLiteException.h"
 
 namespace {
 
@@ -92,8 +93,10 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     const Printer print(out, request.cp932);
     ReceCore core;
     int status = 0;
+    bool started = false;
     try {
         core.OpenDatabases(request.dataDir);
+        started = true;
         core.SetStraightforward(request.straightforward);
         VerdictPrinter verdicts(core, print, err, request.claimFile);
         verdicts.quiet = request.csv;
@@ -117,15 +120,19 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
             PrintDetail(core, print);
     } catch (const std::exception& e) {
         out.flush();
-        err << e.what() << '\n';
+        err << FailureText(e) << '\n';
         status = 2;
     }
-    // The program's end comes after an error too: statistics, compaction, close.
-    try {
-        core.CloseDatabases();
-    } catch (const std::exception& e) {
-        err << e.what() << '\n';
-        status = 2;
+    // The program's end comes after a failed check too: statistics, compaction, close. Not
+    // after a failed start-up: the files it could open are then not known to be this
+    // system's files (an empty file, a file of something else) and must not be written.
+    if (started) {
+        try {
+            core.CloseDatabases();
+        } catch (const std::exception& e) {
+            err << FailureText(e) << '\n';
+            status = 2;
+        }
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #include "ClaimFile.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/FileBytes.h"
 #include "common/Sjis.h"
@@ -28,20 +29,52 @@ FieldArray Explode(std::string_view line) {
     return fields;
 }
 
-std::vector<std::string> SplitLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Calls f with the first byte of every line.
+template <class F> void ForEachLineStart(std::string_view bytes, F&& f) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!IsLineEnd(bytes[i]))
             continue;
-        lines.emplace_back(bytes.substr(start, i - start));
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        f(start);
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < bytes.size())
-        lines.emplace_back(bytes.substr(start));
+        f(start);
+}
+
+} // namespace
+
+std::string_view TextLines::operator[](std::size_t n) const {
+    const std::size_t begin = starts_[n];
+    std::size_t end = starts_[n + 1];
+    if (end > begin && IsLineEnd(bytes_[end - 1])) {
+        --end;
+        if (bytes_[end] == '\n' && end > begin && bytes_[end - 1] == '\r')
+            --end;
+    }
+    return std::string_view(bytes_).substr(begin, end - begin);
+}
+
+TextLines SplitLines(std::string bytes) {
+    if (bytes.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("it is 4 GiB or larger");
+    TextLines lines;
+    // Counted first, so that the list of starts is allocated once, at its size.
+    std::size_t count = 0;
+    ForEachLineStart(bytes, [&](std::size_t) { ++count; });
+    lines.starts_.reserve(count + 1);
+    ForEachLineStart(bytes, [&](std::size_t start) {
+        lines.starts_.push_back(static_cast<std::uint32_t>(start));
+    });
+    if (count > 0)
+        lines.starts_.push_back(static_cast<std::uint32_t>(bytes.size()));
+    lines.bytes_ = std::move(bytes);
     return lines;
 }
 
@@ -58,7 +91,7 @@ bool ConvertUtf8Claim(std::string& bytes) {
     return true;
 }
 
-std::vector<std::string> LoadClaimLines(const std::string& path, bool* fromUtf8) {
+TextLines LoadClaimLines(const std::string& path, bool* fromUtf8) {
     std::string bytes;
     try {
         bytes = ReadWholeFile(path);
@@ -68,5 +101,9 @@ std::vector<std::string> LoadClaimLines(const std::string& path, bool* fromUtf8)
     const bool converted = ConvertUtf8Claim(bytes);
     if (fromUtf8)
         *fromUtf8 = converted;
-    return SplitLines(bytes);
+    try {
+        return SplitLines(std::move(bytes));
+    } catch (const std::length_error& e) {
+        throw ClaimFileError("Cannot read the claim file \"" + path + "\": " + e.what());
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,8 +22,29 @@ public:
 void Explode(std::string_view separator, std::string_view line, FieldArray& fields);
 FieldArray Explode(std::string_view line);
 
+// The lines of a loaded file: the bytes as read, kept whole, and where each line starts. A
+// line is a view into the bytes without its line end. A file of very many short lines takes
+// its size plus four bytes a line, where one string per line took some fifty.
+class TextLines {
+public:
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    // Line n (0 .. size() - 1); valid while this object lives and is not replaced.
+    std::string_view operator[](std::size_t n) const;
+    // Gives the bytes back.
+    void clear() { *this = TextLines(); }
+
+private:
+    friend TextLines SplitLines(std::string bytes);
+    std::string bytes_;
+    // Each line's first byte, then the end of the bytes. A line holds no CR and no LF, so the
+    // line end before the next start is found again from the bytes.
+    std::vector<std::uint32_t> starts_;
+};
+
 // Splits bytes into lines at CR LF, lone CR or lone LF; a final line end adds no empty line.
-std::vector<std::string> SplitLines(std::string_view bytes);
+// Keeps the bytes. Raises std::length_error for 4 GiB or more.
+TextLines SplitLines(std::string bytes);
 
 // Claim bytes as the program holds them. A file someone converted to UTF-8 (well-formed UTF-8
 // and not plain ASCII) is converted back to Shift_JIS, a byte-order mark at its start dropped,
@@ -32,4 +54,4 @@ bool ConvertUtf8Claim(std::string& bytes);
 // Reads the whole file as bytes and splits it into lines, with no change of encoding but the
 // one of ConvertUtf8Claim; *fromUtf8 (when given) says whether that happened. Raises
 // ClaimFileError.
-std::vector<std::string> LoadClaimLines(const std::string& path, bool* fromUtf8 = nullptr);
+TextLines LoadClaimLines(const std::string& path, bool* fromUtf8 = nullptr);

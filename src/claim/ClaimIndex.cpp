@@ -14,9 +14,10 @@ void ClaimIndex::ListUp() {
     FieldArray fields;
     for (size_t n = 0; n < FileLines.size(); ++n) {
         // Only the record type and the name are needed; skip splitting lines that cannot be RE.
-        if (FileLines[n].compare(0, 3, "RE,") != 0 && FileLines[n] != "RE")
+        const std::string_view line = FileLines[n];
+        if (!line.starts_with("RE,") && line != "RE")
             continue;
-        Explode(",", FileLines[n], fields);
+        Explode(",", line, fields);
         PatientNames.push_back(fields[4]);
         PatientLineIndex.Add(static_cast<std::int32_t>(n));
     }

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "claim/ClaimFile.h"
 #include "common/Int32List.h"
 
 // The loaded claim file and its patient index. Patient i is the i-th RE line of the file.
 struct ClaimIndex {
-    std::vector<std::string> FileLines;
+    TextLines FileLines;
     std::vector<std::string> PatientNames;
     // The RE line of every patient, then the file's last line number: the last line of the last
     // patient's records (inclusive). One element more than PatientNames.

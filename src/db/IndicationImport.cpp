@@ -6,6 +6,7 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
 #include "db/Schema.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
@@ -29,8 +30,9 @@ std::vector<std::string> SplitTabs(std::string_view line) {
     }
 }
 
-std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
-    const std::string text = DecodeImportText(ReadImportFile(file));
+std::vector<Indication> ParseIndications(const std::filesystem::path& file,
+                                         std::string_view bytes) {
+    const std::string text = DecodeImportText(bytes);
     const std::vector<NumberedLine> lines = SplitNumberedLines(text);
     if (lines.empty())
         throw ImportError(file.string() + ": no indications in it");
@@ -63,11 +65,19 @@ std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
     return rows;
 }
 
+std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
+    return ParseIndications(file, ReadImportFile(file));
+}
+
 std::int64_t CountSpine(TSQLiteDatabase& db) {
     return std::stoll(db.GetTable("SELECT count(*) FROM spine;").FieldAsString(0));
 }
 
 } // namespace
+
+std::size_t ReadIndicationBytes(const std::filesystem::path& name, std::string_view bytes) {
+    return ParseIndications(name, bytes).size();
+}
 
 ImportCounts ImportIndications(const std::filesystem::path& dataDir,
                                const std::filesystem::path& file, std::ostream& progress) {
@@ -106,7 +116,7 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
         transaction.Commit();
     } catch (const std::exception& e) {
         const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
-        throw ImportError(file.string() + where + ": " + e.what() +
+        throw ImportError(file.string() + where + ": " + FailureText(e) +
                           " (nothing of this file was written)");
     }
     return n;

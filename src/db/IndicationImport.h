@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <string_view>
 
 #include "db/ImportFiles.h"
 
@@ -14,3 +16,8 @@
 // the line.
 ImportCounts ImportIndications(const std::filesystem::path& dataDir,
                                const std::filesystem::path& file, std::ostream& progress);
+
+// Reads and checks an indication file's bytes exactly as the import does before writing
+// (`name` serves the messages only), without any database. Answers the number of indications;
+// raises ImportError as ImportIndications does.
+std::size_t ReadIndicationBytes(const std::filesystem::path& name, std::string_view bytes);

@@ -7,6 +7,7 @@
 
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
 #include "db/Schema.h"
 #include "db/Transaction.h"
 
@@ -32,16 +33,28 @@ struct MasterFile {
     std::vector<Row> rows;
 };
 
-MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode) {
+// The change kinds of the official files: 0 unchanged, 1 deleted, 2 revived, 3 new, 5 changed,
+// 9 abolished. Any other would be applied as a guess.
+bool KnownChangeKind(std::string_view change) {
+    return change.size() == 1 &&
+           std::string_view("012359").find(change[0]) != std::string_view::npos;
+}
+
+MasterFile ParseMasterFile(const std::filesystem::path& path, std::string_view bytes,
+                           MasterFileMode mode) {
     MasterFile f;
     f.path = path;
-    const std::string text = DecodeImportText(ReadImportFile(path));
+    const std::string text = DecodeImportText(bytes);
     bool anyUnchanged = false;
     for (const NumberedLine& l : SplitNumberedLines(text)) {
         Row row;
         row.line = l.number;
         if (std::string reason = ParseCsvLine(l.text, row.fields); !reason.empty())
             FailAt(path, l.number, reason);
+        if (row.size() > kMaxMasterColumns)
+            FailAt(path, l.number,
+                   std::to_string(row.size()) + " fields, more than a code master has (at most " +
+                       std::to_string(kMaxMasterColumns) + ")");
         if (row.size() < 3)
             FailAt(path, l.number,
                    std::to_string(row.size()) +
@@ -60,8 +73,9 @@ MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode
                        f.master->label + " (" + f.master->kind + ")");
         }
         const std::string_view change = row.field(0);
-        if (change.size() != 1 || change[0] < '0' || change[0] > '9')
-            FailAt(path, l.number, "change kind \"" + std::string(change) + "\" is not 0 to 9");
+        if (!KnownChangeKind(change))
+            FailAt(path, l.number,
+                   "change kind \"" + std::string(change) + "\" is none of 0, 1, 2, 3, 5, 9");
         row.change = change[0];
         anyUnchanged = anyUnchanged || row.change == '0';
         try {
@@ -81,12 +95,12 @@ MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode
             FailAt(path, row.line,
                    std::to_string(row.size()) + " fields where the file has " +
                        std::to_string(f.columns));
-        if (!f.full && std::string_view("012359").find(row.change) == std::string_view::npos)
-            FailAt(path, row.line,
-                   std::string("change kind \"") + row.change +
-                       "\" has no meaning in an update (0, 1, 2, 3, 5 or 9)");
     }
     return f;
+}
+
+MasterFile ReadMasterFile(const std::filesystem::path& path, MasterFileMode mode) {
+    return ParseMasterFile(path, ReadImportFile(path), mode);
 }
 
 std::string ColumnList(std::size_t columns, const char* each) {
@@ -107,7 +121,10 @@ std::int64_t CountRows(TSQLiteDatabase& db, const std::string& table) {
     return std::stoll(t.FieldAsString(0));
 }
 
-// Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN.
+// Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN. Runs
+// inside the file's transaction, before any row: a failure later in the file takes the new
+// columns back with the rows. The library adds one column per statement; the width cap keeps
+// that to a few milliseconds.
 std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileColumns) {
     const std::string table = m.table;
     const std::size_t want =
@@ -262,13 +279,19 @@ ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f) {
         transaction.Commit();
     } catch (const std::exception& e) {
         const std::string where = line > 0 ? ": line " + std::to_string(line) : "";
-        throw ImportError(f.path.string() + where + ": " + e.what() +
+        throw ImportError(f.path.string() + where + ": " + FailureText(e) +
                           " (nothing of this file was written)");
     }
     return n;
 }
 
 } // namespace
+
+MasterFileSummary ReadMasterBytes(const std::filesystem::path& name, std::string_view bytes,
+                                  MasterFileMode mode) {
+    const MasterFile f = ParseMasterFile(name, bytes, mode);
+    return {f.master->table, f.full, f.rows.size(), f.columns};
+}
 
 std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
                                         const std::vector<std::filesystem::path>& files,

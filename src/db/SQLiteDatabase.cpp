@@ -117,8 +117,10 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) 
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_.get()) : "unknown error";
         db_.reset();
-        throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason);
+        throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason,
+                               utf8Path);
     }
+    SetBusyTimeout(kBusyTimeoutMs);
     // Members are destroyed when the constructor throws, so a failing pragma closes the
     // connection and finalizes its statements by itself.
     ExecSQL(statements::kSynchronousNormal);
@@ -135,13 +137,13 @@ std::string TSQLiteDatabase::Reason() const {
 }
 
 void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
-    throw ESQLiteException(StatementMessage(context, sql, Reason()));
+    throw ESQLiteException(StatementMessage(context, sql, Reason()), path_);
 }
 
 TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
     if (!db_)
-        throw ESQLiteException(
-            StatementMessage("Error executing SQL", sql, "Database is not open"));
+        throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
+                               path_);
     if (reuse_) {
         if (auto it = cache_.find(sql); it != cache_.end())
             return Lease(it->second.get(), nullptr);
@@ -230,7 +232,7 @@ bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
         return false;
     if (rc == SQLITE_BUSY)
         throw ESQLiteException(
-            StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"));
+            StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"), path_);
     if (rc != SQLITE_ROW)
         Fail("Could not retrieve data", sql);
     return true;
@@ -238,7 +240,7 @@ bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
 
 void TSQLiteDatabase::BeginTransaction() {
     if (inTransaction_)
-        throw ESQLiteException("Transaction already open");
+        throw ESQLiteException("Transaction already open", path_);
     ExecSQL(statements::kBegin);
     inTransaction_ = true;
 }
@@ -294,6 +296,11 @@ void TSQLiteDatabase::Close() {
     db_.reset();
     if (rollbackFailure)
         std::rethrow_exception(rollbackFailure);
+}
+
+void TSQLiteDatabase::SetBusyTimeout(int milliseconds) {
+    if (db_)
+        sqlite3_busy_timeout(db_.get(), milliseconds);
 }
 
 void TSQLiteDatabase::SetReuseStatements(bool reuse) {

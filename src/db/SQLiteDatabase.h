@@ -11,13 +11,22 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// How long a statement waits for a lock that another connection holds before it fails: long
+// enough for another process's write, index or maintenance on the same folder (two terminals
+// of one clinic, or the window and the command line), short enough that a lock held for good
+// still ends in the usual failure message.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // One connection to an SQLite file. Statements are prepared once per text and reused (reset
 // and unbound before a result is handed out); every failure raises ESQLiteException whose
-// message names the statement text exactly as it was handed in.
+// message names the statement text exactly as it was handed in, and whose file() is the path
+// this connection was opened on. A lock held elsewhere is waited for up to kBusyTimeoutMs,
+// set on every connection right after opening.
 class TSQLiteDatabase {
 public:
-    // Opens (creating an empty file when missing) and runs "PRAGMA SYNCHRONOUS=NORMAL;" and
-    // "PRAGMA temp_store = MEMORY;". Raises "Failed to open database "<path>" : <reason>".
+    // Opens (creating an empty file when missing), sets the busy timeout and runs
+    // "PRAGMA SYNCHRONOUS=NORMAL;" and "PRAGMA temp_store = MEMORY;". Raises
+    // "Failed to open database "<path>" : <reason>".
     explicit TSQLiteDatabase(const std::string& utf8Path);
     // Going away closes the connection, which undoes an uncommitted transaction; never throws.
     ~TSQLiteDatabase() = default;
@@ -60,6 +69,10 @@ public:
     // Off: every statement is prepared and finalized per call. Only the benchmark turns it off,
     // to time the pass the straightforward way (bench/straightforward_check.cpp).
     void SetReuseStatements(bool reuse);
+
+    // Replaces kBusyTimeoutMs on this connection; only tests that hold a lock on purpose
+    // shorten it.
+    void SetBusyTimeout(int milliseconds);
 
     // The library's connection, for what this class does not wrap (a test's authorizer).
     sqlite3* Handle() const { return db_.get(); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Sjis.h"
+#include "db/SQLiteException.h"
 
 QFont JapaneseFixedFont(int pixelSize) {
     QFont font;
@@ -43,6 +44,10 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
+QString FailureBoxText(const std::exception& failure) {
+    return ErrorBoxText(QString::fromStdString(FailureText(failure)));
+}
+
 QString FromSjis(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
 
 ErrorSink MessageBoxSink(QWidget* parent) {
@@ -55,7 +60,7 @@ void RunHandler(const ErrorSink& sink, const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        sink(ApplicationTitle(), ErrorBoxText(QString::fromUtf8(e.what())));
+        sink(ApplicationTitle(), FailureBoxText(e));
     }
 }
 

@@ -32,6 +32,11 @@ QString ApplicationCaption();
 // An error box's text: the message, with "." added when its last character sorts after ".".
 QString ErrorBoxText(const QString& message);
 
+// What the error box says about a failure: a database failure's file in front of its message,
+// "<file>: <message>", and ErrorBoxText's rule applied to the whole. Every error box of the
+// program is composed here.
+QString FailureBoxText(const std::exception& failure);
+
 // The text of a Shift_JIS line for the screen.
 QString FromSjis(const std::string& sjis);
 

@@ -20,26 +20,39 @@ struct CliRun {
     std::string out, err;
 };
 
+// A running sorinel-cli, its standard error going to a file of its own.
+struct Started {
+    FILE* out;
+    std::string errFile;
+};
+
 class Cli : public ::testing::Test {
 protected:
-    CliRun Exec(const std::string& args, const std::string& prefix = "") {
-        const std::string errFile = dir_.file("stderr.txt");
+    // `prefix` goes before the program (a `timeout`, say).
+    Started Start(const std::string& args, const std::string& prefix = "") {
+        const std::string errFile = dir_.file("stderr" + std::to_string(started_++) + ".txt");
         const std::string cmd = prefix + SORINEL_CLI + " " + args + " 2>" + errFile;
+        return {popen(cmd.c_str(), "r"), errFile};
+    }
+    static CliRun Finish(const Started& s) {
         CliRun r{};
-        FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        while ((n = fread(buf, 1, sizeof buf, s.out)) > 0)
             r.out.append(buf, n);
-        const int w = pclose(p);
+        const int w = pclose(s.out);
         r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-        std::ifstream e(errFile);
+        std::ifstream e(s.errFile);
         r.err.assign(std::istreambuf_iterator<char>(e), {});
         return r;
+    }
+    CliRun Exec(const std::string& args, const std::string& prefix = "") {
+        return Finish(Start(args, prefix));
     }
     std::string Data() const { return "--data-dir " + dir_.path().string() + " "; }
 
     TempDir dir_;
+    int started_ = 0;
 };
 
 const char* const kData = R"(
@@ -157,8 +170,44 @@ TEST_F(Cli, ErrorStopsThePassAndKeepsTheLinesBefore) {
     const CliRun r = Exec("check " + Data() + claim);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "7行3人分\n1 A                   ○\n");
-    EXPECT_EQ(r.err, "Error executing SQL \"SELECT kounou FROM spine WHERE IyakuhinCode = ? LIMIT "
-                     "1;\" : no such column: kounou\n");
+    EXPECT_EQ(r.err, dir_.file(kIndicationFileName) +
+                         ": Error executing SQL \"SELECT kounou FROM spine WHERE IyakuhinCode = ? "
+                         "LIMIT 1;\" : no such column: kounou\n");
+}
+
+TEST_F(Cli, AFailedStartUpNamesTheFileAndWritesNothing) {
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {kMasterFileName, "",
+         "Error executing SQL \"CREATE INDEX IF NOT EXISTS iyakuhin_index on iyakuhin (c3);\" : "
+         "no such table: main.iyakuhin"},
+        {kLearnFileName, std::string(4096, 'x'),
+         "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const char* name :
+             {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
+            std::filesystem::remove(dir_.path() / name);
+        BuildDataSet(dir_.path(), kData);
+        dir_.write(c.file, c.bytes);
+        const CliRun r = Exec("check " + Data() + claim);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, dir_.file(c.file) + ": " + c.message + "\n");
+        // No maintenance: not even the statistics of a file that opened well.
+        std::ifstream in(dir_.file(c.file), std::ios::binary);
+        const std::string after(std::istreambuf_iterator<char>(in), {});
+        EXPECT_TRUE(after == c.bytes) << "now " << after.size() << " bytes";
+        if (c.bytes.empty())
+            continue;
+        TSQLiteDatabase master(dir_.file(kMasterFileName));
+        EXPECT_FALSE(master.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';"));
+    }
 }
 
 TEST_F(Cli, BadInvocationsAndUnreadableFiles) {
@@ -241,6 +290,56 @@ TEST_F(Cli, Utf8ClaimIsReadConvertedWithANote) {
     const CliRun list = Exec("list " + utf8);
     EXPECT_EQ(list.out, "8行2人分\n山田　太郎\n鈴木\n");
     EXPECT_EQ(list.err, note);
+}
+
+// A claim whose every patient derives a link of its own from an indication: one write per
+// patient, so two runs at once meet each other's locks all along the file.
+struct ManyLinks {
+    std::string data, claim;
+    std::string out; // what a check prints
+};
+
+ManyLinks ManyDerivedLinks(int patients) {
+    ManyLinks m;
+    m.data = "[syoubyoumei]\n8830052 | 腰痛症\n";
+    std::string drugs = "[iyakuhin]\n", spine = "[spine]\n";
+    m.claim = "IR,1,13,1,1234567,,テスト医院\n";
+    for (int i = 1; i <= patients; ++i) {
+        const std::string code = std::to_string(620000000 + i);
+        drugs += code + " | 薬" + std::to_string(i) + "\n";
+        spine += code + " | 腰痛症に\n";
+        m.claim += "RE,1,1112,42204,患者" + std::to_string(i) + ",1,3450612,,,,,,," +
+                   std::to_string(i) + "\nSY,8830052,4220401,1\nIY,,," + code + ",1,12,7\n";
+    }
+    m.data += drugs + spine;
+    m.claim += "GO\n";
+    m.out = std::to_string(3 * patients + 2) + "行" + std::to_string(patients) + "人分\n";
+    for (int i = 1; i <= patients; ++i) {
+        const std::string name = "患者" + std::to_string(i);
+        m.out +=
+            std::to_string(i) + " " + name + std::string(20 - Utf8ToSjis(name).size(), ' ') + "○\n";
+    }
+    return m;
+}
+
+TEST_F(Cli, TwoChecksOfOneFolderAtOnceBothSucceedAlike) {
+    const ManyLinks m = ManyDerivedLinks(400);
+    BuildDataSet(dir_.path(), m.data);
+    const std::string args = "check " + Data() + dir_.write("c.UKE", ClaimBytes(m.claim));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round); // the first round derives the links, the later ones only read
+        const Started first = Start(args);
+        const Started second = Start(args);
+        const CliRun a = Finish(first);
+        const CliRun b = Finish(second);
+        EXPECT_EQ(a.err, "");
+        EXPECT_EQ(b.err, "");
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(b.status, 0);
+        // Compared whole but reported briefly: the output is 400 lines.
+        EXPECT_TRUE(a.out == m.out) << a.out.substr(0, 200);
+        EXPECT_TRUE(b.out == m.out) << b.out.substr(0, 200);
+    }
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {

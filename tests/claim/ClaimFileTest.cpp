@@ -7,6 +7,7 @@
 
 #include "claim/ClaimFile.h"
 #include "support/Fifo.h"
+#include "support/Lines.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -61,16 +62,50 @@ TEST(SplitLines, AllLineEndsGiveTheSameLines) {
         "IR,1\n\r\nRE,x\rGO", // mixed, and no line end at all at the end
     };
     for (const char* in : inputs)
-        EXPECT_EQ(SplitLines(in), expected) << in;
+        EXPECT_EQ(Texts(SplitLines(in)), expected) << in;
 }
 
 TEST(SplitLines, EdgesOfTheFile) {
     EXPECT_TRUE(SplitLines("").empty());
-    EXPECT_EQ(SplitLines("\r\n"), std::vector<std::string>{""});
-    EXPECT_EQ(SplitLines("\n\n"), (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(SplitLines("one line, no end"), std::vector<std::string>{"one line, no end"});
+    EXPECT_EQ(Texts(SplitLines("\r\n")), std::vector<std::string>{""});
+    EXPECT_EQ(Texts(SplitLines("\n\n")), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Texts(SplitLines("one line, no end")), std::vector<std::string>{"one line, no end"});
     // The end-of-file byte of DOS-era writers is an ordinary last line.
-    EXPECT_EQ(SplitLines("GO\r\n\x1A"), (std::vector<std::string>{"GO", "\x1A"}));
+    EXPECT_EQ(Texts(SplitLines("GO\r\n\x1A")), (std::vector<std::string>{"GO", "\x1A"}));
+}
+
+// Where a line ends is read again from the bytes: every pair of line ends, with empty lines
+// between them and at either edge, must give back exactly the lines that were split.
+TEST(SplitLines, EveryNeighbourhoodOfLineEnds) {
+    const char* ends[] = {"\r\n", "\r", "\n"};
+    const char* texts[] = {"", "a", "\x82\xA0"};
+    for (const char* first : ends)
+        for (const char* second : ends)
+            for (const char* a : texts)
+                for (const char* b : texts)
+                    for (const char* tail : {"", "z"}) {
+                        const std::string bytes = std::string(a) + first + b + second + tail;
+                        std::vector<std::string> expected = {a, b};
+                        // "\r" then "\n" is one line end, not two.
+                        if (std::string(first) == "\r" && std::string(b).empty() &&
+                            std::string(second) == "\n")
+                            expected = {a};
+                        if (*tail)
+                            expected.push_back(tail);
+                        EXPECT_EQ(Texts(SplitLines(bytes)), expected) << bytes;
+                    }
+}
+
+TEST(SplitLines, ManyEmptyLinesAndTheViewsOfAMovedList) {
+    TextLines lines = SplitLines(std::string(100000, '\r'));
+    ASSERT_EQ(lines.size(), 100000u);
+    EXPECT_EQ(lines[99999], "");
+    // A short buffer lives inside the object: moving it must not leave views behind.
+    TextLines small = SplitLines("ab\ncd");
+    TextLines moved = std::move(small);
+    EXPECT_EQ(moved[1], "cd");
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
 }
 
 TEST(LoadClaimLines, ReadsBytesUnchanged) {
@@ -90,6 +125,13 @@ TEST(LoadClaimLines, HugeLineWithoutLineEnd) {
     const auto lines = LoadClaimLines(dir.write("big.UKE", big));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), big.size());
+}
+
+TEST(LoadClaimLines, AFileWhoseSizeIsNotKnownBeforeReading) {
+    // The system reports a size of 0 for it; the loader reads on to its end all the same.
+    const TextLines lines = LoadClaimLines("/proc/self/status");
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 5), "Name:");
 }
 
 TEST(LoadClaimLines, FailureNamesPathAndReason) {
@@ -146,7 +188,7 @@ TEST(LoadClaimLines, SaysWhetherItConverted) {
     bool fromUtf8 = false;
     const auto lines = LoadClaimLines(dir.write("u.UKE", "IR\nRE,1,1,42204,あ\n"), &fromUtf8);
     EXPECT_TRUE(fromUtf8);
-    EXPECT_EQ(lines, (std::vector<std::string>{"IR", "RE,1,1,42204,\x82\xA0"}));
+    EXPECT_EQ(Texts(lines), (std::vector<std::string>{"IR", "RE,1,1,42204,\x82\xA0"}));
     LoadClaimLines(dir.write("s.UKE", "IR\nRE,1,1,42204,\x82\xA0\n"), &fromUtf8);
     EXPECT_FALSE(fromUtf8);
 }
@@ -174,7 +216,7 @@ TEST(LoadClaimLines, RefusesWhatIsNoRegularFile) {
     // A link to a regular file is read as that file.
     const std::string target = dir.write("real.UKE", "IR\r\nGO\r\n");
     std::filesystem::create_symlink(target, dir.file("link.UKE"));
-    EXPECT_EQ(LoadClaimLines(dir.file("link.UKE")), (std::vector<std::string>{"IR", "GO"}));
+    EXPECT_EQ(Texts(LoadClaimLines(dir.file("link.UKE"))), (std::vector<std::string>{"IR", "GO"}));
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 
 #include "claim/ClaimIndex.h"
 #include "common/Sjis.h"
+#include "support/Lines.h"
 
 namespace {
 
-ClaimIndex Indexed(std::vector<std::string> lines) {
+ClaimIndex Indexed(const std::vector<std::string>& lines) {
     ClaimIndex file;
-    file.FileLines = std::move(lines);
+    file.FileLines = LinesOf(lines);
     file.ListUp();
     return file;
 }
@@ -48,7 +49,7 @@ TEST(ListUp, SingleReLineIsItsOwnBound) {
 
 TEST(ListUp, RebuildReplacesThePreviousIndex) {
     auto file = Indexed({"RE,,,,A", "RE,,,,B", "GO"});
-    file.FileLines = {"IR", "RE,,,,C", "GO"};
+    file.FileLines = LinesOf({"IR", "RE,,,,C", "GO"});
     file.ListUp();
     EXPECT_EQ(file.PatientNames, std::vector<std::string>{"C"});
     EXPECT_EQ(LineIndex(file), (std::vector<int>{1, 2}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "claim/CurrentClaim.h"
+#include "support/Lines.h"
 #include "support/Text.h"
 
 namespace {
@@ -10,8 +11,10 @@ using Lines = std::vector<std::string>;
 // Lines written in UTF-8 for readability, held as Shift_JIS like a loaded file.
 ClaimIndex Load(const Lines& utf8) {
     ClaimIndex file;
+    Lines sjis;
     for (const auto& l : utf8)
-        file.FileLines.push_back(S(l));
+        sjis.push_back(S(l));
+    file.FileLines = LinesOf(sjis);
     file.ListUp();
     return file;
 }

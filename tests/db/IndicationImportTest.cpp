@@ -8,6 +8,7 @@
 #include "db/DataFiles.h"
 #include "db/IndicationImport.h"
 #include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -93,6 +94,41 @@ TEST_F(IndicationImport, AFaultyFileLeavesTheTableAsItWas) {
         const std::string message = ErrorOf(file);
         EXPECT_EQ(message.find(file + ": " + c.message), 0u) << message;
         EXPECT_EQ(Spine(), before) << c.bytes;
+    }
+}
+
+TEST(IndicationBytes, AreReadAndCheckedWithoutADatabase) {
+    EXPECT_EQ(ReadIndicationBytes("i.tsv", "1\t一\n\n2\t二\n"), 2u);
+    try {
+        ReadIndicationBytes("i.tsv", "1\t一\n1\t再び\n");
+        ADD_FAILURE() << "a code given twice was accepted";
+    } catch (const ImportError& e) {
+        EXPECT_STREQ(e.what(), "i.tsv: line 2: drug code 1 is already on line 1");
+    }
+}
+
+TEST_F(IndicationImport, DatabaseFailuresNameTheDatabaseFile) {
+    Import(dir_.write("a.csv", "1,一\n2,二\n"));
+    const Lines before = Spine();
+    {
+        TSQLiteDatabase db(dir_.file(kIndicationFileName));
+        db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON spine WHEN NEW.IyakuhinCode = 6 "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    }
+    const std::string file = dir_.write("b.csv", "5,五\n6,六\n");
+    EXPECT_EQ(ErrorOf(file), file + ": line 2: " + dir_.file(kIndicationFileName) +
+                                 ": Error executing SQL statement \"INSERT INTO spine "
+                                 "(IyakuhinCode, kounou) VALUES (?, ?);\" : disk full (nothing "
+                                 "of this file was written)");
+    EXPECT_EQ(Spine(), before);
+
+    // A file that is no database fails on opening, before the import begins.
+    dir_.write(kIndicationFileName, std::string(4096, 'x'));
+    try {
+        Import(file);
+        ADD_FAILURE() << "imported into a file that is no database";
+    } catch (const ESQLiteException& e) {
+        EXPECT_EQ(e.file(), dir_.file(kIndicationFileName));
     }
 }
 

@@ -223,6 +223,39 @@ TEST_F(MasterImport, AnOlderSixColumnTableGetsTheMissingColumns) {
               (Lines{"0|Y|620000001|4|鎮痛薬Ａ|||", "3|Y|620000002|4|胃薬Ｂ|胃薬Ｂ|7|x"}));
 }
 
+TEST_F(MasterImport, AnUpdateWithAnUnknownChangeKindIsRefusedWhole) {
+    Import({Write("y.csv", {MasterRow("0", "Y", "1", "一")})});
+    const std::string file =
+        Write("u.csv", {MasterRow("3", "Y", "2", "二"), MasterRow("7", "Y", "1", "変"),
+                        MasterRow("1", "Y", "1", "")});
+    EXPECT_EQ(ImportError({file}),
+              file + ": line 2: change kind \"7\" is none of 0, 1, 2, 3, 5, 9");
+    EXPECT_EQ(Dump("iyakuhin"), (Lines{"0|Y|1|4|一|一|7|x"}));
+}
+
+TEST_F(MasterImport, TheWidestRowAllowedGivesTheTableItsColumnsInOneTransaction) {
+    BuildDataSet(dir_.path(), "[iyakuhin]\n620000001 | 鎮痛薬Ａ\n"); // six columns
+    const std::string wide =
+        MasterRow("3", "Y", "620000002", "胃薬Ｂ") + std::string(kMaxMasterColumns - 8, ',');
+    const auto counts = Import({Write("y.csv", {wide})});
+    EXPECT_EQ(counts[0].after, 2);
+    TSQLiteDatabase db(dir_.file(kMasterFileName));
+    EXPECT_EQ(db.GetTable("PRAGMA table_info(iyakuhin);").RowCount(),
+              static_cast<int>(kMaxMasterColumns));
+    EXPECT_NE(progress_.str().find("1 rows, 200 columns"), std::string::npos) << progress_.str();
+}
+
+TEST(MasterBytes, AreReadAndCheckedWithoutADatabase) {
+    const std::string bytes =
+        Cp932({MasterRow("0", "B", "8830052", "腰痛症"), MasterRow("0", "B", "8840107", "頭痛")});
+    const MasterFileSummary f = ReadMasterBytes("b.txt", bytes, MasterFileMode::Detect);
+    EXPECT_STREQ(f.table, "syoubyoumei");
+    EXPECT_TRUE(f.full);
+    EXPECT_EQ(f.rows, 2u);
+    EXPECT_EQ(f.columns, 8u);
+    EXPECT_THROW(ReadMasterBytes("b.txt", "\"0\",\"B\"\r\n", MasterFileMode::Detect), ImportError);
+}
+
 TEST_F(MasterImport, UnrecognisedFilesAreRefusedBeforeAnythingIsWritten) {
     const std::string good = Write("good.csv", {MasterRow("0", "Y", "1", "一")});
     struct Case {
@@ -263,10 +296,17 @@ TEST_F(MasterImport, AFileFailingHalfWayLeavesTheTableAsItWas) {
         {MasterRow("0", "S", "3", "三"), "line 3: master kind \"S\" in a file of drugs (Y)"},
         {MasterRow("0", "Y", "3A", "三"), "line 3: code \"3A\" is not all digits"},
         {MasterRow("0", "Y", "", "三"), "line 3: the code is empty"},
-        {MasterRow("x", "Y", "3", "三"), "line 3: change kind \"x\" is not 0 to 9"},
+        {MasterRow("x", "Y", "3", "三"), "line 3: change kind \"x\" is none of 0, 1, 2, 3, 5, 9"},
         {R"("0","Y","3","4","三")", "line 3: 5 fields where the file has 8"},
-        {MasterRow("4", "Y", "3", "三"), "line 3: change kind \"4\" has no meaning in an update",
+        // Unknown change kinds, in full files and updates alike.
+        {MasterRow("7", "Y", "3", "三"), "line 3: change kind \"7\" is none of 0, 1, 2, 3, 5, 9"},
+        {MasterRow("4", "Y", "3", "三"), "line 3: change kind \"4\" is none of 0, 1, 2, 3, 5, 9",
          MasterFileMode::Update},
+        {MasterRow("8", "Y", "3", "三"), "line 3: change kind \"8\" is none of 0, 1, 2, 3, 5, 9",
+         MasterFileMode::Full},
+        {MasterRow("35", "Y", "3", "三"), "line 3: change kind \"35\" is none of 0, 1, 2, 3, 5, 9"},
+        {MasterRow("0", "Y", "3", "三") + std::string(kMaxMasterColumns - 7, ','),
+         "line 3: 201 fields, more than a code master has (at most 200)"},
     };
     for (const Case& c : cases) {
         const std::string file =
@@ -291,8 +331,13 @@ TEST_F(MasterImport, ADatabaseFailureRollsBackTheWholeFile) {
                                                 MasterRow("0", "Y", "2", "変") + ",\"新列\"",
                                                 MasterRow("0", "Y", "3", "三") + ",\"新列\""});
     const std::string message = ImportError({file});
-    EXPECT_EQ(message.find(file + ": line 3: "), 0u) << message;
-    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    // The master file and its line, then the database file and the layer's message.
+    EXPECT_EQ(message.find(file + ": line 3: " + dir_.file(kMasterFileName) +
+                           ": Error executing SQL statement \"INSERT INTO iyakuhin "),
+              0u)
+        << message;
+    EXPECT_NE(message.find("disk full (nothing of this file was written)"), std::string::npos)
+        << message;
     EXPECT_EQ(Dump("iyakuhin"), before) << "no rows and no ninth column left behind";
 }
 

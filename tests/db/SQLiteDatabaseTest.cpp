@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
@@ -31,6 +33,7 @@ TEST(Open, CreatesAMissingFileAndAppliesTheConnectionSettings) {
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(db.GetTable("PRAGMA synchronous;").FieldAsString(0), "1"); // NORMAL
     EXPECT_EQ(db.GetTable("PRAGMA temp_store;").FieldAsString(0), "2");  // MEMORY
+    EXPECT_EQ(db.GetTable("PRAGMA busy_timeout;").FieldAsString(0), std::to_string(kBusyTimeoutMs));
 }
 
 TEST(Open, FailuresNameThePathAndTheLibraryReason) {
@@ -53,6 +56,51 @@ TEST(Open, FailuresNameThePathAndTheLibraryReason) {
         EXPECT_EQ(MessageOf([&] { TSQLiteDatabase db(c.path); }), c.message);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("no-such-dir")));
+}
+
+TEST(Failures, CarryThePathOfTheirConnection) {
+    TempDir dir;
+    const std::string path = dir.file("f.db");
+    const std::string garbage = dir.write("garbage.db", std::string(200, 'x'));
+    const auto fileOf = [](const std::function<void()>& f) -> std::string {
+        try {
+            f();
+        } catch (const ESQLiteException& e) {
+            return e.file();
+        }
+        return "(no failure)";
+    };
+    TSQLiteDatabase db(path);
+    TSQLiteDatabase closed(dir.file("closed.db"));
+    closed.Close();
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::string file;
+    } cases[] = {
+        {"opening", [&] { TSQLiteDatabase{dir.path().string()}; }, dir.path().string()},
+        {"not a database", [&] { TSQLiteDatabase{garbage}; }, garbage},
+        {"run", [&] { db.ExecSQL("SELEC 1;"); }, path},
+        {"query", [&] { db.GetTable("SELECT * FROM nowhere;"); }, path},
+        {"begin twice",
+         [&] {
+             db.BeginTransaction();
+             db.BeginTransaction();
+         },
+         path},
+        {"closed", [&] { closed.GetTable("SELECT 1;"); }, dir.file("closed.db")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileOf(c.fail), c.file) << c.what;
+
+    // What the command line prints: the file, then the message as the layer wrote it.
+    try {
+        db.GetTable("SELECT * FROM nowhere;");
+    } catch (const ESQLiteException& e) {
+        EXPECT_EQ(FailureText(e), path + ": " + e.what());
+    }
+    EXPECT_EQ(FailureText(ESQLiteException("Table is at End of File")), "Table is at End of File");
+    EXPECT_EQ(FailureText(std::runtime_error("other")), "other");
 }
 
 // ---- statement failures, with and without statement reuse ---------------------------------
@@ -211,9 +259,15 @@ TEST_P(Statements, IntegersAreBoundAs64Bit) {
 
 // ---- locks between connections ------------------------------------------------------------
 
+constexpr int kShortWaitMs = 50;
+
 class TwoConnections : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        // The locks these tests hold are never given back while a statement waits: a short
+        // wait fails them as a long one would, only sooner.
+        a.SetBusyTimeout(kShortWaitMs);
+        b.SetBusyTimeout(kShortWaitMs);
         a.SetReuseStatements(GetParam());
         a.ExecSQL("CREATE TABLE t (k INTEGER);");
         a.ExecSQL("INSERT INTO t VALUES (1), (2), (3);");
@@ -225,7 +279,29 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Reuse, TwoConnections, testing::Bool(), ReuseName);
 
-TEST_P(TwoConnections, LockHeldElsewhereFailsAtOnce) {
+TEST_P(TwoConnections, LockHeldBrieflyElsewhereIsWaitedFor) {
+    a.SetBusyTimeout(kBusyTimeoutMs);
+    const struct {
+        const char* what;
+        std::function<void()> use;
+    } uses[] = {
+        {"query", [&] { EXPECT_EQ(a.GetTable("SELECT k FROM t;").RowCount(), 3); }},
+        {"run", [&] { a.ExecSQL("INSERT INTO t VALUES (4);"); }},
+    };
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.what);
+        b.ExecSQL("BEGIN EXCLUSIVE;");
+        std::thread holder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            b.ExecSQL("COMMIT;");
+        });
+        EXPECT_EQ(MessageOf(u.use), "");
+        holder.join();
+    }
+    EXPECT_EQ(CountRows(b, "t"), 4);
+}
+
+TEST_P(TwoConnections, LockHeldLongerThanTheWaitFailsAsWithoutOne) {
     const std::string select = "SELECT k FROM t;";
     const std::string insert = "INSERT INTO t VALUES (4);";
     ASSERT_EQ(a.GetTable(select).RowCount(), 3); // the schema is known: preparing needs no lock

@@ -124,8 +124,9 @@ TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
               "RE,,,42204,C\nGO\n")));
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].title, "ソリネル");
-    EXPECT_EQ(errors_[0].text, "Error executing SQL \"SELECT kounou FROM spine WHERE IyakuhinCode "
-                               "= ? LIMIT 1;\" : no such column: kounou.");
+    EXPECT_EQ(errors_[0].text, QString::fromStdString(dir_.file(kIndicationFileName)) +
+                                   ": Error executing SQL \"SELECT kounou FROM spine WHERE "
+                                   "IyakuhinCode = ? LIMIT 1;\" : no such column: kounou.");
     EXPECT_EQ(Lines(MainList()), (QStringList{"1 A                   ○", " "}));
 }
 
@@ -134,8 +135,9 @@ TEST_F(Windows, StartUpFailureLeavesTheProgramRunningAndNamesTheFile) {
     std::filesystem::remove(dir_.path() / kIndicationFileName);
     Start();
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0].text, "Error executing SQL \"CREATE INDEX IF NOT EXISTS brain_index on "
-                               "brain (c1);\" : no such table: main.brain.");
+    EXPECT_EQ(errors_[0].text, QString::fromStdString(dir_.file(kLearnFileName)) +
+                                   ": Error executing SQL \"CREATE INDEX IF NOT EXISTS brain_index "
+                                   "on brain (c1);\" : no such table: main.brain.");
     // data.dll was opened, and so created; start-up stopped there, before analyzE4.dll.
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / kLearnFileName));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName));
@@ -202,8 +204,10 @@ TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
     form1_->Core().Db().LearnDb->BeginTransaction(); // as a failure would have left it
     End();
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0].text,
-              "Could not retrieve data \"VACUUM;\" : cannot VACUUM from within a transaction.");
+    EXPECT_EQ(
+        errors_[0].text,
+        QString::fromStdString(dir_.file(kLearnFileName)) +
+            ": Could not retrieve data \"VACUUM;\" : cannot VACUUM from within a transaction.");
 }
 
 // ---- Working through a month ------------------------------------------------------------------

@@ -1,0 +1,374 @@
+// sorinel-cli killed with SIGKILL at random moments (a fixed seed) while it writes: every
+// database file must pass its integrity check afterwards, what was committed before the kill
+// must still be there, and the next run must end as a run that was never killed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dataset/DataSet.h"
+#include "db/DataFiles.h"
+#include "db/SQLiteDatabase.h"
+#include "db/SQLiteException.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kKills = 12;        // at least this many runs really killed per scenario
+constexpr int kMaxAttempts = 40;  // runs that ended before their kill do not count
+constexpr unsigned kSeed = 13013; // the moments are drawn from this
+
+// A kill of the process, not of the machine: what it wrote reached the system's file cache and
+// survives it, exactly as on a disk. So the files live in memory where the system has it, and
+// the runs are not slowed, by every commit's sync to a disk shared with others, to a length
+// that varies from run to run.
+class FilesInMemory : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::error_code ec;
+        if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+    }
+};
+const auto* const kFilesInMemory = ::testing::AddGlobalTestEnvironment(new FilesInMemory);
+
+const char* const kAllFiles[] = {kMasterFileName, kLearnFileName, kIndicationFileName,
+                                 kAutoStudyFileName};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// sorinel-cli with its output in files beside the data.
+class Cli {
+public:
+    Cli(const std::vector<std::string>& args, const fs::path& outDir) {
+        out_ = (outDir / "stdout.txt").string();
+        err_ = (outDir / "stderr.txt").string();
+        std::vector<std::string> all = {SORINEL_CLI};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const int rc = posix_spawn(&pid_, SORINEL_CLI, &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + std::string(SORINEL_CLI));
+    }
+    ~Cli() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    Cli(const Cli&) = delete;
+    Cli& operator=(const Cli&) = delete;
+
+    // Answers whether the kill met a running process (not one that had already ended).
+    bool Kill() {
+        kill(pid_, SIGKILL);
+        const int status = Wait();
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    // The exit status of a run to its end.
+    int Finish() {
+        const int status = Wait();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Out() const { return ReadFile(out_); }
+    std::string Err() const { return ReadFile(err_); }
+
+private:
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    pid_t pid_ = -1;
+    std::string out_, err_;
+};
+
+struct Finished {
+    int status;
+    std::string out, err;
+    Clock::duration took;
+};
+
+Finished RunToEnd(const std::vector<std::string>& args, const fs::path& outDir) {
+    const auto start = Clock::now();
+    Cli cli(args, outDir);
+    const int status = cli.Finish();
+    return {status, cli.Out(), cli.Err(), Clock::now() - start};
+}
+
+// Every value of every row, ordered as the query orders it, one line per row.
+std::vector<std::string> Rows(const fs::path& file, const std::string& sql) {
+    TSQLiteDatabase db(file.string());
+    TSQLiteTable t = db.GetTable(sql);
+    std::vector<std::string> rows;
+    for (; !t.Eof(); t.Next()) {
+        std::string row;
+        for (int c = 0; c < t.ColCount(); ++c)
+            row += (c ? "|" : "") + t.FieldAsString(c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void ExpectIntact(const fs::path& dir) {
+    for (const char* name : kAllFiles) {
+        if (!fs::exists(dir / name))
+            continue;
+        EXPECT_EQ(Rows(dir / name, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"})
+            << name;
+    }
+}
+
+bool IsPrefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+void CopyFiles(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::directory_iterator(from))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), to / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+}
+
+// Runs the killed runs of one scenario: a fresh copy of `pristine` each time, a moment drawn
+// between 0 and `span`, then what `watch(dir)` answers (what is committed by then; made before
+// the run starts) right before the kill, then `verify(dir, observed)`. Stops after kKills real
+// kills.
+template <class Watch, class Verify>
+void KillAtRandom(const fs::path& pristine, Clock::duration span,
+                  const std::vector<std::string>& args, Watch watch, Verify verify) {
+    std::mt19937 rng(kSeed);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+    int kills = 0;
+    for (int attempt = 0; attempt < kMaxAttempts && kills < kKills; ++attempt) {
+        TempDir run;
+        CopyFiles(pristine, run.path());
+        const fs::path dir = run.path();
+        std::vector<std::string> runArgs;
+        for (const std::string& a : args) // "DIR" stands for the run's directory
+            runArgs.push_back(a.starts_with("DIR") ? dir.string() + a.substr(3) : a);
+        const auto at = std::chrono::microseconds(moment(rng));
+        const auto observe = watch(dir);
+        Cli cli(runArgs, dir);
+        std::this_thread::sleep_for(at);
+        const auto seen = observe();
+        if (!cli.Kill())
+            continue; // it had finished: nothing was cut short
+        ++kills;
+        SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+        ExpectIntact(dir);
+        verify(dir, seen);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    EXPECT_EQ(kills, kKills) << "too few runs were still going when their moment came";
+}
+
+// ---- the check: links derived from indications, committed one by one ----------------------
+
+// Every patient has two diseases named in its drug's indication: two links, two transactions.
+void WriteManyLinks(const fs::path& dir, int patients) {
+    std::string data = "[syoubyoumei]\n8830052 | 腰痛症\n8840107 | 頭痛\n";
+    std::string drugs = "[iyakuhin]\n", spine = "[spine]\n";
+    std::string claim = "IR,1,13,1,1234567,,テスト医院\n";
+    for (int i = 1; i <= patients; ++i) {
+        const std::string code = std::to_string(620000000 + i);
+        drugs += code + " | 薬" + std::to_string(i) + "\n";
+        spine += code + " | 腰痛症、頭痛に\n";
+        claim += "RE,1,1112,42204,患者" + std::to_string(i) + ",1,3450612,,,,,,," +
+                 std::to_string(i) + "\nSY,8830052,4220401,1\nSY,8840107,4220401,1\nIY,,," + code +
+                 ",1,12,7\n";
+    }
+    BuildDataSet(dir, data + drugs + spine);
+    std::ofstream(dir / "C.UKE", std::ios::binary) << ClaimBytes(claim + "GO\n");
+}
+
+const char* const kLinks = "SELECT c1, c2, c3 FROM brain ORDER BY rowid;";
+
+std::vector<std::string> Links(const fs::path& dir) { return Rows(dir / kLearnFileName, kLinks); }
+
+// The links committed so far, read while the check writes. Opened before the check starts:
+// opening reads the schema, and the library's own wait for that backs off to a hundred
+// milliseconds between tries, which would move the kill far from its moment. Asking again at
+// once keeps it close.
+class CommittedLinks {
+public:
+    explicit CommittedLinks(const fs::path& dir)
+        : db_(std::make_shared<TSQLiteDatabase>((dir / kLearnFileName).string())) {
+        db_->SetBusyTimeout(0);
+    }
+    std::vector<std::string> operator()() const {
+        for (;;) {
+            try {
+                TSQLiteTable t = db_->GetTable(kLinks);
+                std::vector<std::string> rows;
+                for (; !t.Eof(); t.Next())
+                    rows.push_back(t.FieldAsString(0) + "|" + t.FieldAsString(1) + "|" +
+                                   t.FieldAsString(2));
+                return rows;
+            } catch (const ESQLiteException&) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<TSQLiteDatabase> db_;
+};
+
+TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne) {
+    TempDir pristine;
+    WriteManyLinks(pristine.path(), 1000);
+    TempDir reference;
+    CopyFiles(pristine.path(), reference.path());
+    const auto args = [](const fs::path& dir) {
+        return std::vector<std::string>{"check", "--data-dir", dir.string(),
+                                        (dir / "C.UKE").string()};
+    };
+    const Finished never = RunToEnd(args(reference.path()), reference.path());
+    ASSERT_EQ(never.err, "");
+    ASSERT_EQ(never.status, 0);
+    const std::vector<std::string> allLinks = Links(reference.path());
+    ASSERT_EQ(allLinks.size(), 2000u);
+
+    int midway = 0; // kills that cut the derivations short
+    KillAtRandom(
+        pristine.path(), never.took, {"check", "--data-dir", "DIR", "DIR/C.UKE"},
+        [](const fs::path& dir) { return CommittedLinks(dir); },
+        [&](const fs::path& dir, const std::vector<std::string>& committed) {
+            const std::vector<std::string> kept = Links(dir);
+            // Durable one by one, and written in the order of an unkilled run.
+            EXPECT_TRUE(IsPrefix(committed, kept))
+                << committed.size() << " committed, " << kept.size() << " kept";
+            EXPECT_TRUE(IsPrefix(kept, allLinks));
+            midway += !committed.empty() && kept.size() < allLinks.size();
+            const Finished next = RunToEnd(args(dir), dir);
+            EXPECT_EQ(next.err, "");
+            EXPECT_EQ(next.status, never.status);
+            EXPECT_TRUE(next.out == never.out) << next.out.substr(0, 300);
+            ExpectIntact(dir);
+        });
+    EXPECT_GE(midway, 3) << "the moments missed the writing";
+}
+
+// ---- the import of the masters: each file in one transaction ----------------------------
+
+const char* const kMasterTables[] = {"iyakuhin", "sinryoukoui", "syoubyoumei", "tokuteikizai"};
+
+// A full master file of `rows` made-up rows of `width` quoted fields, CP932, CR LF.
+std::string MasterFile(char kind, int rows, int width, const std::string& version) {
+    std::string bytes;
+    for (int i = 1; i <= rows; ++i) {
+        std::string row = "\"0\",\"";
+        row += kind;
+        row += "\",\"" + std::to_string(100000000 + i) + "\",\"4\",\"" + version + " " +
+               std::to_string(i) + "\",\"" + version + "\"";
+        for (int c = 7; c <= width; ++c)
+            row += ",\"" + std::to_string(c) + "\"";
+        bytes += row + "\r\n";
+    }
+    return bytes;
+}
+
+std::vector<std::string> Table(const fs::path& dir, const char* table) {
+    return Rows(dir / kMasterFileName, std::string("SELECT * FROM ") + table + " ORDER BY rowid;");
+}
+
+TEST(KillAtRandom, MasterImportLeavesEachTableEntirelyOldOrEntirelyNew) {
+    TempDir files;
+    std::vector<std::string> oldFiles, newFiles;
+    const char kinds[] = {'Y', 'S', 'B', 'T'};
+    for (char kind : kinds) {
+        const std::string k(1, kind);
+        oldFiles.push_back(files.write("old-" + k + ".csv", MasterFile(kind, 3000, 8, "old")));
+        // Wider than the old table: the new columns come and go with the rows.
+        newFiles.push_back(files.write("new-" + k + ".csv", MasterFile(kind, 4000, 10, "new")));
+    }
+    const auto import = [](const fs::path& dir, const std::vector<std::string>& masters) {
+        std::vector<std::string> args = {"import-masters", "--data-dir", dir.string()};
+        args.insert(args.end(), masters.begin(), masters.end());
+        return args;
+    };
+    TempDir pristine;
+    ASSERT_EQ(RunToEnd(import(pristine.path(), oldFiles), files.path()).status, 0);
+    TempDir reference;
+    CopyFiles(pristine.path(), reference.path());
+    const Finished never = RunToEnd(import(reference.path(), newFiles), files.path());
+    ASSERT_EQ(never.status, 0) << never.err;
+
+    std::vector<std::vector<std::string>> before, after;
+    for (const char* table : kMasterTables) {
+        before.push_back(Table(pristine.path(), table));
+        after.push_back(Table(reference.path(), table));
+        ASSERT_NE(before.back(), after.back());
+    }
+
+    int mixed = 0; // kills between two files: some tables new, some old
+    std::vector<std::string> args = {"import-masters", "--data-dir", "DIR"};
+    args.insert(args.end(), newFiles.begin(), newFiles.end());
+    KillAtRandom(
+        pristine.path(), never.took, args, [](const fs::path&) { return [] { return 0; }; },
+        [&](const fs::path& dir, int) {
+            bool older = false; // the files are applied in order: no new table after an old one
+            int news = 0;
+            for (std::size_t t = 0; t < std::size(kMasterTables); ++t) {
+                const std::vector<std::string> now = Table(dir, kMasterTables[t]);
+                const bool isNew = now == after[t];
+                EXPECT_TRUE(isNew || now == before[t]) << kMasterTables[t] << " is half written";
+                EXPECT_FALSE(isNew && older) << kMasterTables[t];
+                older = older || !isNew;
+                news += isNew;
+            }
+            mixed += news > 0 && older;
+            const Finished next = RunToEnd(import(dir, newFiles), dir);
+            EXPECT_EQ(next.status, 0) << next.err;
+            for (std::size_t t = 0; t < std::size(kMasterTables); ++t)
+                EXPECT_EQ(Table(dir, kMasterTables[t]), after[t]) << kMasterTables[t];
+            ExpectIntact(dir);
+        });
+    EXPECT_GE(mixed, 1) << "no kill fell between two files";
+}
+
+// ---- the automatic-learning pass --------------------------------------------------------
+//
+// `sorinel-cli learn` joins here once it exists, as a third test of the same shape: a claim
+// file whose collection writes many rows into AutoStudy.SQ3 (and derived links into data.dll),
+// KillAtRandom with an `observe` that reads the rows of Auto and CountIY committed so far, and
+// a `verify` that finds them still there, then runs the pass again to its end and compares its
+// output and the two tables with those of a pass that was never killed.
+
+} // namespace
