@@ -363,12 +363,62 @@ TEST(KillAtRandom, MasterImportLeavesEachTableEntirelyOldOrEntirelyNew) {
     EXPECT_GE(mixed, 1) << "no kill fell between two files";
 }
 
-// ---- the automatic-learning pass --------------------------------------------------------
-//
-// `sorinel-cli learn` joins here once it exists, as a third test of the same shape: a claim
-// file whose collection writes many rows into AutoStudy.SQ3 (and derived links into data.dll),
-// KillAtRandom with an `observe` that reads the rows of Auto and CountIY committed so far, and
-// a `verify` that finds them still there, then runs the pass again to its end and compares its
-// output and the two tables with those of a pass that was never killed.
+// ---- the automatic-learning pass: every new score row committed at once --------------------
+
+// Every patient meets one of 300 drugs that nothing backs (no indication) with one of 40
+// diseases: thousands of new score rows, each committed as it comes.
+void WriteLearningClaim(const fs::path& dir, int patients) {
+    std::string data = "[syoubyoumei]\n", drugs = "[iyakuhin]\n";
+    for (int d = 1; d <= 40; ++d)
+        data += std::to_string(1000000 + d) + " | 病" + std::to_string(d) + "\n";
+    for (int k = 1; k <= 300; ++k)
+        drugs += std::to_string(620000000 + k) + " | 薬" + std::to_string(k) + "\n";
+    std::string claim = "IR,1,13,1,1234567,,テスト医院\n";
+    for (int i = 1; i <= patients; ++i)
+        claim += "RE,1,1112,42204,患者" + std::to_string(i) + ",1,3450612,,,,,,," +
+                 std::to_string(i) + "\nSY," + std::to_string(1000001 + (i * 7 + i / 300) % 40) +
+                 ",4220401,1\nIY,,," + std::to_string(620000000 + 1 + i * 13 % 300) + ",1,12,7\n";
+    BuildDataSet(dir, data + drugs);
+    std::ofstream(dir / "L.UKE", std::ios::binary) << ClaimBytes(claim + "GO\n");
+}
+
+std::vector<std::string> ScoreKeys(const fs::path& dir) {
+    return Rows(dir / kAutoStudyFileName, "SELECT c1 FROM Auto ORDER BY rowid;");
+}
+
+TEST(KillAtRandom, LearningKeepsEveryCommittedScoreRowAndTheNextPassWorks) {
+    TempDir pristine;
+    WriteLearningClaim(pristine.path(), 3000);
+    TempDir reference;
+    CopyFiles(pristine.path(), reference.path());
+    const auto args = [](const fs::path& dir) {
+        return std::vector<std::string>{"learn", "--data-dir", dir.string(),
+                                        (dir / "L.UKE").string()};
+    };
+    const Finished never = RunToEnd(args(reference.path()), reference.path());
+    ASSERT_EQ(never.err, "");
+    ASSERT_EQ(never.status, 0);
+    const std::vector<std::string> allKeys = ScoreKeys(reference.path());
+    ASSERT_GT(allKeys.size(), 2000u);
+
+    // The pass keeps its file locked until it ends, so nobody can watch it: what a kill leaves
+    // must be the rows an unkilled pass inserted first, in its order (each committed at once,
+    // nothing of a later one), and the next pass must end with all of them, in that order.
+    int midway = 0;
+    KillAtRandom(
+        pristine.path(), never.took, {"learn", "--data-dir", "DIR", "DIR/L.UKE"},
+        [](const fs::path&) { return [] { return 0; }; },
+        [&](const fs::path& dir, int) {
+            const std::vector<std::string> kept = ScoreKeys(dir);
+            EXPECT_TRUE(IsPrefix(kept, allKeys)) << kept.size() << " rows kept";
+            midway += !kept.empty() && kept.size() < allKeys.size();
+            const Finished next = RunToEnd(args(dir), dir);
+            EXPECT_EQ(next.err, "");
+            EXPECT_EQ(next.status, 0);
+            EXPECT_EQ(ScoreKeys(dir), allKeys);
+            ExpectIntact(dir);
+        });
+    EXPECT_GE(midway, 3) << "the moments missed the writing";
+}
 
 } // namespace
