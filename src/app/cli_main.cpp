@@ -13,6 +13,7 @@
 #include "claim/ClaimIndex.h"
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 #include "db/IndicationImport.h"
 #include "db/MasterImport.h"
 #include "db/SQLiteException.h"
@@ -23,11 +24,13 @@
 namespace {
 
 const char* const kUsage =
-    R"usage(usage: sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
+    R"usage(usage: sorinel-cli init [--data-dir DIR]
+       sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
        sorinel-cli check [--data-dir DIR] --csv FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
+       sorinel-cli exempt-basic-fees [--data-dir DIR]
        sorinel-cli learned list [--data-dir DIR] [--encoding utf-8|cp932]
        sorinel-cli learned export [--data-dir DIR] FILE
        sorinel-cli learned import [--data-dir DIR] FILE
@@ -35,6 +38,15 @@ const char* const kUsage =
        sorinel-cli proposals [--data-dir DIR] [--encoding utf-8|cp932]
                              [--register [--lines N,N,...] | --skip | --reset]
 
+The data folder holds analyzE3.dll (code masters), data.dll (learned links and exemptions),
+analyzE4.dll (drug indications) and AutoStudy.SQ3 (automatic-learning statistics). It is the
+folder given with --data-dir; otherwise the program's own folder when it holds any of them or
+can be written (an installed program's never); otherwise $XDG_DATA_HOME/sorinel
+(~/.local/share/sorinel). Here and now that is:
+  %DATADIR%
+
+init    Makes whichever of the four files is missing, with its tables and indexes and no
+        row; a file that is there is never touched. Says what it made.
 check   Checks every patient of the claim file FILE as the desktop program does when it opens
         the file: prints the summary (lines, patients), then one verdict line per patient
         ("○" every item backed, "病名もれ" at least one not). Links found in drug indications
@@ -67,6 +79,11 @@ import-indications
         Replaces the drug indications (table spine of analyzE4.dll) with FILE: per line a
         drug code and the indication text, comma- or tab-separated, UTF-8 or CP932.
           --data-dir DIR   where analyzE4.dll is or is to be created
+exempt-basic-fees
+        Stores, for every basic fee of the imported procedure master (section A of the fee
+        schedule: 初診料, 再診料, ...), the exemption "学習不要" would store, skipping those
+        already stored; says how many it added. Undo it in the review window
+        ("学習データの確認"), line by line.
 learned list
         Prints what the review window shows: the learned links (item--disease) under
         "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目)".
@@ -119,6 +136,17 @@ struct Options {
     std::vector<std::filesystem::path> files; // import-masters
 };
 
+std::filesystem::path DefaultDataDir() {
+    return ChooseDataDir(std::nullopt, ProgramDirectory(), UserDataDir());
+}
+
+std::string Usage() {
+    std::string usage = kUsage;
+    const std::string mark = "%DATADIR%";
+    usage.replace(usage.find(mark), mark.size(), DefaultDataDir().string());
+    return usage;
+}
+
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -148,7 +176,10 @@ Options Parse(int argc, char** argv) {
     const bool importing = o.command == "import-masters" || o.command == "import-indications";
     const bool learned = o.command == "learned";
     const bool autoLearning = o.command == "learn" || o.command == "proposals";
-    if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning)
+    // Commands that take nothing but the data folder.
+    const bool folderOnly = o.command == "init" || o.command == "exempt-basic-fees";
+    if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
+        !folderOnly)
         throw UsageError("unknown command: " + o.command);
     size_t first = 1;
     if (learned) {
@@ -164,7 +195,8 @@ Options Parse(int argc, char** argv) {
                 throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--data-dir" && (o.command == "check" || importing || learned || autoLearning)) {
+        if (a == "--data-dir" &&
+            (o.command == "check" || importing || learned || autoLearning || folderOnly)) {
             o.dataDir = value();
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
@@ -193,7 +225,7 @@ Options Parse(int argc, char** argv) {
             o.mode = m;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option: " + a);
-        } else if (o.learned == "list" || o.command == "proposals") {
+        } else if (o.learned == "list" || o.command == "proposals" || folderOnly) {
             throw UsageError(o.command + " takes no file: " + a);
         } else if (o.command == "import-masters") {
             o.files.emplace_back(a);
@@ -216,10 +248,11 @@ Options Parse(int argc, char** argv) {
         throw UsageError("the learned-data file is missing");
     if (o.lines && o.action != LearnRequest::Action::Register)
         throw UsageError("--lines goes with --register");
-    if (o.file.empty() && o.files.empty() && o.learned != "list" && o.command != "proposals")
+    if (o.file.empty() && o.files.empty() && o.learned != "list" && o.command != "proposals" &&
+        !folderOnly)
         throw UsageError("the claim file is missing");
     if (o.dataDir.empty())
-        o.dataDir = ProgramDirectory();
+        o.dataDir = DefaultDataDir();
     return o;
 }
 
@@ -257,6 +290,25 @@ int ImportIndicationFile(const Options& o) {
     return 0;
 }
 
+int Init(const Options& o) {
+    const std::vector<std::string> made = InitDataDir(o.dataDir);
+    std::cout << o.dataDir.string() << ": "
+              << (made.empty() ? "every data file is there already; nothing was made"
+                               : "made the missing data files, empty")
+              << '\n';
+    for (const std::string& line : made)
+        std::cout << "made " << line << '\n';
+    for (const DataFileProblem& p : CheckDataFiles(o.dataDir))
+        std::cerr << DescribeProblem(o.dataDir, p) << '\n';
+    return CheckDataFiles(o.dataDir).empty() ? 0 : 2;
+}
+
+int ExemptBasics(const Options& o) {
+    std::cout << "exempted " << ExemptBasicFees(o.dataDir)
+              << " basic fees (section A of the procedure master) that were not exempt yet\n";
+    return 0;
+}
+
 int Learned(const Options& o) {
     if (o.learned == "export") {
         const LearnedCounts n = ExportLearned(o.dataDir, o.file);
@@ -272,7 +324,7 @@ int Learned(const Options& o) {
         return 0;
     }
     LearnedLists lists;
-    RequireDataFile(o.dataDir, kLearnFileName);
+    RequireDataFiles(o.dataDir, {kLearnFileName});
     Reprint(o.dataDir, lists);
     const auto print = [&](const std::string& sjis) {
         std::cout << (o.cp932 ? sjis : SjisToUtf8(sjis)) << '\n';
@@ -292,7 +344,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::cout << kUsage;
+            std::cout << Usage();
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -308,6 +360,10 @@ int main(int argc, char** argv) {
             return ImportIndicationFile(o);
         if (o.command == "learned")
             return Learned(o);
+        if (o.command == "init")
+            return Init(o);
+        if (o.command == "exempt-basic-fees")
+            return ExemptBasics(o);
         if (o.command == "learn" || o.command == "proposals") {
             LearnRequest request;
             request.dataDir = o.dataDir;
@@ -320,7 +376,7 @@ int main(int argc, char** argv) {
         }
         return o.command == "check" ? Check(o) : List(o);
     } catch (const UsageError& e) {
-        std::cerr << "sorinel-cli: " << e.what() << "\n\n" << kUsage;
+        std::cerr << "sorinel-cli: " << e.what() << "\n\n" << Usage();
         return 2;
     } catch (const std::exception& e) {
         std::cerr << FailureText(e) << '\n';

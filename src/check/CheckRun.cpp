@@ -6,6 +6,7 @@
 #include "check/ReceCore.h"
 #include "check/ResultCsv.h"
 #include "common/Sjis.h"
+#include "db/DataSetup.h"
 #include "db/SQLiteException.h"
 
 namespace {
@@ -84,10 +85,12 @@ std::string Utf8ClaimNote(const std::string& path) {
 }
 
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
-    // Opening a missing file would leave an empty one behind in the user's directory.
-    const std::string missing = MissingDataFile(request.dataDir);
-    if (!missing.empty()) {
-        err << MissingFileMessage(request.dataDir, missing) << "\n";
+    // Opening a missing file would leave an empty one behind in the user's directory; working
+    // in a file that is no data file would write indexes and statistics into it.
+    const std::string problem =
+        DataFolderProblem(request.dataDir, {kMasterFileName, kLearnFileName, kIndicationFileName});
+    if (!problem.empty()) {
+        err << problem << "\n";
         return 2;
     }
     const Printer print(out, request.cp932);

@@ -19,13 +19,9 @@ std::string MissingDataFile(const std::filesystem::path& dir) {
 }
 
 std::string MissingFileMessage(const std::filesystem::path& dir, const std::string& name) {
-    return "The data directory \"" + dir.string() + "\" has no " + name;
-}
-
-void RequireDataFile(const std::filesystem::path& dir, const char* name) {
-    std::error_code ec;
-    if (!std::filesystem::exists(dir / name, ec))
-        throw std::runtime_error(MissingFileMessage(dir, name));
+    return "The data directory \"" + dir.string() + "\" has no " + name +
+           ": \"sorinel-cli init\" makes the missing files, \"sorinel-cli import-masters "
+           "FILE...\" fills the masters";
 }
 
 namespace {

@@ -21,11 +21,8 @@ std::filesystem::path ProgramDirectory();
 // a caller refuse the directory before anything is written.
 std::string MissingDataFile(const std::filesystem::path& dir);
 
-// "The data directory "<dir>" has no <name>".
+// "The data directory "<dir>" has no <name>: ..." with the commands that make the files.
 std::string MissingFileMessage(const std::filesystem::path& dir, const std::string& name);
-// Raises std::runtime_error with that message when dir lacks the file: opening a missing file
-// would create it empty.
-void RequireDataFile(const std::filesystem::path& dir, const char* name);
 
 // The three connections that live from start-up to the end of the program.
 class MainConnections {

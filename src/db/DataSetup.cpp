@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -92,11 +93,14 @@ std::vector<std::string> InitDataDir(const std::filesystem::path& dir) {
     return made;
 }
 
-std::vector<DataFileProblem> CheckDataFiles(const std::filesystem::path& dir) {
+namespace {
+
+std::vector<DataFileProblem> Check(const std::filesystem::path& dir,
+                                   const std::vector<std::string>& names) {
     std::vector<DataFileProblem> problems;
     for (const FileTables& f : Files()) {
         const std::filesystem::path path = dir / f.file;
-        if (!Exists(path))
+        if (!Exists(path) || std::find(names.begin(), names.end(), f.file) == names.end())
             continue;
         try {
             TSQLiteDatabase db(path.string());
@@ -115,6 +119,26 @@ std::vector<DataFileProblem> CheckDataFiles(const std::filesystem::path& dir) {
         }
     }
     return problems;
+}
+
+} // namespace
+
+std::vector<DataFileProblem> CheckDataFiles(const std::filesystem::path& dir) {
+    return Check(dir, {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName});
+}
+
+std::string DataFolderProblem(const std::filesystem::path& dir,
+                              const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (!Exists(dir / name))
+            return MissingFileMessage(dir, name);
+    const std::vector<DataFileProblem> problems = Check(dir, names);
+    return problems.empty() ? std::string() : DescribeProblem(dir, problems.front());
+}
+
+void RequireDataFiles(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+    if (const std::string problem = DataFolderProblem(dir, names); !problem.empty())
+        throw std::runtime_error(problem);
 }
 
 std::string DescribeProblem(const std::filesystem::path& dir, const DataFileProblem& p) {

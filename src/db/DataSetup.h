@@ -29,6 +29,13 @@ std::vector<DataFileProblem> CheckDataFiles(const std::filesystem::path& dir);
 // "<path>: the table brain is missing: ..." with the command that sets the file up.
 std::string DescribeProblem(const std::filesystem::path& dir, const DataFileProblem& problem);
 
+// Why the program cannot work in `dir` with the files `names`: one of them missing (with how to
+// make it), or there without its tables; "" when it can. Opens nothing that is missing.
+std::string DataFolderProblem(const std::filesystem::path& dir,
+                              const std::vector<std::string>& names);
+// Raises std::runtime_error with that text when there is one.
+void RequireDataFiles(const std::filesystem::path& dir, const std::vector<std::string>& names);
+
 // Whether this process may create files in the folder.
 bool IsWritableDir(const std::filesystem::path& dir);
 

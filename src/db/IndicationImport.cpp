@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 #include "db/Schema.h"
@@ -87,6 +88,10 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
     ImportCounts n;
     n.table = "spine";
     n.label = "indications";
+    // Every file read and checked: the data folder gets what it lacks, so that one import makes
+    // a folder the programs can work in.
+    for (const std::string& made : InitDataDir(dataDir))
+        progress << "made " << made << std::endl;
     TSQLiteDatabase db((dataDir / kIndicationFileName).string());
     int line = 0;
     try {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 #include "db/Schema.h"
@@ -307,6 +308,10 @@ std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
                  << " columns" << std::endl;
     }
 
+    // Every file read and checked: the data folder gets what it lacks, so that one import makes
+    // a folder the programs can work in.
+    for (const std::string& made : InitDataDir(dataDir))
+        progress << "made " << made << std::endl;
     TSQLiteDatabase db((dataDir / kMasterFileName).string());
     std::vector<ImportCounts> total;
     for (const MasterFile& f : read) {

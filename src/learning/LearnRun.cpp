@@ -5,6 +5,7 @@
 #include "check/ReceCore.h"
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 #include "learning/AutoLearning.h"
 
 namespace {
@@ -14,15 +15,6 @@ void Print(const Proposal& p, bool cp932, std::ostream& out) {
     out << text(p.label) << '\n';
     for (std::size_t i = 0; i < p.lines.size(); ++i)
         out << text(p.lines[i]) << '\t' << (p.selected[i] ? '1' : '0') << '\n';
-}
-
-// The four files must be there: opening a missing one would leave it behind empty.
-std::string MissingFile(const std::filesystem::path& dir) {
-    std::string missing = MissingDataFile(dir);
-    std::error_code ec;
-    if (missing.empty() && !std::filesystem::exists(dir / kAutoStudyFileName, ec))
-        missing = kAutoStudyFileName;
-    return missing;
 }
 
 std::vector<bool> Selection(const std::vector<int>& lines, std::size_t count) {
@@ -40,8 +32,13 @@ std::vector<bool> Selection(const std::vector<int>& lines, std::size_t count) {
 // way: maintenance and close.
 template <class Work>
 int Run(const LearnRequest& request, std::ostream& out, std::ostream& err, Work work) {
-    if (const std::string missing = MissingFile(request.dataDir); !missing.empty()) {
-        err << MissingFileMessage(request.dataDir, missing) << '\n';
+    // All four files must be there and be data files: opening a missing one would leave it
+    // behind empty, working in a foreign one would write indexes into it.
+    if (const std::string problem =
+            DataFolderProblem(request.dataDir, {kMasterFileName, kLearnFileName,
+                                                kIndicationFileName, kAutoStudyFileName});
+        !problem.empty()) {
+        err << problem << '\n';
         return 2;
     }
     ReceCore core;

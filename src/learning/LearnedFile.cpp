@@ -8,6 +8,7 @@
 #include "common/FileBytes.h"
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 #include "learning/LearnedStatements.h"
@@ -137,7 +138,7 @@ SqlParams Params(const LearnedRow& row) {
 
 // A connection to data.dll that is there: opening a missing one would create it empty.
 TSQLiteDatabase OpenExisting(const std::filesystem::path& dataDir) {
-    RequireDataFile(dataDir, kLearnFileName);
+    RequireDataFiles(dataDir, {kLearnFileName});
     return TSQLiteDatabase((dataDir / kLearnFileName).string());
 }
 

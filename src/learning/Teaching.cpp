@@ -5,6 +5,7 @@
 #include "check/LookupStatements.h"
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 #include "learning/LearnedStatements.h"
@@ -126,8 +127,7 @@ void DeleteExemptions(const std::filesystem::path& dataDir, const std::string& s
 }
 
 int ExemptBasicFees(const std::filesystem::path& dir) {
-    RequireDataFile(dir, kMasterFileName);
-    RequireDataFile(dir, kLearnFileName);
+    RequireDataFiles(dir, {kMasterFileName, kLearnFileName});
     TSQLiteDatabase masters((dir / kMasterFileName).string());
     TSQLiteTable columns = masters.GetTable("PRAGMA table_info(sinryoukoui);");
     bool section = false;

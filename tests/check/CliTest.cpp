@@ -152,7 +152,9 @@ TEST_F(Cli, MissingDataFileIsNamedAndNothingIsCreated) {
     const CliRun r = Exec("check " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "The data directory \"" + dir_.path().string() + "\" has no analyzE4.dll\n");
+    EXPECT_EQ(r.err, "The data directory \"" + dir_.path().string() +
+                         "\" has no analyzE4.dll: \"sorinel-cli init\" makes the missing files, "
+                         "\"sorinel-cli import-masters FILE...\" fills the masters\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName));
 }
 
@@ -183,10 +185,12 @@ TEST_F(Cli, AFailedStartUpNamesTheFileAndWritesNothing) {
         std::string message;
     } cases[] = {
         {kMasterFileName, "",
-         "Error executing SQL \"CREATE INDEX IF NOT EXISTS iyakuhin_index on iyakuhin (c3);\" : "
-         "no such table: main.iyakuhin"},
+         "the table iyakuhin is missing; \"sorinel-cli import-masters FILE...\" with the "
+         "official master files makes the tables"},
         {kLearnFileName, std::string(4096, 'x'),
-         "Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" : file is not a database"},
+         "it cannot be read as a database (Error executing SQL \"PRAGMA SYNCHRONOUS=NORMAL;\" "
+         ": file is not a database); it is no data file of this program: move it away, then "
+         "\"sorinel-cli init\" makes an empty one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -388,7 +392,9 @@ TEST_F(Cli, LearnedDataIsListedExportedAndImported) {
 TEST_F(Cli, LearnedCommandsRefuseWhatTheyCannotUse) {
     const CliRun noData = Exec("learned list " + Data());
     EXPECT_EQ(noData.status, 2);
-    EXPECT_EQ(noData.err, "The data directory \"" + dir_.path().string() + "\" has no data.dll\n");
+    EXPECT_EQ(noData.err, "The data directory \"" + dir_.path().string() +
+                              "\" has no data.dll: \"sorinel-cli init\" makes the missing files, "
+                              "\"sorinel-cli import-masters FILE...\" fills the masters\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / kLearnFileName));
 
     BuildDataSet(dir_.path(), kData);
@@ -443,8 +449,9 @@ TEST_F(Cli, LearningCommandsRefuseWhatTheyCannotUse) {
     std::filesystem::remove(dir_.path() / kAutoStudyFileName);
     const CliRun missing = Exec("proposals " + Data());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err,
-              "The data directory \"" + dir_.path().string() + "\" has no AutoStudy.SQ3\n");
+    EXPECT_EQ(missing.err, "The data directory \"" + dir_.path().string() +
+                               "\" has no AutoStudy.SQ3: \"sorinel-cli init\" makes the missing "
+                               "files, \"sorinel-cli import-masters FILE...\" fills the masters\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / kAutoStudyFileName));
 
     BuildDataSet(dir_.path() / "full", std::string(kData) + "[syoubyoumei]\n1000002 | 胃炎\n");
@@ -461,6 +468,78 @@ TEST_F(Cli, LearningCommandsRefuseWhatTheyCannotUse) {
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
     }
+}
+
+} // namespace
+
+namespace {
+
+// From an empty folder to a month's check with the official files, as the README says.
+TEST_F(Cli, FromNothingToARealCheck) {
+    const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
+    const auto masters = corpus / "masters";
+    const auto claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(masters) || !std::filesystem::exists(claim))
+        GTEST_SKIP() << "the real masters or claim are not here (" << corpus.string() << ")";
+    const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
+
+    const CliRun init = Exec("init " + data);
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_NE(init.out.find("made data.dll: brain, musi\n"), std::string::npos) << init.out;
+    const CliRun imported = Exec(
+        "import-masters " + data + (masters / "y_ALL20240321.csv").string() + " " +
+        (masters / "s_ALL20240531.csv").string() + " " + (masters / "b_20240601.txt").string() +
+        " " + (masters / "t_ALL20240315.csv").string());
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("sinryoukoui (procedures): before 0, inserted 10133"),
+              std::string::npos)
+        << imported.out;
+
+    const CliRun before = Exec("check " + data + claim.string());
+    EXPECT_EQ(before.status, 1) << before.err;
+    const CliRun exempted = Exec("exempt-basic-fees " + data);
+    EXPECT_EQ(exempted.out, "exempted 2142 basic fees (section A of the procedure master) that "
+                            "were not exempt yet\n");
+    EXPECT_EQ(Exec("exempt-basic-fees " + data).out.substr(0, 10), "exempted 0");
+    // Basic fees back nothing on their own any more: fewer patients lack a disease name.
+    const CliRun after = Exec("check " + data + claim.string());
+    const auto unbacked = [](const std::string& out) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = out.find("病名もれ\n", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_LT(unbacked(after.out), unbacked(before.out));
+    EXPECT_EQ(after.out.substr(0, after.out.find('\n')), "636行75人分");
+}
+
+// A file that is there but no data file of this program is refused before any work: nothing
+// of any file is written, not even an index.
+TEST_F(Cli, FilesWithoutTheirTablesAreRefusedAndNothingIsWritten) {
+    BuildDataSet(dir_.path(), kData);
+    dir_.write(kLearnFileName, "");
+    const auto bytes = [&](const char* name) {
+        std::ifstream in(dir_.file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string masters = bytes(kMasterFileName);
+    for (const std::string& args : std::vector<std::string>{
+             "check " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)), "learned list " + Data(),
+             "proposals " + Data(), "exempt-basic-fees " + Data()}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err, dir_.file(kLearnFileName) +
+                             ": the table brain is missing; it is no data file of this program: "
+                             "move it away, then \"sorinel-cli init\" makes an empty one\n")
+            << args;
+    }
+    EXPECT_EQ(bytes(kLearnFileName), "");
+    EXPECT_TRUE(bytes(kMasterFileName) == masters);
+    // init makes only what is missing, so the empty file stays, and is said to be unusable.
+    const CliRun init = Exec("init " + Data());
+    EXPECT_EQ(init.status, 2);
+    EXPECT_NE(init.err.find("the table brain is missing"), std::string::npos);
+    EXPECT_EQ(bytes(kLearnFileName), "");
 }
 
 } // namespace

@@ -54,10 +54,12 @@ protected:
         return "";
     }
 
-    // Every row, ordered by code, its columns joined by "|".
+    // Every row, ordered by code, the eight columns the test files fill joined by "|" (a
+    // table made by the import has all the columns of the official file).
     Lines Dump(const std::string& table) {
         TSQLiteDatabase db(dir_.file(kMasterFileName));
-        TSQLiteTable t = db.GetTable("SELECT * FROM " + table + " ORDER BY c3, rowid;");
+        TSQLiteTable t = db.GetTable("SELECT c1, c2, c3, c4, c5, c6, c7, c8 FROM " + table +
+                                     " ORDER BY c3, rowid;");
         Lines rows;
         for (; !t.Eof(); t.Next()) {
             std::string row;
@@ -113,7 +115,12 @@ TEST_F(MasterImport, FullFileCreatesTheTableWithTextNamesAndANumericCode) {
 
     TSQLiteDatabase db(dir_.file(kMasterFileName));
     TSQLiteTable info = db.GetTable("PRAGMA table_info(iyakuhin);");
-    EXPECT_EQ(info.RowCount(), 8);
+    EXPECT_EQ(info.RowCount(), 40); // the official drug master's columns
+    // The import made the other files of the folder too.
+    for (const char* made : {kLearnFileName, kIndicationFileName, kAutoStudyFileName})
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / made)) << made;
+    EXPECT_NE(progress_.str().find("made data.dll: brain, musi\n"), std::string::npos)
+        << progress_.str();
     TSQLiteTable row = db.GetTable("SELECT c3, c5, typeof(c3), typeof(c7) FROM iyakuhin "
                                    "WHERE c3 = ? LIMIT 1;",
                                    {SqlParam::Int(610406079)});
