@@ -13,7 +13,7 @@ ProgramWindows::ProgramWindows(std::filesystem::path dataDir, QString siteBase, 
     form2_ = std::make_unique<TForm2>(*form1_, form1_.get());
     form3_ = std::make_unique<TForm3>(*form1_, web_, form2_.get());
     brain_ = std::make_unique<TBrain>(*form1_, form1_.get());
-    form4_ = std::make_unique<TForm4>(web_, form1_->Errors(), form1_.get());
+    form4_ = std::make_unique<TForm4>(web_, form1_->Errors(), form1_->DataDir(), form1_.get());
     u5_ = std::make_unique<Tu5>(*form1_, form1_->DataDir(), form1_.get());
     form1_->SetWindows(form2_.get(), brain_.get(), form4_.get(), u5_.get());
     form2_->SetWindows(form3_.get(), brain_.get(), form4_.get());

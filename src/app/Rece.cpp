@@ -16,9 +16,17 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTimer>
+
 #include <stdexcept>
 
 #include "check/ResultCsv.h"
+#include "db/DataSetup.h"
+#include "db/IndicationImport.h"
+#include "db/MasterImport.h"
+#include "learning/Teaching.h"
 #include "ui/Help.h"
 #include "ui/Naiyou.h"
 
@@ -84,11 +92,13 @@ TForm1::TForm1(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
     OnListActivated(
         ListBox1, [this] { ListBox1DblClick(); }, EnterKeys());
     AddWorkingTools(client);
+    AddSetupTools(n2);
 
     // The create handler.
+    core_.SetDataDir(dataDir_);
     RunHandler(errors_, [&] {
         setWindowTitle(kCaption);
-        core_.OpenDatabases(dataDir_);
+        OpenDataFiles();
     });
 }
 
@@ -175,8 +185,9 @@ void TForm1::ResultPrint(int index, int count) {
 void TForm1::PrintF2() {
     const int p = ListBox1->currentRow();
     if (p < 0)
-        throw std::runtime_error("No patient is selected: open a claim file and choose a patient "
-                                 "line first");
+        throw std::runtime_error(
+            "患者が選ばれていません。レセプトファイルを開いて、患者の行を選んで"
+            "ください");
     const int count = core_.ReadPatientForView(p);
     ResultPrint(p, count);
     const CurrentClaim& claim = core_.Claim();
@@ -254,6 +265,139 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 // ---- Working through a month ------------------------------------------------------------------
+
+// ---- Setting the data up -------------------------------------------------------------------
+
+void TForm1::AddSetupTools(QMenu* dataMenu) {
+    dataMenu->addSeparator()->setObjectName("N7");
+    QAction* masters = AddItem(dataMenu, "ImportMasters", QStringLiteral("マスターの取り込み…"));
+    QAction* indications =
+        AddItem(dataMenu, "ImportIndications", QStringLiteral("効能効果の取り込み…"));
+    QAction* basics =
+        AddItem(dataMenu, "ExemptBasicFees", QStringLiteral("基本診療料を学習不要にする…"));
+    connect(masters, &QAction::triggered, this, &TForm1::ImportMastersClick);
+    connect(indications, &QAction::triggered, this, &TForm1::ImportIndicationsClick);
+    connect(basics, &QAction::triggered, this, &TForm1::ExemptBasicFeesClick);
+
+    chooseMasterFiles = [this] {
+        return QFileDialog::getOpenFileNames(
+            this, QStringLiteral("マスターファイルを選んでください（複数可）"), QString(),
+            QStringLiteral("マスターファイル (*.csv *.txt);;すべてのファイル (*)"));
+    };
+    chooseIndicationFile = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("効能効果のファイルを選んでください"), QString(),
+            QStringLiteral("効能効果 (*.csv *.tsv *.txt);;すべてのファイル (*)"));
+    };
+    askYesNo = [this](const QString& text) {
+        return QMessageBox::question(this, ApplicationTitle(), text) == QMessageBox::Yes;
+    };
+    auto* where = new QLabel(
+        QStringLiteral("データの場所: ") + QString::fromStdString(dataDir_.string()), statusBar());
+    where->setObjectName("DataDirLabel");
+    statusBar()->addWidget(where);
+    statusBar()->setSizeGripEnabled(false);
+    resize(width(), height() + statusBar()->sizeHint().height());
+}
+
+void TForm1::OpenDataFiles() {
+    const std::string missing = MissingDataFile(dataDir_);
+    const std::vector<DataFileProblem> problems = CheckDataFiles(dataDir_);
+    const QString where = QString::fromStdString(dataDir_.string());
+    QString notice;
+    if (!missing.empty()) {
+        notice = QStringLiteral(
+                     "データファイルがまだありません（データの場所: %1）。\n\n"
+                     "メニュー「データ」の「マスターの取り込み…」で、公式のマスターファイル"
+                     "（医薬品 y_….csv、診療行為 s_….csv、傷病名 b_….txt、特定器材 t_….csv）を"
+                     "取り込んでください。学習データなどのファイルもそのとき作られます。"
+                     "続けて「効能効果の取り込み…」で医薬品の効能効果を取り込めます。")
+                     .arg(where);
+    } else if (!problems.empty()) {
+        notice = QStringLiteral("データの場所（%1）に、このプログラムのデータファイルでないものが"
+                                "あります。そのままでは使えません:")
+                     .arg(where);
+        for (const DataFileProblem& p : problems)
+            notice += "\n" + QString::fromStdString(DescribeProblem(dataDir_, p));
+    }
+    if (!notice.isEmpty()) {
+        // Nothing is opened, so nothing is created empty or written into a foreign file. Said
+        // once the window is up.
+        QTimer::singleShot(0, this, [this, notice] { showNotice(notice); });
+        return;
+    }
+    // The statistics of the automatic learning are made when missing, with their tables.
+    InitDataDir(dataDir_);
+    core_.OpenDatabases(dataDir_);
+}
+
+// Runs an import with a progress dialog that shows each line it reports, a step per file.
+template <class Import> auto TForm1::WithProgress(int files, Import import) {
+    QProgressDialog dialog(QStringLiteral("取り込んでいます…"), QString(), 0, files, this);
+    dialog.setObjectName("ImportProgress");
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setValue(0);
+    int done = 0;
+    LineStream progress([&](const std::string& line) {
+        dialog.setLabelText(QString::fromStdString(line));
+        if (line.ends_with(" done"))
+            dialog.setValue(++done);
+    });
+    auto result = import(progress.Stream());
+    dialog.setValue(files);
+    return result;
+}
+
+void TForm1::AfterImport(const QString& heading, const std::vector<ImportCounts>& counts) {
+    QString text = heading;
+    for (const ImportCounts& n : counts)
+        text += "\n" + JapaneseCounts(n);
+    // A folder set up just now: the start-up's steps run again.
+    if (!core_.Db().MasterDb)
+        OpenDataFiles();
+    showNotice(text);
+}
+
+void TForm1::ImportMastersClick() {
+    RunHandler(errors_, [&] {
+        const QStringList chosen = chooseMasterFiles();
+        if (chosen.isEmpty())
+            return;
+        std::vector<std::filesystem::path> files;
+        for (const QString& f : chosen)
+            files.emplace_back(f.toStdString());
+        const auto counts = WithProgress(static_cast<int>(files.size()), [&](std::ostream& out) {
+            return ImportMasters(dataDir_, files, MasterFileMode::Detect, out);
+        });
+        AfterImport(QStringLiteral("マスターを取り込みました。"), counts);
+    });
+}
+
+void TForm1::ImportIndicationsClick() {
+    RunHandler(errors_, [&] {
+        const QString chosen = chooseIndicationFile();
+        if (chosen.isEmpty())
+            return;
+        const ImportCounts counts = WithProgress(1, [&](std::ostream& out) {
+            return ImportIndications(dataDir_, chosen.toStdString(), out);
+        });
+        AfterImport(QStringLiteral("効能効果を取り込みました。"), {counts});
+    });
+}
+
+void TForm1::ExemptBasicFeesClick() {
+    RunHandler(errors_, [&] {
+        if (!askYesNo(QStringLiteral(
+                "診療行為マスターの基本診療料（区分 A: 初診料、再診料など）をすべて「学習不要」"
+                "として登録します。登録済みのものはそのままです。よろしいですか？")))
+            return;
+        const int added = ExemptBasicFees(dataDir_);
+        showNotice(QStringLiteral("基本診療料 %1 件を「学習不要」として登録しました。取り消すには、"
+                                  "「学習データの確認」の下の一覧で行を削除してください。")
+                       .arg(added));
+    });
+}
 
 void TForm1::AddWorkingTools(QWidget* client) {
     CountLabel = new QLabel(client);

@@ -8,6 +8,7 @@
 
 #include "check/ReceCore.h"
 #include "check/Verdicts.h"
+#include "db/ImportFiles.h"
 #include "ui/Autostu.h"
 #include "ui/Kobetu.h"
 #include "ui/UiSupport.h"
@@ -83,6 +84,15 @@ public:
     // The claim file among dropped data (the first local file named *.UKE), or "".
     static QString DroppedClaimFile(const QMimeData* data);
 
+    // Setting the data up from the window: the imports and the basic fees. Seams: the file
+    // dialogs' answers and the question before the basic fees are exempted.
+    std::function<QStringList()> chooseMasterFiles;
+    std::function<QString()> chooseIndicationFile;
+    std::function<bool(const QString& question)> askYesNo;
+    void ImportMastersClick();
+    void ImportIndicationsClick();
+    void ExemptBasicFeesClick();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -91,6 +101,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void AddSetupTools(QMenu* dataMenu);
+    // The start-up's database steps, unless files are missing or are no data files: then the
+    // user is told what to do, and nothing is opened.
+    void OpenDataFiles();
+    template <class Import> auto WithProgress(int files, Import import);
+    void AfterImport(const QString& heading, const std::vector<ImportCounts>& counts);
     void AddWorkingTools(QWidget* client);
     void LayoutClient();
     void JumpToMissing(int step);

@@ -2,38 +2,74 @@
 //
 //   sorinel [--data-dir DIR] [--site-base URL] [FILE]
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
+#include <QTranslator>
 
 #include <iostream>
+#include <optional>
 
 #include "app/ProgramWindows.h"
 #include "app/Rece.h"
 #include "db/DataFiles.h"
+#include "db/DataSetup.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: sorinel [--data-dir DIR] [--site-base URL] [FILE]\n"
-    "  --data-dir DIR   where analyzE3.dll, data.dll, analyzE4.dll and AutoStudy.SQ3 are\n"
-    "                   (default: the program's own directory)\n"
+    "       sorinel --help | --version\n"
+    "  --data-dir DIR   the folder of analyzE3.dll, data.dll, analyzE4.dll and AutoStudy.SQ3\n"
+    "                   (default: the program's own folder when it holds any of them or can\n"
+    "                   be written, an installed program's never; else the user's data folder)\n"
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
     "                   ~/.config/sorinel/sorinel.conf, else a placeholder)\n"
     "  FILE             a claim file to open at start\n";
 
+// The user's data folder of the window, where an installed program keeps its data.
+std::filesystem::path UserFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The folders of the program's settings and data are named after this (~/.local/share/
+    // sorinel); the windows' titles and boxes carry the Japanese name.
+    QApplication::setApplicationName(QStringLiteral("sorinel"));
+    // Answered without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage << "The data folder here and now: "
+                      << ChooseDataDir(std::nullopt, ProgramDirectory(), UserFolder()).string()
+                      << '\n';
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "sorinel " SORINEL_VERSION "\n";
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ApplicationTitle());
+    // Qt's own dialogs (files, buttons of the message boxes) speak Japanese like the windows,
+    // whatever the system's language.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QTranslator qtJapanese;
+    if (qtJapanese.load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtJapanese);
 
-    std::filesystem::path dataDir = ProgramDirectory();
+    std::optional<std::filesystem::path> given;
     QString siteBase = WebPages::FromSettings();
     QString file;
     const QStringList args = QApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--data-dir" && i + 1 < args.size()) {
-            dataDir = args[++i].toStdString();
+            given = args[++i].toStdString();
         } else if (args[i] == "--site-base" && i + 1 < args.size()) {
             siteBase = args[++i];
             if (!WebPages::IsWebBase(siteBase)) {
@@ -41,9 +77,6 @@ int main(int argc, char** argv) {
                           << siteBase.toStdString() << "\"\n";
                 return 2;
             }
-        } else if (args[i] == "--help" || args[i] == "-h") {
-            std::cout << kUsage;
-            return 0;
         } else if (file.isEmpty() && !args[i].startsWith("--")) {
             file = args[i];
         } else {
@@ -52,7 +85,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    ProgramWindows windows(dataDir, siteBase);
+    ProgramWindows windows(ChooseDataDir(given, ProgramDirectory(), UserFolder()), siteBase);
     TForm1& form1 = windows.Form1();
     form1.show();
     if (!file.isEmpty())

@@ -70,8 +70,7 @@ TSQLiteDatabase& ReceCore::Connection(const std::unique_ptr<TSQLiteDatabase>& db
     // A file that failed at start-up (an empty file, a missing table) would only fail again
     // with a message that does not say which file.
     if (!db || !db->IsOpen() || db_.FailedFile == file)
-        throw ESQLiteException("The database file \"" + (dataDir_ / file).string() +
-                               "\" is not usable: it could not be opened or prepared at start-up");
+        throw DataFileUnusable((dataDir_ / file).string());
     return *db;
 }
 

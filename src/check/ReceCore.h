@@ -42,6 +42,8 @@ public:
     // Opens the three database files of dataDir and ensures their indexes (raises on the first
     // failure; see MainConnections).
     void OpenDatabases(const std::filesystem::path& dataDir);
+    // Where the data files are, before they are opened (their failures name them).
+    void SetDataDir(const std::filesystem::path& dataDir) { dataDir_ = dataDir; }
     // Maintenance and close at the end of the program.
     void CloseDatabases();
 

@@ -96,7 +96,7 @@ TextLines LoadClaimLines(const std::string& path, bool* fromUtf8) {
     try {
         bytes = ReadWholeFile(path);
     } catch (const FileReadError& e) {
-        throw ClaimFileError("Cannot read the claim file \"" + path + "\": " + e.what());
+        throw ClaimFileError(path, e.what());
     }
     const bool converted = ConvertUtf8Claim(bytes);
     if (fromUtf8)
@@ -104,6 +104,6 @@ TextLines LoadClaimLines(const std::string& path, bool* fromUtf8) {
     try {
         return SplitLines(std::move(bytes));
     } catch (const std::length_error& e) {
-        throw ClaimFileError("Cannot read the claim file \"" + path + "\": " + e.what());
+        throw ClaimFileError(path, e.what());
     }
 }

@@ -14,7 +14,14 @@ using FieldArray = std::array<std::string, kFieldCount>;
 // A claim file that cannot be read. The message names the path and the reason.
 class ClaimFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ClaimFileError(std::string path, std::string reason)
+        : std::runtime_error("Cannot read the claim file \"" + path + "\": " + reason),
+          path_(std::move(path)), reason_(std::move(reason)) {}
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; } // the system's words
+
+private:
+    std::string path_, reason_;
 };
 
 // Splits at commas, byte by byte (0x2C never occurs inside a Shift_JIS character). Fields

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "SQLiteDatabase.h"
@@ -23,6 +24,20 @@ std::string MissingDataFile(const std::filesystem::path& dir);
 
 // "The data directory "<dir>" has no <name>: ..." with the commands that make the files.
 std::string MissingFileMessage(const std::filesystem::path& dir, const std::string& name);
+
+// A database file that failed at start-up (or was never opened) and is asked for later: using
+// it would only fail again with a message that does not say which file.
+class DataFileUnusable : public std::runtime_error {
+public:
+    explicit DataFileUnusable(std::string path)
+        : std::runtime_error("The database file \"" + path +
+                             "\" is not usable: it could not be opened or prepared at start-up"),
+          path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // The three connections that live from start-up to the end of the program.
 class MainConnections {

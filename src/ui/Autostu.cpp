@@ -74,13 +74,18 @@ Tu5::~Tu5() = default;
 
 void Tu5::FormCreate() {
     ListBox1->clear();
-    learning_ = std::make_unique<AutoLearning>(dataDir_);
+    // A missing statistics file is not made empty here: the data folder's set-up makes it
+    // whole, and the window opens it when first asked after that.
+    if (std::filesystem::exists(dataDir_ / kAutoStudyFileName))
+        learning_ = std::make_unique<AutoLearning>(dataDir_);
 }
 
 AutoLearning& Tu5::OpenLearning() {
-    if (!learning_)
-        throw std::runtime_error("The database file \"" + (dataDir_ / kAutoStudyFileName).string() +
-                                 "\" is not usable: it could not be opened at start-up");
+    if (!learning_) {
+        if (!std::filesystem::exists(dataDir_ / kAutoStudyFileName))
+            throw DataFileUnusable((dataDir_ / kAutoStudyFileName).string());
+        learning_ = std::make_unique<AutoLearning>(dataDir_);
+    }
     return *learning_;
 }
 

@@ -6,7 +6,8 @@
 #include "common/WebAddress.h"
 #include "ui/WebLinks.h"
 
-TForm4::TForm4(const WebPages& web, const ErrorSink& errors, QWidget* parent)
+TForm4::TForm4(const WebPages& web, const ErrorSink& errors, const std::filesystem::path& dataDir,
+               QWidget* parent)
     : QDialog(parent), web_(web), errors_(errors) {
     setObjectName("Form4");
     setWindowTitle(QStringLiteral("ヘルプ"));
@@ -26,6 +27,13 @@ TForm4::TForm4(const WebPages& web, const ErrorSink& errors, QWidget* parent)
     Button2 = MakeButton(this, "Button2", QStringLiteral("ホームページ"), {16, 168, 289, 41});
     Button2->setFont(JapaneseProportionalFont(24));
     setTabOrder(Button1, Button2);
+    auto* where = new QLabel(
+        QStringLiteral("データの場所:\n") + QString::fromStdString(dataDir.string()), this);
+    where->setObjectName("DataDirLabel");
+    where->setFont(JapaneseProportionalFont(13));
+    where->setWordWrap(true);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where->setGeometry(16, 224, 305, 72);
 
     connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);

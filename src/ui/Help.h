@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <filesystem>
+
 #include "ui/UiSupport.h"
 
 class QLabel;
@@ -12,7 +14,9 @@ class WebPages;
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
-    TForm4(const WebPages& web, const ErrorSink& errors, QWidget* parent = nullptr);
+    // `dataDir`: the data folder in use, which the window shows.
+    TForm4(const WebPages& web, const ErrorSink& errors, const std::filesystem::path& dataDir,
+           QWidget* parent = nullptr);
 
     // Handlers.
     void FormCreate();

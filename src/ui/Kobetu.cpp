@@ -149,7 +149,13 @@ void TForm2::Study(QListWidget* list, ItemKind kind) {
         const int k = list->currentRow();
         if (k < 0 || !form3_)
             return; // an empty list: no item to hand over
-        const StudyItem item = StudyItemOf(host_.Claim(), kind, k);
+        StudyItem item;
+        try {
+            item = StudyItemOf(host_.Claim(), kind, k);
+        } catch (const std::out_of_range&) {
+            throw std::runtime_error("選んだ行は、表示中の患者の項目ではありません。「前」か「次」"
+                                     "で表示し直してください");
+        }
         form3_->StudyKey = item.key;
         form3_->StudyItemName = item.name;
         form3_->SetLabel(item.caption);

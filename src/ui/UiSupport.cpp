@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "claim/ClaimFile.h"
 #include "common/Sjis.h"
+#include "db/DataFiles.h"
+#include "db/ImportFiles.h"
 #include "db/SQLiteException.h"
 
 QFont JapaneseFixedFont(int pixelSize) {
@@ -45,7 +48,31 @@ QString ErrorBoxText(const QString& message) {
 }
 
 QString FailureBoxText(const std::exception& failure) {
-    return ErrorBoxText(QString::fromStdString(FailureText(failure)));
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    QString text;
+    if (const auto* c = dynamic_cast<const ClaimFileError*>(&failure)) {
+        text = QStringLiteral("レセプトファイル「%1」を読めません（%2）")
+                   .arg(q(c->path()), q(c->reason()));
+    } else if (const auto* u = dynamic_cast<const DataFileUnusable*>(&failure)) {
+        text = QStringLiteral("データファイル「%1」は使えません。起動時に開けなかったか、この"
+                              "プログラムのデータファイルではありません。メニュー「データ」の"
+                              "「マスターの取り込み…」で用意してください")
+                   .arg(q(u->path()));
+    } else if (dynamic_cast<const ImportError*>(&failure)) {
+        // The command line's words follow: they name the file, the line and the reason.
+        text =
+            QStringLiteral("取り込めませんでした。このファイルからは何も書き込んでいません。\n") +
+            q(failure.what());
+    } else if (const auto* db = dynamic_cast<const ESQLiteException*>(&failure)) {
+        text =
+            db->file().empty()
+                ? QStringLiteral("データベースの操作に失敗しました。\n")
+                : QStringLiteral("データファイル「%1」の操作に失敗しました。\n").arg(q(db->file()));
+        text += q(db->what());
+    } else {
+        text = q(failure.what());
+    }
+    return ErrorBoxText(text);
 }
 
 QString FromSjis(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
@@ -114,6 +141,49 @@ private:
 };
 
 } // namespace
+
+LineStream::LineStream(std::function<void(const std::string&)> onLine)
+    : buffer_(std::move(onLine)), stream_(&buffer_) {}
+
+LineStream::Buffer::int_type LineStream::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    if (traits_type::to_char_type(c) == '\n') {
+        onLine_(line_);
+        line_.clear();
+    } else {
+        line_ += traits_type::to_char_type(c);
+    }
+    return c;
+}
+
+int LineStream::Buffer::sync() {
+    if (!line_.empty())
+        onLine_(line_);
+    return 0;
+}
+
+QString JapaneseCounts(const ImportCounts& n) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"iyakuhin", "医薬品"},       {"sinryoukoui", "診療行為"}, {"syoubyoumei", "傷病名"},
+        {"tokuteikizai", "特定器材"}, {"spine", "効能効果"},
+    };
+    QString what = QString::fromStdString(n.table);
+    for (const auto& [table, japanese] : names)
+        if (n.table == table)
+            what = QString::fromUtf8(japanese) + "（" + what + "）";
+    QString text =
+        QStringLiteral("%1: 取り込み前 %2 件、追加 %3、更新 %4、削除 %5、取り込み後 %6 件")
+            .arg(what)
+            .arg(n.before)
+            .arg(n.inserted)
+            .arg(n.updated)
+            .arg(n.deleted)
+            .arg(n.after);
+    if (n.notFound > 0)
+        text += QStringLiteral("（マスターになかったコード %1）").arg(n.notFound);
+    return text;
+}
 
 QListWidget* MakeListBox(QWidget* parent, const char* name, QRect geometry, int pixels) {
     auto* list = new QListWidget(parent);

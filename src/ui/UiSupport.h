@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+struct ImportCounts;
 class QListWidget;
 class QPushButton;
 
 #include <exception>
 #include <functional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -32,9 +35,10 @@ QString ApplicationCaption();
 // An error box's text: the message, with "." added when its last character sorts after ".".
 QString ErrorBoxText(const QString& message);
 
-// What the error box says about a failure: a database failure's file in front of its message,
-// "<file>: <message>", and ErrorBoxText's rule applied to the whole. Every error box of the
-// program is composed here.
+// What the error box says about a failure: a sentence in Japanese saying what failed (naming
+// the file where the failure belongs to one), followed where there is one by the diagnostic
+// detail word for word (the access layer's message, the import's reason), and ErrorBoxText's
+// rule applied to the whole. Every error box of the program is composed here.
 QString FailureBoxText(const std::exception& failure);
 
 // The text of a Shift_JIS line for the screen.
@@ -70,6 +74,35 @@ void CentreOnScreen(QWidget* window);
 // area or at its top-left corner. Before a window manager has framed the window, a title bar
 // of the style's height is allowed for.
 void PlaceOnScreen(QWidget& window, const QRect& available, bool centred);
+
+// A stream that hands each line written to it to a function: a line as far as it is written
+// when the stream is flushed (so "importing..." shows before the work), and again whole at its
+// end of line.
+class LineStream {
+public:
+    explicit LineStream(std::function<void(const std::string& line)> onLine);
+    std::ostream& Stream() { return stream_; }
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(std::function<void(const std::string&)> onLine)
+            : onLine_(std::move(onLine)) {}
+
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        std::function<void(const std::string&)> onLine_;
+        std::string line_;
+    };
+    Buffer buffer_;
+    std::ostream stream_;
+};
+
+// What an import did to a table, in Japanese: "医薬品（iyakuhin）: 取り込み前 0 件、追加 3、…".
+QString JapaneseCounts(const ImportCounts& counts);
 
 // A list line height fixed in pixels, as the list boxes of the windows have.
 class FixedRowDelegate : public QStyledItemDelegate {

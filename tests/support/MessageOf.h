@@ -4,11 +4,11 @@
 
 #include "db/SQLiteException.h"
 
-// Runs f and answers the message of the ESQLiteException it raises ("" when it raises none).
+// Runs f and answers the message of the exception it raises ("" when it raises none).
 template <class F> std::string MessageOf(F&& f) {
     try {
         f();
-    } catch (const ESQLiteException& e) {
+    } catch (const std::exception& e) {
         return e.what();
     }
     return "";

@@ -261,9 +261,10 @@ TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
     }
     form1_->N3Click();
     ASSERT_EQ(errors_.size(), 2u);
-    EXPECT_EQ(errors_[1].text, QString::fromStdString(dir_.file(kLearnFileName)) +
-                                   ": Error executing SQL \"SELECT * FROM musi ORDER BY c2;\" : "
-                                   "no such table: musi.");
+    EXPECT_EQ(errors_[1].text, "データファイル「" +
+                                   QString::fromStdString(dir_.file(kLearnFileName)) +
+                                   "」の操作に失敗しました。\nError executing SQL \"SELECT * FROM "
+                                   "musi ORDER BY c2;\" : no such table: musi.");
     EXPECT_EQ(Lines(links), QStringList{"a--b"});
 }
 

@@ -79,6 +79,7 @@ protected:
         // No test may write the user's settings or wait on a message box.
         form1_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
         form1_->showNotice = [this](const QString& text) { notices_.push_back(text); };
+        form1_->askYesNo = [](const QString&) { return true; };
         form1_->chooseSaveFile = [this](const QString& suggested) {
             suggested_ = suggested;
             return saveAs_;

@@ -124,30 +124,94 @@ TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
               "RE,,,42204,C\nGO\n")));
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].title, "ソリネル");
-    EXPECT_EQ(errors_[0].text, QString::fromStdString(dir_.file(kIndicationFileName)) +
-                                   ": Error executing SQL \"SELECT kounou FROM spine WHERE "
-                                   "IyakuhinCode = ? LIMIT 1;\" : no such column: kounou.");
+    // A sentence in Japanese naming the file, then the access layer's own words.
+    EXPECT_EQ(errors_[0].text, "データファイル「" +
+                                   QString::fromStdString(dir_.file(kIndicationFileName)) +
+                                   "」の操作に失敗しました。\nError executing SQL \"SELECT kounou "
+                                   "FROM spine WHERE IyakuhinCode = ? LIMIT 1;\" : no such column: "
+                                   "kounou.");
     EXPECT_EQ(Lines(MainList()), (QStringList{"1 A                   ○", " "}));
 }
 
-TEST_F(Windows, StartUpFailureLeavesTheProgramRunningAndNamesTheFile) {
-    std::filesystem::remove(dir_.path() / kLearnFileName);
-    std::filesystem::remove(dir_.path() / kIndicationFileName);
+// An empty data folder: the window says what to do instead of a list of errors, creates no
+// empty file, and an import from its menu sets the folder up so that a check works at once.
+TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
+    for (const char* name :
+         {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
+        std::filesystem::remove(dir_.path() / name);
     Start();
-    ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(errors_[0].text, QString::fromStdString(dir_.file(kLearnFileName)) +
-                                   ": Error executing SQL \"CREATE INDEX IF NOT EXISTS brain_index "
-                                   "on brain (c1);\" : no such table: main.brain.");
-    // data.dll was opened, and so created; start-up stopped there, before analyzE4.dll.
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / kLearnFileName));
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / kIndicationFileName));
+    QTRY_COMPARE(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].startsWith("データファイルがまだありません（データの場所: " +
+                                       QString::fromStdString(dir_.path().string()) + "）。"))
+        << notices_[0].toStdString();
+    EXPECT_TRUE(notices_[0].contains("「マスターの取り込み…」"));
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+
     form1_->OpenFile(QString::fromStdString(Claim()));
-    ASSERT_EQ(errors_.size(), 2u);
-    EXPECT_EQ(errors_[1].text, "The database file \"" +
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].text, "データファイル「" +
                                    QString::fromStdString(dir_.file(kLearnFileName)) +
-                                   "\" is not usable: it could not be opened or prepared at "
-                                   "start-up.");
-    EXPECT_EQ(Lines(MainList()), QStringList{" "});
+                                   "」は使えません。起動時に開けなかったか、このプログラムのデータ"
+                                   "ファイルではありません。メニュー「データ」の「マスターの取り込"
+                                   "み…」で用意してください.");
+
+    // 初診料 in a procedure master file, chosen in the import's dialog.
+    const std::string master =
+        dir_.write("s.csv", Utf8ToSjis("\"0\",\"S\",\"111000110\",\"3\",\"初診料\",\"x\"\r\n"));
+    form1_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(master)}; };
+    notices_.clear();
+    QTest::mouseClick(Find<QWidget>(form1_, "client"), Qt::LeftButton); // nothing happens
+    Find<QAction>(form1_, "ImportMasters")->trigger();
+    ASSERT_EQ(notices_.size(), 1) << (errors_.size() > 1 ? errors_[1].text.toStdString() : "");
+    EXPECT_EQ(notices_[0], "マスターを取り込みました。\n診療行為（sinryoukoui）: 取り込み前 0 件、"
+                           "追加 1、更新 0、削除 0、取り込み後 1 件");
+    for (const char* name :
+         {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+    form1_->OpenFile(QString::fromStdString(Claim()));
+    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(MainList()->count(), 3);
+}
+
+TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
+    Start();
+    const std::string bad = dir_.write("bad.csv", "\"0\",\"Y\",\"12a\",\"3\",\"x\"\r\n");
+    form1_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(bad)}; };
+    form1_->ImportMastersClick();
+    ASSERT_EQ(errors_.size(), 1u);
+    // The command line's words, after the Japanese sentence.
+    EXPECT_EQ(errors_[0].text,
+              "取り込めませんでした。このファイルからは何も書き込んでいません。\n" +
+                  QString::fromStdString(bad) + ": line 1: code \"12a\" is not all digits.");
+    EXPECT_TRUE(notices_.empty());
+    TSQLiteDatabase masters(dir_.file(kMasterFileName));
+    EXPECT_EQ(masters.GetTable("SELECT count(*) FROM iyakuhin;").FieldAsString(0), "2");
+
+    // The indication file likewise, and the basic fees only when the user says yes.
+    const std::string indications = dir_.write("i.tsv", "620000002\t胃炎\n");
+    form1_->chooseIndicationFile = [&] { return QString::fromStdString(indications); };
+    form1_->ImportIndicationsClick();
+    ASSERT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].startsWith("効能効果を取り込みました。\n効能効果（spine）: "))
+        << notices_[0].toStdString();
+    int asked = 0;
+    form1_->askYesNo = [&](const QString&) { return ++asked, false; };
+    form1_->ExemptBasicFeesClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(notices_.size(), 1);
+}
+
+TEST_F(Windows, AFolderOfForeignFilesIsNamedAndNotWrittenInto) {
+    dir_.write(kLearnFileName, "");
+    Start();
+    QTRY_COMPARE(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].contains(QString::fromStdString(dir_.file(kLearnFileName)) +
+                                     ": the table brain is missing"))
+        << notices_[0].toStdString();
+    EXPECT_EQ(std::filesystem::file_size(dir_.path() / kLearnFileName), 0u);
+    EXPECT_EQ(Find<QLabel>(form1_, "DataDirLabel")->text(),
+              "データの場所: " + QString::fromStdString(dir_.path().string()));
 }
 
 TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
@@ -157,7 +221,7 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
     form1_->OpenFile(missing);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
-              "Cannot read the claim file \"" + missing + "\": No such file or directory.");
+              "レセプトファイル「" + missing + "」を読めません（No such file or directory）.");
     // Nothing of the previous file stays on show.
     EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8");
     EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "ソリネル");
@@ -166,8 +230,8 @@ TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
 
     form1_->ListBox1DblClick();
     ASSERT_EQ(errors_.size(), 2u);
-    EXPECT_EQ(errors_[1].text, "No patient is selected: open a claim file and choose a patient "
-                               "line first.");
+    EXPECT_EQ(errors_[1].text,
+              "患者が選ばれていません。レセプトファイルを開いて、患者の行を選んでください.");
     EXPECT_EQ(modals_, 0);
 
     EXPECT_TRUE(notices_.empty());
@@ -204,10 +268,10 @@ TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
     form1_->Core().Db().LearnDb->BeginTransaction(); // as a failure would have left it
     End();
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_EQ(
-        errors_[0].text,
-        QString::fromStdString(dir_.file(kLearnFileName)) +
-            ": Could not retrieve data \"VACUUM;\" : cannot VACUUM from within a transaction.");
+    EXPECT_EQ(errors_[0].text,
+              "データファイル「" + QString::fromStdString(dir_.file(kLearnFileName)) +
+                  "」の操作に失敗しました。\nCould not retrieve data \"VACUUM;\" : cannot VACUUM "
+                  "from within a transaction.");
 }
 
 // ---- Working through a month ------------------------------------------------------------------
