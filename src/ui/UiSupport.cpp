@@ -109,18 +109,21 @@ namespace {
 class ListActivation : public QObject {
 public:
     ListActivation(QListWidget* list, std::function<void()> handler, std::vector<int> keys)
-        : QObject(list), list_(list), handler_(std::move(handler)), keys_(std::move(keys)) {
+        : QObject(list), list_(list), viewport_(list->viewport()), handler_(std::move(handler)),
+          keys_(std::move(keys)) {
         list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
 protected:
+    // Events come also while the list is being destroyed: only the two events that matter are
+    // looked at, by the pointers kept, before anything of the list is asked.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == list_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (event->type() == QEvent::MouseButtonDblClick && watched == viewport_) {
             Queue();
             return false;
         }
-        if (watched == list_ && event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress && watched == list_) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) {
                 if (list_->currentRow() >= 0)
@@ -136,6 +139,7 @@ private:
     void Queue() { QMetaObject::invokeMethod(list_, handler_, Qt::QueuedConnection); }
 
     QListWidget* list_;
+    QWidget* viewport_;
     std::function<void()> handler_;
     std::vector<int> keys_;
 };
