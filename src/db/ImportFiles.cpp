@@ -56,6 +56,17 @@ std::vector<NumberedLine> SplitNumberedLines(std::string_view text) {
     return lines;
 }
 
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
 std::string ParseCsvLine(std::string_view line, PackedFields& out) {
     std::string& packed = out.packed;
     std::size_t i = 0;

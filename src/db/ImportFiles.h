@@ -62,6 +62,10 @@ struct PackedFields {
     }
 };
 
+// The fields of a tab-separated line, as views into it: the text before the first tab, between
+// tabs and after the last one (a line without a tab is one field).
+std::vector<std::string_view> SplitTabs(std::string_view line);
+
 // One line of comma-separated values: a field is either bare (no quote in it) or quoted, with
 // "" standing for a quote. Answers the reason for a malformed line, or "" with the fields
 // appended to `out`.

@@ -20,17 +20,6 @@ struct Indication {
     std::string text;
 };
 
-std::vector<std::string> SplitTabs(std::string_view line) {
-    std::vector<std::string> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.emplace_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 std::vector<Indication> ParseIndications(const std::filesystem::path& file,
                                          std::string_view bytes) {
     const std::string text = DecodeImportText(bytes);
@@ -43,7 +32,13 @@ std::vector<Indication> ParseIndications(const std::filesystem::path& file,
     for (const NumberedLine& l : lines) {
         std::vector<std::string> fields;
         try {
-            fields = tabs ? SplitTabs(l.text) : SplitCsvLine(l.text);
+            if (tabs) {
+                fields.clear();
+                for (const std::string_view f : SplitTabs(l.text))
+                    fields.emplace_back(f);
+            } else {
+                fields = SplitCsvLine(l.text);
+            }
         } catch (const std::invalid_argument& e) {
             FailAt(file, l.number, e.what());
         }

@@ -9,6 +9,7 @@
 #include "common/Sjis.h"
 #include "db/DataFiles.h"
 #include "db/DataSetup.h"
+#include "db/ImportFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 #include "learning/LearnedStatements.h"
@@ -101,17 +102,6 @@ std::string Unescape(std::string_view field, LearnedValue& out) {
     }
     out = std::move(value);
     return {};
-}
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos)
-            return fields;
-        start = tab + 1;
-    }
 }
 
 std::vector<LearnedRow> ReadRows(TSQLiteDatabase& db) {

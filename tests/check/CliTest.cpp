@@ -11,6 +11,7 @@
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "support/Fifo.h"
+#include "support/SmallData.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -55,19 +56,7 @@ protected:
     int started_ = 0;
 };
 
-const char* const kData = R"(
-[syoubyoumei]
-8830052 | 腰痛症
-[sinryoukoui]
-111000110 | 初診料
-[iyakuhin]
-620000001 | 鎮痛薬Ａ
-620000002 | 胃薬Ｂ
-[spine]
-620000001 | 腰痛症
-[musi]
-111000110SI- | 初診料
-)";
+const char* const kData = kSmallData;
 
 const char* const kClaim = "IR,1,13,1,1234567,,テスト医院\n"
                            "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"

@@ -23,6 +23,7 @@
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -129,18 +130,8 @@ Finished RunToEnd(const std::vector<std::string>& args, const fs::path& outDir) 
     return {status, cli.Out(), cli.Err(), Clock::now() - start};
 }
 
-// Every value of every row, ordered as the query orders it, one line per row.
 std::vector<std::string> Rows(const fs::path& file, const std::string& sql) {
-    TSQLiteDatabase db(file.string());
-    TSQLiteTable t = db.GetTable(sql);
-    std::vector<std::string> rows;
-    for (; !t.Eof(); t.Next()) {
-        std::string row;
-        for (int c = 0; c < t.ColCount(); ++c)
-            row += (c ? "|" : "") + t.FieldAsString(c);
-        rows.push_back(row);
-    }
-    return rows;
+    return RowsOf(file, sql);
 }
 
 void ExpectIntact(const fs::path& dir) {

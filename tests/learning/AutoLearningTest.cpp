@@ -7,6 +7,7 @@
 #include "db/SQLiteException.h"
 #include "learning/AutoLearning.h"
 #include "support/MessageOf.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
 
@@ -72,18 +73,7 @@ protected:
             core_, [&] { return file; }, [] {}, [] {});
     }
 
-    Rows Dump(const char* file, const std::string& sql) {
-        TSQLiteDatabase db(dir_.file(file));
-        TSQLiteTable t = db.GetTable(sql);
-        Rows rows;
-        for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-            std::string row;
-            for (int c = 0; c < t.ColCount(); ++c)
-                row += (c ? "|" : "") + t.FieldAsString(c);
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    Rows Dump(const char* file, const std::string& sql) { return RowsOf(dir_.file(file), sql); }
     Rows Scores() { return Dump(kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid"); }
     Rows Counts() { return Dump(kAutoStudyFileName, "SELECT * FROM CountIY ORDER BY rowid"); }
     Rows Links() { return Dump(kLearnFileName, "SELECT * FROM brain ORDER BY rowid"); }

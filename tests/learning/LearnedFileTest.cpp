@@ -5,6 +5,7 @@
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 #include "learning/LearnedFile.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -77,18 +78,11 @@ protected:
     TSQLiteDatabase Learn(const TempDir& dir) { return TSQLiteDatabase(dir.file(kLearnFileName)); }
 
     Rows Dump(const TempDir& dir) {
-        TSQLiteDatabase db = Learn(dir);
-        Rows rows;
-        for (const char* sql : {"SELECT 'brain', c1, c2, c3 FROM brain ORDER BY rowid;",
-                                "SELECT 'musi', c1, c2 FROM musi ORDER BY rowid;"}) {
-            TSQLiteTable t = db.GetTable(sql);
-            for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-                std::string row;
-                for (int c = 0; c < t.ColCount(); ++c)
-                    row += (c ? "|" : "") + (t.FieldIsNull(c) ? "<null>" : t.FieldAsString(c));
-                rows.push_back(row);
-            }
-        }
+        Rows rows = RowsOf(dir.file(kLearnFileName),
+                           "SELECT 'brain', c1, c2, c3 FROM brain ORDER BY rowid;", "<null>");
+        for (std::string& row : RowsOf(dir.file(kLearnFileName),
+                                       "SELECT 'musi', c1, c2 FROM musi ORDER BY rowid;", "<null>"))
+            rows.push_back(std::move(row));
         return rows;
     }
 

@@ -8,6 +8,7 @@
 #include "db/SQLiteException.h"
 #include "learning/Teaching.h"
 #include "support/MessageOf.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
 
@@ -21,18 +22,10 @@ protected:
 
     TSQLiteDatabase Learn() { return TSQLiteDatabase(dir_.file(kLearnFileName)); }
 
-    // A table's rows in insertion order, columns joined by "|", NULL as "<null>".
+    // A table's rows in insertion order, NULL as "<null>".
     Rows Dump(const std::string& table) {
-        TSQLiteDatabase db = Learn();
-        TSQLiteTable t = db.GetTable("SELECT * FROM " + table + " ORDER BY rowid;");
-        Rows rows;
-        for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-            std::string row;
-            for (int c = 0; c < t.ColCount(); ++c)
-                row += (c ? "|" : "") + (t.FieldIsNull(c) ? "<null>" : t.FieldAsString(c));
-            rows.push_back(row);
-        }
-        return rows;
+        return RowsOf(dir_.file(kLearnFileName), "SELECT * FROM " + table + " ORDER BY rowid;",
+                      "<null>");
     }
 
     void Exec(const std::string& sql) { Learn().ExecSQL(sql); }

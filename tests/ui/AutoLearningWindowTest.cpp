@@ -1,4 +1,5 @@
 #include "common/Sjis.h"
+#include "support/Rows.h"
 #include "ui/Autostu.h"
 #include "ui/WindowsFixture.h"
 
@@ -46,14 +47,7 @@ protected:
         return out;
     }
 
-    Rows Stored(const char* file, const std::string& sql) {
-        TSQLiteDatabase db(dir_.file(file));
-        TSQLiteTable t = db.GetTable(sql);
-        Rows rows;
-        for (int r = 0; r < t.RowCount(); ++r, t.Next())
-            rows.push_back(t.FieldAsString(0));
-        return rows;
-    }
+    Rows Stored(const char* file, const std::string& sql) { return RowsOf(dir_.file(file), sql); }
 
     Tu5* u5_ = nullptr;
     QString learnFile_;

@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 
 #include "common/Sjis.h"
+#include "support/Rows.h"
 #include "ui/Gakusyuu.h"
 #include "ui/Help.h"
 #include "ui/Naiyou.h"
@@ -47,18 +48,7 @@ protected:
     // Waits until `count` windows have been shown modally in all.
     void WaitShown(int count) { QTRY_COMPARE(static_cast<int>(shown_.size()), count); }
 
-    Rows Learned(const std::string& sql) {
-        TSQLiteDatabase db(dir_.file(kLearnFileName));
-        TSQLiteTable t = db.GetTable(sql);
-        Rows rows;
-        for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-            std::string row;
-            for (int c = 0; c < t.ColCount(); ++c)
-                row += (c ? "|" : "") + t.FieldAsString(c);
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    Rows Learned(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql); }
 };
 
 TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {

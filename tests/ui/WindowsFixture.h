@@ -16,25 +16,14 @@
 #include "dataset/DataSet.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
+#include "support/SmallData.h"
 #include "support/TempDir.h"
 #include "ui/Kobetu.h"
 
 // Readable failure output for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-inline const char* const kData = R"(
-[syoubyoumei]
-8830052 | 腰痛症
-[sinryoukoui]
-111000110 | 初診料
-[iyakuhin]
-620000001 | 鎮痛薬Ａ
-620000002 | 胃薬Ｂ
-[spine]
-620000001 | 腰痛症
-[musi]
-111000110SI- | 初診料
-)";
+inline const char* const kData = kSmallData;
 
 inline const char* const kClaim = "IR,1,13,1,1234567,,テスト医院\n"
                                   "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
