@@ -221,10 +221,8 @@ void TForm1::ListBox1DblClick() {
 
 void TForm1::N3Click() {
     RunHandler(errors_, [&] {
-        if (!brain_)
-            return;
-        brain_->Reprint();
-        showModal(*brain_);
+        if (brain_)
+            brain_->ShowReviewed();
     });
 }
 

@@ -171,10 +171,8 @@ void TForm2::StudyTO() { Study(ListBox5, ItemKind::Material); }
 
 void TForm2::N3Click() {
     RunHandler(host_.Errors(), [&] {
-        if (!brain_)
-            return;
-        brain_->Reprint();
-        host_.ShowModal(*brain_);
+        if (brain_)
+            brain_->ShowReviewed();
     });
 }
 

@@ -62,6 +62,11 @@ void TBrain::Reprint() {
     show();
 }
 
+void TBrain::ShowReviewed() {
+    Reprint();
+    host_.ShowModal(*this);
+}
+
 void TBrain::ListBox1DblClick() {
     RunHandler(host_.Errors(), [&] {
         const int k = ListBox1->currentRow();

@@ -23,6 +23,8 @@ public:
 
     // Refills BrainKeys and both lists. Raises on a failure, with what was read before it shown.
     void Reprint();
+    // "学習データの確認" of either window: Reprint, then shown modally.
+    void ShowReviewed();
 
     // Handlers.
     void ListBox1DblClick();
