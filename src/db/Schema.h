@@ -13,9 +13,9 @@ namespace schema {
 struct Master {
     char kind; // column 2 of the official files: Y, S, B, T
     const char* table;
-    const char* label; // what the table holds, for people
-    int nameColumn;    // the lookups read it, so a table always has it
-    const char* index; // the statement that start-up runs
+    const char* label;           // what the table holds, for people
+    int nameColumn;              // the lookups read it, so a table always has it
+    const char* index;           // the statement that start-up runs
     std::size_t officialColumns; // of the published full file; an empty table gets these
 };
 extern const Master kMasters[4];
