@@ -2,12 +2,9 @@
 //
 //   sorinel [--data-dir DIR] [--site-base URL] [FILE]
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
-#include <QTranslator>
 
 #include <iostream>
 #include <optional>
@@ -55,13 +52,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
-    // Qt's own dialogs (files, buttons of the message boxes) speak Japanese like the windows,
-    // whatever the system's language.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    QTranslator qtJapanese;
-    if (qtJapanese.load(QStringLiteral("qtbase_ja"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtJapanese);
+    UseJapaneseForQt();
 
     std::optional<std::filesystem::path> given;
     QString siteBase = WebPages::FromSettings();

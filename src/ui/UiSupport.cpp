@@ -1,12 +1,16 @@
 #include "UiSupport.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 
 #include <algorithm>
 #include <vector>
@@ -35,6 +39,18 @@ QFont TahomaFont(int pixelSize) {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(pixelSize);
     return font;
+}
+
+bool UseJapaneseForQt() {
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    static QTranslator translator; // lives as long as the application
+    if (!translator.isEmpty())
+        return true;
+    if (!translator.load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
 }
 
 QString ApplicationTitle() { return QStringLiteral("ソリネル"); }

@@ -27,6 +27,12 @@ QFont JapaneseProportionalFont(int pixelSize);
 // The windows' own font: Tahoma at the given pixel size.
 QFont TahomaFont(int pixelSize);
 
+// Qt's own dialogs (files, the buttons of the message boxes) in Japanese like the windows,
+// whatever the system's language: Qt's Japanese translation (qt6-translations-l10n) is
+// installed into the application and Japanese made the default locale. Answers whether the
+// translation was found.
+bool UseJapaneseForQt();
+
 // The title of every error box.
 QString ApplicationTitle();
 // "ソリネル0.2.8": the main window's caption and the about window's version.

@@ -1,6 +1,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QScreen>
@@ -606,6 +607,21 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterIt) {
     };
     for (const auto& [message, text] : cases)
         EXPECT_EQ(ErrorBoxText(message), text) << message.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(QtInJapanese, MessageBoxButtonsSpeakJapanese) {
+    ASSERT_TRUE(UseJapaneseForQt()) << "qtbase_ja is missing: scripts/deps.sh installs "
+                                       "qt6-translations-l10n";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith("はい"))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().startsWith("キャンセル"))
+        << box.button(QMessageBox::Cancel)->text().toStdString();
 }
 
 } // namespace
