@@ -298,9 +298,10 @@ int Init(const Options& o) {
               << '\n';
     for (const std::string& line : made)
         std::cout << "made " << line << '\n';
-    for (const DataFileProblem& p : CheckDataFiles(o.dataDir))
+    const std::vector<DataFileProblem> problems = CheckDataFiles(o.dataDir);
+    for (const DataFileProblem& p : problems)
         std::cerr << DescribeProblem(o.dataDir, p) << '\n';
-    return CheckDataFiles(o.dataDir).empty() ? 0 : 2;
+    return problems.empty() ? 0 : 2;
 }
 
 int ExemptBasics(const Options& o) {

@@ -25,3 +25,11 @@ std::string NumberField(std::string_view text, std::size_t spaces, std::size_t k
         return std::string(text);
     return PadCutRight(text, spaces, keep);
 }
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}

@@ -12,6 +12,8 @@ std::string LeftStr(std::string_view text, std::size_t n);
 std::string RightStr(std::string_view text, std::size_t n);
 // A name field: text followed by `spaces` blanks, cut to its first `keep` bytes.
 std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep);
+// The text with its ASCII letters in lower case (SQLite compares names so); other bytes stay.
+std::string AsciiLower(std::string_view text);
 // A number field: `spaces` blanks followed by text, keeping its last `keep` bytes.
 std::string PadCutRight(std::string_view text, std::size_t spaces, std::size_t keep);
 // A number field that never cuts the number: PadCutRight when the text fits in `keep` bytes, so

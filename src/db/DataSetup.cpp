@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <stdexcept>
 
+#include "common/ByteText.h"
 #include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
@@ -44,12 +44,6 @@ std::vector<FileTables> Files() {
     for (const char* index : statements::kAutoStudyIndexes)
         statistics.create.push_back(index);
     return {masters, learn, indications, statistics};
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool Exists(const std::filesystem::path& p) {
@@ -107,9 +101,9 @@ std::vector<DataFileProblem> Check(const std::filesystem::path& dir,
             TSQLiteTable t = db.GetTable("SELECT name FROM sqlite_master WHERE type = 'table';");
             std::set<std::string> have;
             for (int r = 0; r < t.RowCount(); ++r, t.Next())
-                have.insert(Lower(t.FieldAsString(0)));
+                have.insert(AsciiLower(t.FieldAsString(0)));
             for (const std::string& table : f.tables) {
-                if (!have.count(Lower(table))) {
+                if (!have.count(AsciiLower(table))) {
                     problems.push_back({f.file, table, ""});
                     break;
                 }

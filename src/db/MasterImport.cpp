@@ -1,7 +1,6 @@
 #include "MasterImport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <unordered_set>
 
@@ -130,18 +129,10 @@ std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileCo
     const std::string table = m.table;
     const std::size_t want =
         std::max<std::size_t>(fileColumns, static_cast<std::size_t>(m.nameColumn));
-    TSQLiteTable info = db.GetTable("PRAGMA table_info(" + table + ");");
-    if (info.RowCount() == 0) {
+    const std::set<std::string> have = schema::ColumnNamesOf(db, table);
+    if (have.empty()) {
         db.ExecSQL(schema::CreateMasterTable(table, want));
     } else {
-        std::unordered_set<std::string> have;
-        const int name = info.FieldIndex("name");
-        for (; !info.Eof(); info.Next()) {
-            std::string n = info.FieldAsString(name);
-            std::transform(n.begin(), n.end(), n.begin(),
-                           [](unsigned char ch) { return std::tolower(ch); });
-            have.insert(n);
-        }
         for (std::size_t c = 1; c <= want; ++c)
             if (!have.count("c" + std::to_string(c)))
                 db.ExecSQL(schema::AddMasterColumn(table, c));

@@ -1,6 +1,8 @@
 #include "Schema.h"
 
 #include "Statements.h"
+#include "common/ByteText.h"
+#include "db/SQLiteDatabase.h"
 
 namespace schema {
 
@@ -25,6 +27,17 @@ std::string ColumnDefinition(std::size_t column) {
 }
 
 } // namespace
+
+std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table) {
+    TSQLiteTable info = db.GetTable("PRAGMA table_info(" + std::string(table) + ");");
+    std::set<std::string> names;
+    if (info.RowCount() == 0)
+        return names;
+    const int name = info.FieldIndex("name");
+    for (; !info.Eof(); info.Next())
+        names.insert(AsciiLower(info.FieldAsString(name)));
+    return names;
+}
 
 std::string CreateMasterTable(std::string_view table, std::size_t columns) {
     std::string create = "CREATE TABLE " + std::string(table) + " (";

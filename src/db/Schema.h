@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
 // The tables of the four database files as this system creates them: the importers, the
 // data-set tool, the benchmark generator and the tests all make their files from here.
 // Table and column names reach statement texts only from here, never from a file.
+class TSQLiteDatabase;
+
 namespace schema {
 
 // A code master of analyzE3.dll and the official master file that fills it.
@@ -30,6 +33,9 @@ inline constexpr std::size_t kShortMasterColumns = 6;
 std::string CreateMasterTable(std::string_view table, std::size_t columns);
 // "ALTER TABLE <table> ADD COLUMN c<column> …", typed as CreateMasterTable types it.
 std::string AddMasterColumn(std::string_view table, std::size_t column);
+
+// The names of a table's columns, in lower case (none when the table is missing).
+std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table);
 
 inline constexpr const char* kCreateBrain =
     "CREATE TABLE IF NOT EXISTS brain (c1 TEXT, c2 TEXT, c3 TEXT);";

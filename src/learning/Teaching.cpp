@@ -7,17 +7,11 @@
 #include "db/DataFiles.h"
 #include "db/DataSetup.h"
 #include "db/SQLiteDatabase.h"
+#include "db/Schema.h"
 #include "db/Transaction.h"
 #include "learning/LearnedStatements.h"
 
 namespace {
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 struct KindInfo {
     const std::vector<std::string> CurrentClaim::*codes;
@@ -129,11 +123,7 @@ void DeleteExemptions(const std::filesystem::path& dataDir, const std::string& s
 int ExemptBasicFees(const std::filesystem::path& dir) {
     RequireDataFiles(dir, {kMasterFileName, kLearnFileName});
     TSQLiteDatabase masters((dir / kMasterFileName).string());
-    TSQLiteTable columns = masters.GetTable("PRAGMA table_info(sinryoukoui);");
-    bool section = false;
-    for (int r = 0; r < columns.RowCount(); ++r, columns.Next())
-        section = section || LowerAscii(columns.FieldAsString(columns.FieldIndex("name"))) == "c85";
-    if (!section)
+    if (!schema::ColumnNamesOf(masters, "sinryoukoui").count("c85"))
         throw std::runtime_error(
             (dir / kMasterFileName).string() +
             ": the procedure master has no column c85 (the section of the fee schedule): import "
