@@ -102,16 +102,18 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
         started = true;
         core.SetStraightforward(request.straightforward);
         VerdictPrinter verdicts(core, print, err, request.claimFile);
-        verdicts.quiet = request.csv;
-        core.OpenPass(request.claimFile, verdicts);
-        status = verdicts.anyUnbacked ? 1 : 0;
         if (request.csv) {
-            // The status follows the CSV's own reading, which may have learned more links.
-            bool anyUnbacked = false;
-            out << ResultCsv(core,
-                             [&](int, int unbacked) { anyUnbacked = anyUnbacked || unbacked > 0; });
-            status = anyUnbacked ? 1 : 0;
+            // The CSV reads every patient as the view does, which checks it as the open pass
+            // would (and learns the same links): one pass is enough.
+            verdicts.quiet = true;
+            core.LoadFile(request.claimFile);
+            verdicts.FileLoaded();
+            out << ResultCsv(
+                core, [&](int index, int unbacked) { verdicts.PatientChecked(index, unbacked); });
+        } else {
+            core.OpenPass(request.claimFile, verdicts);
         }
+        status = verdicts.anyUnbacked ? 1 : 0;
         if (core.File().PatientCount() == 0) {
             // 0 would say every patient is "○": a picture or a master file is no clean claim.
             out.flush();
