@@ -12,9 +12,8 @@
 
 #include "common/Sjis.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
+#include "data/DataFiles.h"
 #include "db/SQLiteDatabase.h"
-#include "db/Schema.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ void WriteMasters(const std::filesystem::path& dir, std::vector<Master>& masters
     TSQLiteDatabase db((dir / kMasterFileName).string());
     db.BeginTransaction();
     for (Master& m : masters) {
-        db.ExecSQL(schema::CreateMasterTable(m.table, schema::kShortMasterColumns));
+        db.ExecSQL(masters::CreateMasterTable(m.table, masters::kShortMasterColumns));
         const std::string insert =
             std::string("INSERT INTO ") + m.table + " VALUES ('0', ?, ?, ?, ?, ?);";
         for (int i = 0; i < m.rows; ++i) {
@@ -117,7 +116,7 @@ int main(int argc, char** argv) {
         // Indications name a few diseases, popular ones more often, among other words.
         TSQLiteDatabase db((dir / kIndicationFileName).string());
         db.BeginTransaction();
-        db.ExecSQL(schema::kCreateSpine);
+        db.ExecSQL(indications::kCreateSpine);
         for (int i = 0; i < kIndications; ++i) {
             std::string text = Name(Uniform(4, 12));
             for (int k = Uniform(1, 5); k > 0; --k)
@@ -131,8 +130,8 @@ int main(int argc, char** argv) {
     {
         TSQLiteDatabase db((dir / kLearnFileName).string());
         db.BeginTransaction();
-        db.ExecSQL(schema::kCreateBrain);
-        db.ExecSQL(schema::kCreateMusi);
+        db.ExecSQL(learned::kCreateBrain);
+        db.ExecSQL(learned::kCreateMusi);
         const char* tags[] = {"SI-", "IY-", "TO-"};
         const Master* items[] = {&procedures, &drugs, &materials};
         for (int i = 0; i < kLinks; ++i) {
@@ -152,8 +151,8 @@ int main(int argc, char** argv) {
     }
     {
         TSQLiteDatabase db((dir / kAutoStudyFileName).string());
-        db.ExecSQL(schema::kCreateAuto);
-        db.ExecSQL(schema::kCreateCountIY);
+        db.ExecSQL(statistics::kCreateAuto);
+        db.ExecSQL(statistics::kCreateCountIY);
     }
 
     std::string claim = "IR,1,13,1,1310000000,,ベンチ総合病院,202410,00,0312345678\n";

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "learning/AutoLearning.h"
-#include "learning/LearnRun.h"
+#include "app/cli/LearnCommands.h"
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";

@@ -4,7 +4,7 @@
 //   sorinel-bench-straightforward DATADIR FILE
 #include <iostream>
 
-#include "check/CheckRun.h"
+#include "app/cli/CheckCommand.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

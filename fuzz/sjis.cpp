@@ -15,20 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // As Shift_JIS: every byte gives some character, "?" for those that are none.
     const std::string utf8 = SjisToUtf8(bytes);
-    FUZZ_CHECK(IsWellFormedBmpUtf8(utf8));
+    FUZZ_CHECK(IsWellFormedUtf8(utf8));
     FUZZ_CHECK(utf8.size() >= (size + 1) / 2 && utf8.size() <= 3 * size);
     const std::string sjis = Utf8ToSjis(utf8);
     FUZZ_CHECK(SjisToUtf8(sjis) == utf8);
     FUZZ_CHECK(Utf8ToSjis(SjisToUtf8(sjis)) == sjis);
 
-    // As UTF-8: the whole value or nothing.
+    // As UTF-8: never more bytes, nothing dropped whole, and what came out stays as it is.
     const std::string fromUtf8 = Utf8ToSjis(bytes);
-    if (!IsWellFormedBmpUtf8(bytes)) {
-        FUZZ_CHECK(fromUtf8.empty());
-    } else {
-        FUZZ_CHECK(fromUtf8.size() <= size);
-        FUZZ_CHECK(fromUtf8.empty() == bytes.empty());
-        FUZZ_CHECK(Utf8ToSjis(SjisToUtf8(fromUtf8)) == fromUtf8);
-    }
+    FUZZ_CHECK(fromUtf8.size() <= size);
+    FUZZ_CHECK(fromUtf8.empty() == bytes.empty());
+    FUZZ_CHECK(Utf8ToSjis(SjisToUtf8(fromUtf8)) == fromUtf8);
     return 0;
 }

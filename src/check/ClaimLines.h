@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "claim/CurrentClaim.h"
+#include "claim/Claim.h"
 
 // The lines the windows show, laid out in bytes of Shift_JIS for a font in which a double-byte
 // character is two half-width cells wide. The command line prints the same lines. A number
@@ -11,16 +11,15 @@
 // number would read as a different, plausible one.
 
 // Chart number, one blank, the name padded and cut to 20 bytes, then "○" or "病名もれ".
-std::string VerdictLine(const std::string& chartNo, const std::string& patientName, int unbacked);
+std::string VerdictLine(const std::string& chartNo, std::string_view patientName, int unbacked);
+
+// The individual view's lists.
+std::vector<std::string> BasicInfoLines(const Claim& claim);
+std::vector<std::string> DiseaseLines(const Claim& claim);
 
 // An item list of the individual view and the line to select: the first unbacked one, or -1.
 struct ItemLines {
     std::vector<std::string> lines;
     int selected = -1;
 };
-
-std::vector<std::string> PrintBasic(const CurrentClaim& claim);
-std::vector<std::string> PrintSY(const CurrentClaim& claim);
-ItemLines PrintSI(const CurrentClaim& claim);
-ItemLines PrintIY(const CurrentClaim& claim);
-ItemLines PrintTO(const CurrentClaim& claim);
+ItemLines ItemListLines(const Claim& claim, ItemKind kind);

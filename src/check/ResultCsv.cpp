@@ -1,16 +1,27 @@
 #include "ResultCsv.h"
 
-#include "check/ReceCore.h"
+#include <optional>
+
+#include "check/Check.h"
+#include "check/Lookups.h"
 #include "common/Sjis.h"
+#include "data/Session.h"
 
 namespace {
 
 // A number of the claim as it stands; "." is the list's stand-in for an empty field.
 std::string Number(const std::string& value) { return value == "." ? "" : SjisToUtf8(value); }
 
-const std::string& At(const std::vector<std::string>& list, size_t i) {
-    static const std::string empty;
-    return i < list.size() ? list[i] : empty;
+const char* KindWord(ItemKind kind) {
+    switch (kind) {
+    case ItemKind::Procedure:
+        return "SI";
+    case ItemKind::Drug:
+        return "IY";
+    case ItemKind::Material:
+        break;
+    }
+    return "TO";
 }
 
 class Rows {
@@ -42,34 +53,28 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
-std::string ResultCsv(ReceCore& core, const std::function<void(int index, int unbacked)>& checked) {
+std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
+                      const std::function<void(int index, const Claim& claim)>& checked) {
     Rows rows;
     rows.Add({"カルテ番号", "氏名", "判定", "種別", "コード", "名称", "点数", "回数"});
-    ReadBatch batch(core.Db());
-    for (int p = 0; p < core.File().PatientCount(); ++p) {
-        const int unbacked = core.ReadPatientForView(p);
+    std::optional<ReadBatch> batch;
+    if (!lookups.Straightforward())
+        batch.emplace(lookups.Session());
+    for (int p = 0; p < file.PatientCount(); ++p) {
+        const Claim c = ReadPatientForView(file, p, lookups);
         if (checked)
-            checked(p, unbacked);
-        const CurrentClaim& c = core.Claim();
-        const std::string chart = SjisToUtf8(c.ChartNo);
-        const std::string name = SjisToUtf8(c.PatientName);
-        if (unbacked <= 0) {
+            checked(p, c);
+        const std::string chart = SjisToUtf8(c.chartNo);
+        const std::string name = SjisToUtf8(c.patientName);
+        if (c.UnbackedCount() == 0) {
             rows.Add({chart, name, "○", "", "", "", "", ""});
             continue;
         }
-        const auto items = [&](const char* kind, const std::vector<std::string>& codes,
-                               const std::vector<std::string>& names,
-                               const std::vector<std::string>& points,
-                               const std::vector<std::string>& counts, const TInt32List& missing) {
-            for (size_t i = 0; i < codes.size(); ++i)
-                if (static_cast<int>(i) < missing.Count() && missing[static_cast<int>(i)] == 1)
-                    rows.Add({chart, name, "病名もれ", kind, SjisToUtf8(codes[i]),
-                              SjisToUtf8(At(names, i)), Number(At(points, i)),
-                              Number(At(counts, i))});
-        };
-        items("SI", c.SiCodes, c.SiNames, c.SiPoints, c.SiCounts, c.SiMissing);
-        items("IY", c.IyCodes, c.IyNames, c.IyPoints, c.IyCounts, c.IyMissing);
-        items("TO", c.ToCodes, c.ToNames, c.ToPoints, c.ToCounts, c.ToMissing);
+        for (const ItemKind kind : kItemKinds)
+            for (const ClaimItem& item : c.Items(kind))
+                if (item.unbacked)
+                    rows.Add({chart, name, "病名もれ", KindWord(kind), SjisToUtf8(item.code),
+                              SjisToUtf8(item.name), Number(item.points), Number(item.count)});
     }
     return rows.text;
 }

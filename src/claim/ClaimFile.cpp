@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "common/FileBytes.h"
 #include "common/Sjis.h"
@@ -87,23 +88,76 @@ bool ConvertUtf8Claim(std::string& bytes) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    bytes = Utf8TextToSjis(text);
+    bytes = Utf8ToSjis(text);
     return true;
 }
 
-TextLines LoadClaimLines(const std::string& path, bool* fromUtf8) {
-    std::string bytes;
-    try {
-        bytes = ReadWholeFile(path);
-    } catch (const FileReadError& e) {
-        throw ClaimFileError(path, e.what());
+std::string_view FieldAt(std::string_view line, std::size_t position) {
+    if (position >= static_cast<std::size_t>(kFieldCount))
+        return {};
+    std::size_t start = 0;
+    for (std::size_t p = 0; p < position; ++p) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos)
+            return {};
+        start = comma + 1;
     }
-    const bool converted = ConvertUtf8Claim(bytes);
-    if (fromUtf8)
-        *fromUtf8 = converted;
+    const std::size_t end = std::min(line.find(',', start), line.size());
+    return line.substr(start, end - start);
+}
+
+ClaimFile::ClaimFile(TextLines lines, std::string path, bool fromUtf8)
+    : lines_(std::move(lines)), path_(std::move(path)), fromUtf8_(fromUtf8) {
+    if (lines_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw ClaimFileError(path_, "it has too many lines");
+    for (std::size_t n = 0; n < lines_.size(); ++n) {
+        const std::string_view line = lines_[n];
+        if (line.starts_with("RE,") || line == "RE")
+            patientLines_.push_back(static_cast<std::uint32_t>(n));
+    }
+}
+
+ClaimFile ClaimFile::FromBytes(std::string bytes, std::string path) {
+    const bool fromUtf8 = ConvertUtf8Claim(bytes);
     try {
-        return SplitLines(std::move(bytes));
+        return ClaimFile(SplitLines(std::move(bytes)), path, fromUtf8);
     } catch (const std::length_error& e) {
         throw ClaimFileError(path, e.what());
     }
+}
+
+ClaimFile ClaimFile::Load(const std::string& path) {
+    try {
+        return FromBytes(ReadWholeFile(path), path);
+    } catch (const FileReadError& e) {
+        throw ClaimFileError(path, e.what());
+    }
+}
+
+std::size_t ClaimFile::Checked(int index) const {
+    if (index < 0 || index >= PatientCount())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return static_cast<std::size_t>(index);
+}
+
+std::string_view ClaimFile::PatientName(int index) const {
+    return FieldAt(lines_[patientLines_[Checked(index)]], 4);
+}
+
+std::size_t ClaimFile::FirstLine(int index) const { return patientLines_[Checked(index)]; }
+
+std::size_t ClaimFile::EndLine(int index) const {
+    const std::size_t i = Checked(index);
+    return i + 1 < patientLines_.size() ? patientLines_[i + 1] : lines_.size();
+}
+
+std::string ClaimFile::SummaryText() const {
+    return std::to_string(lines_.size()) + SJIS("行") + std::to_string(patientLines_.size()) +
+           SJIS("人分");
+}
+
+std::string ClaimFile::TitleField() const {
+    if (lines_.empty())
+        return {};
+    return std::string(FieldAt(lines_[0], 6));
 }

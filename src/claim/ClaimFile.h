@@ -58,7 +58,47 @@ TextLines SplitLines(std::string bytes);
 // and the answer is true. Any other bytes stay exactly as they are.
 bool ConvertUtf8Claim(std::string& bytes);
 
-// Reads the whole file as bytes and splits it into lines, with no change of encoding but the
-// one of ConvertUtf8Claim; *fromUtf8 (when given) says whether that happened. Raises
-// ClaimFileError.
-TextLines LoadClaimLines(const std::string& path, bool* fromUtf8 = nullptr);
+// A loaded claim file: its lines as read (converted from UTF-8 where ConvertUtf8Claim did) and
+// its patient index. Patient i is the i-th RE line of the file; its records are the lines after
+// it up to the next patient's RE line, the last patient's up to the end of the file. Whoever
+// loads a file owns it: a pass, a window or a command reads its own and nobody else's.
+class ClaimFile {
+public:
+    // No line and no patient.
+    ClaimFile() = default;
+    // Reads the whole file as bytes and indexes it. Raises ClaimFileError.
+    static ClaimFile Load(const std::string& path);
+    // The same from bytes as a file would hold them; `path` serves the messages only.
+    static ClaimFile FromBytes(std::string bytes, std::string path = {});
+
+    const std::string& Path() const { return path_; }
+    // Whether the file was UTF-8 and was read converted to Shift_JIS: the user is told, since
+    // the file is not as the claims system writes it.
+    bool FromUtf8() const { return fromUtf8_; }
+    const TextLines& Lines() const { return lines_; }
+
+    int PatientCount() const { return static_cast<int>(patientLines_.size()); }
+    // Position 4 of patient i's RE line, a view into the loaded bytes. Raises std::out_of_range
+    // for an index outside 0 .. PatientCount() - 1, as FirstLine and EndLine do.
+    std::string_view PatientName(int index) const;
+    // Patient i's RE line, and the line after its last record line.
+    std::size_t FirstLine(int index) const;
+    std::size_t EndLine(int index) const;
+
+    // "<lines>行<patients>人分".
+    std::string SummaryText() const;
+    // Position 6 of the header record on line 0 (empty for an empty file).
+    std::string TitleField() const;
+
+private:
+    ClaimFile(TextLines lines, std::string path, bool fromUtf8);
+    std::size_t Checked(int index) const;
+
+    TextLines lines_;
+    std::string path_;
+    bool fromUtf8_ = false;
+    std::vector<std::uint32_t> patientLines_; // the RE line of every patient
+};
+
+// The text at position `position` of a record line, as Explode would give it, as a view.
+std::string_view FieldAt(std::string_view line, std::size_t position);

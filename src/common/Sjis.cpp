@@ -113,36 +113,6 @@ bool IsWellFormedUtf8(std::string_view text) {
     return true;
 }
 
-std::string Utf8TextToSjis(std::string_view utf8) {
-    if (!IsWellFormedUtf8(utf8))
-        return {};
-    std::string out;
-    out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        // The longest run of characters of at most three bytes converts in one call.
-        size_t run = 0;
-        for (size_t n; run < utf8.size() && (n = BmpCharLength(utf8.substr(run))) != 0;)
-            run += n;
-        out += Utf8ToSjis(utf8.substr(0, run));
-        utf8.remove_prefix(run);
-        if (!utf8.empty()) {
-            out.push_back(kSubstitute);
-            utf8.remove_prefix(AstralCharLength(utf8));
-        }
-    }
-    return out;
-}
-
-bool IsWellFormedBmpUtf8(std::string_view text) {
-    while (!text.empty()) {
-        const size_t n = BmpCharLength(text);
-        if (n == 0)
-            return false;
-        text.remove_prefix(n);
-    }
-    return true;
-}
-
 std::string SjisToUtf8(std::string_view sjis) {
     std::string out;
     out.reserve(sjis.size() * 3 / 2);
@@ -158,13 +128,24 @@ std::string SjisToUtf8(std::string_view sjis) {
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
-    if (!IsWellFormedBmpUtf8(utf8))
-        return {};
     std::string out;
     out.reserve(utf8.size());
-    while (ToSjis().Run(utf8, out) != 0) {
-        out.push_back(kSubstitute);
-        utf8.remove_prefix(std::max<size_t>(1, BmpCharLength(utf8)));
+    while (!utf8.empty()) {
+        // The longest run of characters of at most three bytes converts in one call; iconv
+        // knows no CP932 form for anything longer.
+        std::size_t run = 0;
+        for (std::size_t n; run < utf8.size() && (n = BmpCharLength(utf8.substr(run))) != 0;)
+            run += n;
+        std::string_view bmp = utf8.substr(0, run);
+        while (ToSjis().Run(bmp, out) != 0) {
+            out.push_back(kSubstitute);
+            bmp.remove_prefix(std::max<std::size_t>(1, BmpCharLength(bmp)));
+        }
+        utf8.remove_prefix(run);
+        if (!utf8.empty()) {
+            out.push_back(kSubstitute);
+            utf8.remove_prefix(std::max<std::size_t>(1, AstralCharLength(utf8)));
+        }
     }
     return out;
 }

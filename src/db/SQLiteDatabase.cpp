@@ -72,14 +72,27 @@ std::optional<TSQLiteTable::Value> Fetch(sqlite3_stmt* stmt, int column,
         return TSQLiteTable::Value(TSQLiteTable::Blob{std::move(bytes)});
     }
     default: {
-        // Read as a C string: a text value ends at its first zero byte.
+        // Kept with its length; FieldAsString shows it up to its first zero byte.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return TSQLiteTable::Value(std::string(text ? text : ""));
+        const int size = sqlite3_column_bytes(stmt, column);
+        return TSQLiteTable::Value(
+            text ? std::string(text, static_cast<std::size_t>(size)) : std::string());
     }
     }
 }
 
+int g_defaultBusyTimeoutMs = kBusyTimeoutMs;
+
 } // namespace
+
+int DefaultBusyTimeoutMs() { return g_defaultBusyTimeoutMs; }
+
+void SetDefaultBusyTimeoutMs(int milliseconds) { g_defaultBusyTimeoutMs = milliseconds; }
+
+bool ESQLiteException::InUse() const {
+    const int primary = code_ & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 void TSQLiteDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
@@ -118,9 +131,9 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) 
         const std::string reason = db_ ? sqlite3_errmsg(db_.get()) : "unknown error";
         db_.reset();
         throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason,
-                               utf8Path);
+                               utf8Path, rc);
     }
-    SetBusyTimeout(kBusyTimeoutMs);
+    SetBusyTimeout(DefaultBusyTimeoutMs());
     // Members are destroyed when the constructor throws, so a failing pragma closes the
     // connection and finalizes its statements by itself.
     ExecSQL(statements::kSynchronousNormal);
@@ -137,7 +150,8 @@ std::string TSQLiteDatabase::Reason() const {
 }
 
 void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
-    throw ESQLiteException(StatementMessage(context, sql, Reason()), path_);
+    throw ESQLiteException(StatementMessage(context, sql, Reason()), path_,
+                           sqlite3_extended_errcode(db_.get()));
 }
 
 TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
@@ -173,6 +187,9 @@ void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::str
                                    SQLITE_STATIC);
         else if (const auto* number = std::get_if<std::int64_t>(&value))
             rc = sqlite3_bind_int64(stmt, index, *number);
+        else if (const auto* blob = std::get_if<SqlParam::BlobBytes>(&value))
+            rc = sqlite3_bind_blob(stmt, index, blob->bytes.data(),
+                                   static_cast<int>(blob->bytes.size()), SQLITE_STATIC);
         else
             rc = sqlite3_bind_null(stmt, index);
         if (rc != SQLITE_OK)
@@ -232,7 +249,8 @@ bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
         return false;
     if (rc == SQLITE_BUSY)
         throw ESQLiteException(
-            StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"), path_);
+            StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"), path_,
+            SQLITE_BUSY);
     if (rc != SQLITE_ROW)
         Fail("Could not retrieve data", sql);
     return true;

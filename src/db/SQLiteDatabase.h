@@ -17,14 +17,19 @@ struct sqlite3_stmt;
 // still ends in the usual failure message.
 inline constexpr int kBusyTimeoutMs = 5000;
 
+// The busy timeout every new connection of this process gets: kBusyTimeoutMs unless a test has
+// shortened it, so that its locks held on purpose are not waited out for seconds.
+int DefaultBusyTimeoutMs();
+void SetDefaultBusyTimeoutMs(int milliseconds);
+
 // One connection to an SQLite file. Statements are prepared once per text and reused (reset
 // and unbound before a result is handed out); every failure raises ESQLiteException whose
 // message names the statement text exactly as it was handed in, and whose file() is the path
 // this connection was opened on. A lock held elsewhere is waited for up to kBusyTimeoutMs,
-// set on every connection right after opening.
+// set on every connection right after opening (DefaultBusyTimeoutMs).
 class TSQLiteDatabase {
 public:
-    // Opens (creating an empty file when missing), sets the busy timeout and runs
+    // Opens (creating an empty file when missing), sets the default busy timeout and runs
     // "PRAGMA SYNCHRONOUS=NORMAL;" and "PRAGMA temp_store = MEMORY;". Raises
     // "Failed to open database "<path>" : <reason>".
     explicit TSQLiteDatabase(const std::string& utf8Path);

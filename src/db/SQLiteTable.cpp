@@ -60,10 +60,19 @@ std::string TSQLiteTable::FieldAsString(int column) const {
     struct Reader {
         std::string operator()(std::int64_t v) const { return std::to_string(v); }
         std::string operator()(double v) const { return FormatReal(v); }
-        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const std::string& v) const { return v.substr(0, v.find('\0')); }
         std::string operator()(const Blob& v) const { return v.bytes; }
     };
     return std::visit(Reader{}, *cell);
+}
+
+std::optional<std::string> TSQLiteTable::StoredText(int column) const {
+    const auto& cell = Cell(column);
+    if (!cell)
+        return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&*cell))
+        return *text;
+    return FieldAsString(column);
 }
 
 bool TSQLiteTable::Next() {

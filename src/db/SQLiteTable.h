@@ -40,6 +40,9 @@ public:
     // Whether the current row's value is NULL (FieldAsString reads it as the empty text). Raises
     // as FieldAsString does.
     bool FieldIsNull(int column) const;
+    // A text value exactly as stored, zero bytes included, or none for NULL: what binds back to
+    // find the same row. Raises as FieldAsString does.
+    std::optional<std::string> StoredText(int column) const;
 
     bool Next();
     bool Eof() const { return current_ >= rows_.size(); }

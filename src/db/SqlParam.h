@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
-// A value bound to a statement parameter: text (keys, UTF-8 names), a 64-bit integer (codes
-// compared with a numeric code column), or NULL.
+// A value bound to a statement parameter: text (keys, UTF-8 names, with their length), a
+// 64-bit integer (codes compared with a numeric code column), bytes as a blob, or NULL.
 class SqlParam {
 public:
-    using Value = std::variant<std::string, std::int64_t, std::monostate>;
+    struct BlobBytes {
+        std::string bytes;
+    };
+    using Value = std::variant<std::string, std::int64_t, std::monostate, BlobBytes>;
 
     static SqlParam Text(std::string text) {
         return SqlParam(std::in_place_type<std::string>, std::move(text));
@@ -19,6 +23,13 @@ public:
         return SqlParam(std::in_place_type<std::int64_t>, value);
     }
     static SqlParam Null() { return SqlParam(std::in_place_type<std::monostate>); }
+    static SqlParam Blob(std::string bytes) {
+        return SqlParam(std::in_place_type<BlobBytes>, BlobBytes{std::move(bytes)});
+    }
+    // A stored text as it was read back (StoredText), NULL for none.
+    static SqlParam Stored(const std::optional<std::string>& text) {
+        return text ? Text(*text) : Null();
+    }
 
     const Value& value() const { return value_; }
 

@@ -6,12 +6,15 @@
 #include <map>
 #include <optional>
 
-#include "check/LookupStatements.h"
+#include "check/Check.h"
+#include "check/Lookups.h"
+#include "claim/ClaimFile.h"
 #include "common/Sjis.h"
-#include "db/DataFiles.h"
+#include "data/DataFiles.h"
+#include "data/LearningKeys.h"
+#include "data/Session.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
-#include "learning/AutoStatements.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str
 // The statistics of every disease the drug was met with, over every drug's rows.
 std::map<std::string, ScoreStatistics> DiseaseStatistics(TSQLiteDatabase& db,
                                                          const std::string& drug) {
-    TSQLiteTable t = db.GetTable(autostudy::kDiseaseSums, {SqlParam::Text(drug)});
+    TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(drug)});
     std::map<std::string, ScoreStatistics> statistics;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
         statistics[t.FieldAsString(0)] =
@@ -80,20 +83,54 @@ AutoLearning::AutoLearning(const std::filesystem::path& dataDir, bool straightfo
     : path_(dataDir / kAutoStudyFileName),
       autoDb_(std::make_unique<TSQLiteDatabase>(path_.string())),
       straightforward_(straightforward) {
-    autoDb_->GetTable(statements::kSynchronousOff);
+    autoDb_->GetTable(statistics::kSynchronousOff);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
         return;
     }
     // A missing or foreign file gets no index: the statistics' first statement reports it.
-    if (autoDb_->GetTable(autostudy::kTables).FieldAsString(0) == "2")
-        for (const char* index : statements::kAutoStudyIndexes)
+    if (autoDb_->GetTable(statistics::kTables).FieldAsString(0) == "2")
+        for (const char* index : statistics::kIndexes)
             autoDb_->GetTable(index);
 }
 
-Proposal AutoLearning::Collect(ReceCore& core, const std::function<std::string()>& chooseFile,
-                               const std::function<void()>& started,
-                               const std::function<void()>& loaded) {
+namespace {
+
+// The collection pass over a file of its own: every drug of a claim with diseases that nothing
+// backs goes to `unbacked`, with the claim's names looked up.
+template <class Unbacked>
+void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked) {
+    std::optional<ReadBatch> batch;
+    if (!lookups.Straightforward())
+        batch.emplace(lookups.Session());
+    for (int p = 0; p < file.PatientCount(); ++p) {
+        Claim claim = InterpretPatient(file, p);
+        LookUpNames(claim, lookups);
+        // Without a disease a drug has nothing to be scored against.
+        if (claim.diseases.empty())
+            continue;
+        for (ClaimItem& drug : claim.drugs) {
+            drug.unbacked = !DrugTaught(claim, drug.code, lookups);
+            if (!drug.unbacked)
+                continue;
+            const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+            std::vector<Lookups::DerivedLink> links;
+            for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
+                links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
+                                 claim.diseases[k].name});
+            // One transaction per drug around its derived links, committed also when empty.
+            lookups.StoreDerivedLinks(links);
+            drug.unbacked = links.empty();
+            if (drug.unbacked)
+                unbacked(claim, drug);
+        }
+    }
+}
+
+} // namespace
+
+Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
+                               const std::function<void()>& started) {
     TSQLiteDatabase& db = *autoDb_;
     // For the length of the pass the file stays locked by this connection between its many
     // small commits, instead of being locked and unlocked around each one; the commits, and
@@ -102,8 +139,8 @@ Proposal AutoLearning::Collect(ReceCore& core, const std::function<std::string()
     const auto unlock = [&] {
         if (exclusive) {
             exclusive = false;
-            db.GetTable(autostudy::kLockNormal);
-            db.GetTable(autostudy::kTables); // the lock goes at the next read
+            db.GetTable(statistics::kLockNormal);
+            db.GetTable(statistics::kTables); // the lock goes at the next read
         }
     };
     db.BeginTransaction();
@@ -111,11 +148,14 @@ Proposal AutoLearning::Collect(ReceCore& core, const std::function<std::string()
         const std::string path = chooseFile();
         if (!path.empty()) {
             started();
+            const ClaimFile file = ClaimFile::Load(path);
             if (!straightforward_) {
-                db.GetTable(autostudy::kLockExclusive);
+                db.GetTable(statistics::kLockExclusive);
                 exclusive = true;
             }
-            core.CollectionPass(path, *this, loaded);
+            CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
+                Score(claim, drug);
+            });
         }
         db.Commit();
         unlock();
@@ -134,51 +174,51 @@ Proposal AutoLearning::Collect(ReceCore& core, const std::function<std::string()
     return PrintList();
 }
 
-void AutoLearning::UnbackedDrug(const CurrentClaim& claim, std::size_t drug) {
+void AutoLearning::Score(const Claim& claim, const ClaimItem& drug) {
     TSQLiteDatabase& db = *autoDb_;
-    const std::int64_t weight = ClaimWeight(claim.SyCodes.size());
-    const std::string& code = claim.IyCodes[drug];
-    const std::string drugName = SjisToUtf8(claim.IyNames[drug]);
-    for (std::size_t k = 0; k < claim.SyCodes.size(); ++k) {
-        const std::string key = code + "IY-" + claim.SyCodes[k] + "SY";
-        if (db.HasRow(autostudy::kScore, {SqlParam::Text(key)})) {
-            db.ExecSQL(autostudy::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
+    const std::int64_t weight = ClaimWeight(claim.diseases.size());
+    const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+    const std::string drugName = SjisToUtf8(drug.name);
+    for (const Disease& d : claim.diseases) {
+        const std::string key = LearningKey(exemptionKey, d.code);
+        if (db.HasRow(statistics::kScore, {SqlParam::Text(key)})) {
+            db.ExecSQL(statistics::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
         } else {
-            db.ExecSQL(autostudy::kInsertScore,
+            db.ExecSQL(statistics::kInsertScore,
                        {SqlParam::Text(key), SqlParam::Text(drugName),
-                        SqlParam::Text(SjisToUtf8(claim.SyNames[k])), SqlParam::Int(weight)});
+                        SqlParam::Text(SjisToUtf8(d.name)), SqlParam::Int(weight)});
             // Every new pair is durable at once.
             db.Commit();
             db.BeginTransaction();
         }
     }
-    if (db.HasRow(autostudy::kCount, {SqlParam::Text(drugName)}))
-        db.ExecSQL(autostudy::kAddCount, {SqlParam::Text(drugName)});
+    if (db.HasRow(statistics::kCount, {SqlParam::Text(drugName)}))
+        db.ExecSQL(statistics::kAddCount, {SqlParam::Text(drugName)});
     else
-        db.ExecSQL(autostudy::kInsertCount, {SqlParam::Text(drugName)});
+        db.ExecSQL(statistics::kInsertCount, {SqlParam::Text(drugName)});
 }
 
 void AutoLearning::Clear() {
     candKeys_.clear();
     candDrugs_.clear();
     candDiseases_.clear();
-    proposedDrug_.clear();
+    proposedDrug_.reset();
 }
 
 Proposal AutoLearning::PrintList() {
     Clear();
     Proposal proposal;
     TSQLiteDatabase db(path_.string());
-    TSQLiteTable counted = db.GetTable(autostudy::kMostCounted);
+    TSQLiteTable counted = db.GetTable(statistics::kMostCounted);
     if (counted.RowCount() == 0) {
         proposal.label = SJIS("自動学習終了");
         db.Close();
         return proposal;
     }
     proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
-    proposal.label = Utf8ToSjis(proposedDrug_);
+    proposal.label = Utf8ToSjis(*proposedDrug_);
 
-    TSQLiteTable rows = db.GetTable(autostudy::kDrugRows, {SqlParam::Text(proposedDrug_)});
+    TSQLiteTable rows = db.GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
     std::vector<std::int64_t> scores;
     const int c1 = rows.RowCount() > 0 ? rows.FieldIndex("c1") : 0;
     const int c2 = rows.RowCount() > 0 ? rows.FieldIndex("c2") : 0;
@@ -208,7 +248,7 @@ Proposal AutoLearning::PrintList() {
         bool selected = x > drug.mean + margin;
         if (!selected) {
             if (!diseases)
-                diseases = DiseaseStatistics(db, proposedDrug_);
+                diseases = DiseaseStatistics(db, *proposedDrug_);
             const ScoreStatistics d = (*diseases)[disease];
             if (x > d.mean + 2 * d.deviation) {
                 line += "+";
@@ -229,26 +269,26 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, TSQLiteDataba
         Transaction links(learnDb);
         for (std::size_t i = 0; i < candKeys_.size(); ++i)
             if (i < selected.size() && selected[i])
-                learnDb.ExecSQL(lookups::kInsertLink,
+                learnDb.ExecSQL(learned::kInsertLink,
                                 {SqlParam::Text(candKeys_[i]), SqlParam::Text(candDrugs_[i]),
                                  SqlParam::Text(candDiseases_[i])});
         links.Commit();
     }
     {
         Transaction counts(*autoDb_);
-        autoDb_->ExecSQL(autostudy::kDeleteCount, {SqlParam::Text(candDrugs_[0])});
+        autoDb_->ExecSQL(statistics::kDeleteCount, {SqlParam::Text(candDrugs_[0])});
         counts.Commit();
     }
     return PrintList();
 }
 
 Proposal AutoLearning::NextItem() {
-    if (!proposedDrug_.empty()) {
+    if (proposedDrug_) {
         // The proposed drug is the drug of every line; with no line it is still the one to drop.
-        const std::string drug = candDrugs_.empty() ? proposedDrug_ : candDrugs_[0];
+        const std::string drug = candDrugs_.empty() ? *proposedDrug_ : candDrugs_[0];
         Transaction transaction(*autoDb_);
-        autoDb_->ExecSQL(autostudy::kDeleteDrugScores, {SqlParam::Text(drug)});
-        autoDb_->ExecSQL(autostudy::kDeleteCount, {SqlParam::Text(drug)});
+        autoDb_->ExecSQL(statistics::kDeleteDrugScores, {SqlParam::Text(drug)});
+        autoDb_->ExecSQL(statistics::kDeleteCount, {SqlParam::Text(drug)});
         transaction.Commit();
     }
     return PrintList();
@@ -257,8 +297,8 @@ Proposal AutoLearning::NextItem() {
 Proposal AutoLearning::Reset() {
     {
         Transaction transaction(*autoDb_);
-        autoDb_->ExecSQL(autostudy::kDeleteAllScores);
-        autoDb_->ExecSQL(autostudy::kDeleteAllCounts);
+        autoDb_->ExecSQL(statistics::kDeleteAllScores);
+        autoDb_->ExecSQL(statistics::kDeleteAllCounts);
         transaction.Commit();
     }
     autoDb_->GetTable(statements::kVacuum);

@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "check/ReceCore.h"
+#include "claim/Claim.h"
 #include "db/SQLiteDatabase.h"
+
+class Lookups;
 
 // What the automatic-learning window shows.
 struct Proposal {
@@ -34,7 +37,7 @@ std::int64_t ClaimWeight(std::size_t diseases);
 // The automatic learning without its window: the statistics in AutoStudy.SQ3 (scores of drugs
 // met unbacked together with diseases, and how often each drug was met), gathered by the
 // collection pass over a claim file, and the proposals made from them, one drug at a time.
-class AutoLearning : private UnbackedDrugSink {
+class AutoLearning {
 public:
     // Opens AutoDb on dataDir/AutoStudy.SQ3 (created empty when missing, as every database file
     // of the program) with synchronous writing off, and ensures the statistics' indexes when
@@ -43,12 +46,16 @@ public:
     explicit AutoLearning(const std::filesystem::path& dataDir, bool straightforward = false);
 
     // The collection pass. `chooseFile` answers the claim file, or "" when the user cancels;
-    // `started` runs once a file is chosen, before the work; `loaded` once it is loaded. The
+    // `started` runs once a file is chosen, before the work. The pass reads the file into data
+    // of its own: whatever a window shows stays as it is. For every patient with at least one
+    // disease, all names looked up, every drug is tested as the check tests it (its links, its
+    // exemption, its indication, storing the links the indication derives, one transaction per
+    // drug); every drug still unbacked is scored against the claim's diseases and counted. The
     // pass ends with the proposal of the statistics as they then stand. On a failure the
     // transaction open on AutoStudy.SQ3 is rolled back (what was committed stays) and it is
     // raised.
-    Proposal Collect(ReceCore& core, const std::function<std::string()>& chooseFile,
-                     const std::function<void()>& started, const std::function<void()>& loaded);
+    Proposal Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
+                     const std::function<void()>& started);
 
     // The proposal of the statistics as they stand, through a connection of its own.
     Proposal PrintList();
@@ -66,13 +73,15 @@ public:
     const std::vector<std::string>& CandDiseases() const { return candDiseases_; }
 
 private:
-    void UnbackedDrug(const CurrentClaim& claim, std::size_t drug) override;
+    void Score(const Claim& claim, const ClaimItem& drug);
     void Clear();
     Proposal Erased();
 
     std::filesystem::path path_;
     std::unique_ptr<TSQLiteDatabase> autoDb_;
     std::vector<std::string> candKeys_, candDrugs_, candDiseases_;
-    std::string proposedDrug_; // UTF-8; empty when no drug is proposed
+    // UTF-8, as stored; none when no drug is proposed. A drug may be stored with an empty name
+    // (a master row without one), and must still be the one that 次項目 drops.
+    std::optional<std::string> proposedDrug_;
     bool straightforward_;
 };

@@ -4,23 +4,19 @@
 #include <fstream>
 #include <map>
 
-#include "check/LookupStatements.h"
 #include "common/FileBytes.h"
 #include "common/Sjis.h"
-#include "db/DataFiles.h"
-#include "db/DataSetup.h"
-#include "db/ImportFiles.h"
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
+#include "data/ImportFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
-#include "learning/LearnedStatements.h"
 
 namespace {
 
 constexpr const char* kHeader = "table\tc1\tc2\tc3";
 constexpr const char* kLinks = "brain";
 constexpr const char* kExemptions = "musi";
-constexpr const char* kSelectLinks = "SELECT c1, c2, c3 FROM brain;";
-constexpr const char* kSelectExemptions = "SELECT c1, c2 FROM musi;";
 
 std::size_t ValueCount(bool link) { return link ? 3 : 2; }
 
@@ -107,7 +103,7 @@ std::string Unescape(std::string_view field, LearnedValue& out) {
 std::vector<LearnedRow> ReadRows(TSQLiteDatabase& db) {
     std::vector<LearnedRow> rows;
     for (const bool link : {true, false}) {
-        TSQLiteTable t = db.GetTable(link ? kSelectLinks : kSelectExemptions);
+        TSQLiteTable t = db.GetTable(link ? learned::kExportLinks : learned::kExportExemptions);
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             LearnedRow row{link, {}};
             for (int c = 0; c < static_cast<int>(ValueCount(link)); ++c)
@@ -260,7 +256,7 @@ LearnedImportCounts ImportLearned(const std::filesystem::path& dataDir,
             ++(row.link ? counts.present.links : counts.present.exemptions);
             continue;
         }
-        db.ExecSQL(row.link ? lookups::kInsertLink : learned::kInsertExemption, Params(row));
+        db.ExecSQL(row.link ? learned::kInsertLink : learned::kInsertExemption, Params(row));
         ++(row.link ? counts.added.links : counts.added.exemptions);
     }
     transaction.Commit();

@@ -40,39 +40,34 @@ TEST(Sjis, MapsUnicodeLookalikesToTheUsualBytes) {
     EXPECT_EQ(SjisToUtf8("\xED\x40"), "纊");
 }
 
-TEST(Sjis, MalformedUtf8ReadsAsEmptyWholeValue) {
-    const char* cases[] = {
-        "abc\xC3",            // lead byte without its continuation
-        "\x80xyz",            // stray continuation byte
-        "ok\xF0\x9F\x98\x80", // a character of four bytes
-        "\xC0\x80",           // overlong NUL
-        "\xE0\x80\xAF",       // overlong slash
-        "\xED\xA0\x80",       // UTF-16 surrogate
-        "\xE3\x81",           // three-byte character cut short
-    };
-    for (const char* c : cases) {
-        EXPECT_FALSE(IsWellFormedBmpUtf8(c)) << c;
-        EXPECT_EQ(Utf8ToSjis(c), "") << c;
-    }
-    EXPECT_TRUE(IsWellFormedBmpUtf8("腰痛症 ok"));
-}
-
-// A whole file: four-byte characters are characters like any other that CP932 lacks.
-TEST(Sjis, WholeTextConvertsFourByteCharactersToo) {
+// One rule for every UTF-8 text, stored value or file: what has no CP932 form, a character of
+// four bytes or a byte that is no part of a character, becomes one "?" and the rest stays.
+TEST(Sjis, WhatHasNoShiftJisFormBecomesOneQuestionMarkAndTheRestStays) {
     const std::pair<std::string, std::string> cases[] = {
         {"ok\xF0\x9F\x98\x80あ", "ok?\x82\xA0"},
+        {"\xF0\xA0\xAE\xB7野家", "?" + Utf8ToSjis("野家")},   // 𠮷, outside the BMP
         {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "??"}, // U+1F600, U+10FFFF
-        {"腰痛症", Utf8ToSjis("腰痛症")},
+        {"腰痛症", "\x8D\x98\x92\xC9\x8F\xC7"},
         {"", ""},
-        {"abc\xC3", ""},          // not well-formed: nothing
-        {"\xF4\x90\x80\x80", ""}, // beyond U+10FFFF
-        {"\xF0\x8F\xBF\xBF", ""}, // overlong four-byte form
-        {"\xF0\x9F\x98", ""},     // cut short
+        {"abc\xC3", "abc?"},          // lead byte without its continuation
+        {"\x80xyz", "?xyz"},          // stray continuation byte
+        {"\xC0\x80", "??"},           // overlong NUL
+        {"\xED\xA0\x80", "???"},      // UTF-16 surrogate
+        {"\xE3\x81あ", "??\x82\xA0"}, // three-byte character cut short
+        {"\xF4\x90\x80\x80", "????"}, // beyond U+10FFFF
     };
-    for (const auto& [utf8, sjis] : cases) {
-        EXPECT_EQ(IsWellFormedUtf8(utf8), !sjis.empty() || utf8.empty()) << utf8;
-        EXPECT_EQ(Utf8TextToSjis(utf8), sjis) << utf8;
-    }
+    for (const auto& [utf8, sjis] : cases)
+        EXPECT_EQ(Utf8ToSjis(utf8), sjis) << utf8;
+}
+
+TEST(Sjis, WellFormedUtf8IncludesFourByteCharacters) {
+    const std::pair<std::string, bool> cases[] = {
+        {"腰痛症 ok", true},           {"\xF0\xA0\xAE\xB7", true}, {"", true},
+        {"abc\xC3", false},           {"\xC0\x80", false},         {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\xF0\x8F\xBF\xBF", false}, {"\xF0\x9F\x98", false},
+    };
+    for (const auto& [text, wellFormed] : cases)
+        EXPECT_EQ(IsWellFormedUtf8(text), wellFormed) << text;
 }
 
 TEST(Sjis, CharacterWithoutShiftJisFormBecomesQuestionMark) {

@@ -64,6 +64,13 @@ TEST_F(IndicationImport, EveryEncodingAndSeparatorGivesTheSameTable) {
     }
 }
 
+// One character outside the BMP does not make a UTF-8 file CP932: the names stay readable and
+// the character that Shift_JIS lacks shows as one "?" when read.
+TEST_F(IndicationImport, AUtf8FileWithAFourByteCharacterIsReadAsUtf8) {
+    Import(dir_.write("astral.csv", "620000001,\xF0\xA0\xAE\xB7野家の腰痛症\n"));
+    EXPECT_EQ(Spine(), (Lines{"integer|620000001|\xF0\xA0\xAE\xB7野家の腰痛症"}));
+}
+
 TEST_F(IndicationImport, ReplacesTheWholeContent) {
     Import(dir_.write("a.csv", "1,一\n2,二\n"));
     const ImportCounts n = Import(dir_.write("b.csv", "2,二改\n3,三\n"));

@@ -151,6 +151,11 @@ TEST_F(MasterImport, LfLinesUtf8TextAndTheEndByteReadAlike) {
     Import({dir_.write("t.csv", utf8)});
     EXPECT_EQ(Dump("tokuteikizai"),
               (Lines{"0|T|700010000|4|半切|半切|7|x", "0|T|700020000|4|大角|大角|7|x"}));
+    // One character outside the BMP (𠮷) leaves a UTF-8 file UTF-8.
+    const std::string astral = MasterRow("0", "T", "700030000", "\xF0\xA0\xAE\xB7野式") + "\n";
+    Import({dir_.write("t2.csv", astral)});
+    EXPECT_EQ(Dump("tokuteikizai"),
+              (Lines{"0|T|700030000|4|\xF0\xA0\xAE\xB7野式|\xF0\xA0\xAE\xB7野式|7|x"}));
 }
 
 TEST_F(MasterImport, FullFileReplacesTheWholeTable) {

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "common/Sjis.h"
-#include "db/DataFiles.h"
+#include "data/DataFiles.h"
 #include "db/SQLiteDatabase.h"
-#include "db/Schema.h"
 
 namespace {
 
@@ -26,18 +25,18 @@ constexpr const char* kMasterInsert = "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?,
 const std::vector<Table>& Tables() {
     static const std::vector<Table> tables = [] {
         std::vector<Table> t;
-        for (const schema::Master& m : schema::kMasters)
+        for (const masters::Master& m : masters::kMasters)
             t.push_back({m.table, kMasterFileName,
-                         schema::CreateMasterTable(m.table, schema::kShortMasterColumns),
+                         masters::CreateMasterTable(m.table, masters::kShortMasterColumns),
                          kMasterInsert, 2, m.kind});
-        t.push_back(
-            {"brain", kLearnFileName, schema::kCreateBrain, "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0});
-        t.push_back({"musi", kLearnFileName, schema::kCreateMusi, "(c1, c2) VALUES (?, ?)", 2, 0});
-        t.push_back({"spine", kIndicationFileName, schema::kCreateSpine,
+        t.push_back({"brain", kLearnFileName, learned::kCreateBrain,
+                     "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0});
+        t.push_back({"musi", kLearnFileName, learned::kCreateMusi, "(c1, c2) VALUES (?, ?)", 2, 0});
+        t.push_back({"spine", kIndicationFileName, indications::kCreateSpine,
                      "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0});
-        t.push_back({"Auto", kAutoStudyFileName, schema::kCreateAuto,
+        t.push_back({"Auto", kAutoStudyFileName, statistics::kCreateAuto,
                      "(c1, c2, c3, c4) VALUES (?, ?, ?, ?)", 4, 0});
-        t.push_back({"CountIY", kAutoStudyFileName, schema::kCreateCountIY,
+        t.push_back({"CountIY", kAutoStudyFileName, statistics::kCreateCountIY,
                      "(c1, c2) VALUES (?, ?)", 2, 0});
         return t;
     }();

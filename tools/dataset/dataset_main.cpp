@@ -7,7 +7,7 @@
 
 #include "common/FileBytes.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
+#include "data/DataFiles.h"
 
 namespace {
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+// `sorinel-cli check`: the main window's open pass without a window.
+struct CheckRequest {
+    std::filesystem::path dataDir;
+    std::string claimFile;
+    bool detail = false; // the individual view of every patient after the verdicts
+    bool cp932 = false;  // write the Shift_JIS bytes as built instead of UTF-8
+    bool csv = false;    // the result as CSV (ResultCsv) instead of the summary and verdicts
+    // The pass the straightforward way (see Lookups::SetStraightforward); only the benchmark
+    // asks for it.
+    bool straightforward = false;
+};
+
+// Checks every patient of the claim file as the open pass does, printing the summary and the
+// verdict lines (and the detail). Answers 0 when every patient is "○", 1 when one is "病名もれ",
+// 2 on an error (its message on `err`, naming the file) and for a file without any patient (no
+// RE record), said on `err` after the summary; what was printed before an error stays. A file
+// read converted from UTF-8 is noted on `err`.
+int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err);

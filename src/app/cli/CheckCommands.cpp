@@ -1,0 +1,28 @@
+// check and list: what a claim file holds.
+#include <iostream>
+
+#include "app/cli/CheckCommand.h"
+#include "app/cli/Options.h"
+#include "app/cli/Runner.h"
+#include "claim/ClaimFile.h"
+#include "common/Sjis.h"
+
+int RunCheckCommand(const Options& o) {
+    CheckRequest request;
+    request.dataDir = o.dataDir;
+    request.claimFile = o.file;
+    request.detail = o.detail;
+    request.cp932 = o.cp932;
+    request.csv = o.csv;
+    return RunCheck(request, std::cout, std::cerr);
+}
+
+int RunListCommand(const Options& o) {
+    const ClaimFile file = ClaimFile::Load(o.file);
+    if (file.FromUtf8())
+        std::cerr << Utf8ClaimNote(o.file) << '\n';
+    std::cout << SjisToUtf8(file.SummaryText()) << '\n';
+    for (int i = 0; i < file.PatientCount(); ++i)
+        std::cout << SjisToUtf8(file.PatientName(i)) << '\n';
+    return kExitOk;
+}

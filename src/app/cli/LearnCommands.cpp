@@ -1,0 +1,72 @@
+#include "LearnCommands.h"
+
+#include <stdexcept>
+
+#include "app/cli/Runner.h"
+#include "common/Sjis.h"
+#include "check/Lookups.h"
+#include "data/Session.h"
+#include "learning/AutoLearning.h"
+
+namespace {
+
+void Print(const Proposal& p, const Printer& print, std::ostream& out, bool cp932) {
+    print.Line(p.label);
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        const std::string text = cp932 ? p.lines[i] : SjisToUtf8(p.lines[i]);
+        out << text << '\t' << (p.selected[i] ? '1' : '0') << '\n';
+    }
+}
+
+std::vector<bool> Selection(const std::vector<int>& lines, std::size_t count) {
+    std::vector<bool> selected(count, false);
+    for (int line : lines) {
+        if (line < 0 || static_cast<std::size_t>(line) >= count)
+            throw std::out_of_range("--lines: the proposal has no line " + std::to_string(line) +
+                                    " (it has " + std::to_string(count) + ")");
+        selected[static_cast<std::size_t>(line)] = true;
+    }
+    return selected;
+}
+
+// The window's files are all needed: opening a missing AutoStudy.SQ3 would leave it behind
+// empty, working in a foreign one would write indexes into it.
+template <class Work>
+int Run(const LearnRequest& request, std::ostream& out, std::ostream& err, Work work) {
+    const Printer print(out, request.cp932);
+    return WithSession(request.dataDir, DataSession::AllFiles(), out, err, [&](DataSession& s) {
+        Lookups lookups(s);
+        lookups.SetStraightforward(request.straightforward);
+        AutoLearning learning(request.dataDir, request.straightforward);
+        Print(work(lookups, learning), print, out, request.cp932);
+        return kExitOk;
+    });
+}
+
+} // namespace
+
+int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) {
+    return Run(request, out, err, [&](Lookups& lookups, AutoLearning& learning) {
+        return learning.Collect(
+            lookups, [&] { return request.claimFile; }, [] {});
+    });
+}
+
+int RunProposals(const LearnRequest& request, std::ostream& out, std::ostream& err) {
+    return Run(request, out, err, [&](Lookups& lookups, AutoLearning& learning) {
+        const Proposal shown = learning.PrintList();
+        switch (request.action) {
+        case LearnRequest::Action::Register:
+            return learning.Register(request.lines ? Selection(*request.lines, shown.lines.size())
+                                                   : shown.selected,
+                                     lookups.Session().Learned());
+        case LearnRequest::Action::Skip:
+            return learning.NextItem();
+        case LearnRequest::Action::Reset:
+            return learning.Reset();
+        case LearnRequest::Action::Show:
+            break;
+        }
+        return shown;
+    });
+}

@@ -1,0 +1,114 @@
+#include "Options.h"
+
+#include <algorithm>
+
+#include "data/DataFolder.h"
+
+namespace {
+
+// "N,N,..." counted from 0; the empty text for none.
+std::vector<int> ParseLines(const std::string& text) {
+    std::vector<int> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        if (item.empty() || item.size() > 9 ||
+            item.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("--lines takes line numbers from 0, separated by commas: " + text);
+        lines.push_back(std::stoi(item));
+        start = comma + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        throw UsageError("a command is missing");
+    o.command = args[0];
+    const bool importing = o.command == "import-masters" || o.command == "import-indications";
+    const bool learned = o.command == "learned";
+    const bool autoLearning = o.command == "learn" || o.command == "proposals";
+    // Commands that take nothing but the data folder.
+    const bool folderOnly = o.command == "init" || o.command == "exempt-basic-fees";
+    if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
+        !folderOnly)
+        throw UsageError("unknown command: " + o.command);
+    size_t first = 1;
+    if (learned) {
+        if (args.size() < 2 || (args[1] != "list" && args[1] != "export" && args[1] != "import"))
+            throw UsageError("learned takes list, export or import");
+        o.learned = args[1];
+        first = 2;
+    }
+    for (size_t i = first; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--data-dir" &&
+            (o.command == "check" || importing || learned || autoLearning || folderOnly)) {
+            o.dataDir = value();
+        } else if (a == "--detail" && o.command == "check") {
+            o.detail = true;
+        } else if ((a == "--register" || a == "--skip" || a == "--reset") &&
+                   o.command == "proposals") {
+            if (o.action != LearnRequest::Action::Show)
+                throw UsageError("--register, --skip and --reset exclude each other");
+            o.action = a == "--register" ? LearnRequest::Action::Register
+                       : a == "--skip"   ? LearnRequest::Action::Skip
+                                         : LearnRequest::Action::Reset;
+        } else if (a == "--lines" && o.command == "proposals") {
+            o.lines = ParseLines(value());
+        } else if (a == "--encoding" &&
+                   (o.command == "check" || o.learned == "list" || autoLearning)) {
+            const std::string& e = value();
+            if (e != "utf-8" && e != "cp932")
+                throw UsageError("unknown encoding: " + e);
+            o.cp932 = e == "cp932";
+            o.encodingGiven = true;
+        } else if (a == "--csv" && o.command == "check") {
+            o.csv = true;
+        } else if ((a == "--full" || a == "--update") && o.command == "import-masters") {
+            const MasterFileMode m = a == "--full" ? MasterFileMode::Full : MasterFileMode::Update;
+            if (o.mode != MasterFileMode::Detect && o.mode != m)
+                throw UsageError("--full and --update exclude each other");
+            o.mode = m;
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError("unknown option: " + a);
+        } else if (o.learned == "list" || o.command == "proposals" || folderOnly) {
+            throw UsageError(o.command + " takes no file: " + a);
+        } else if (o.command == "import-masters") {
+            o.files.emplace_back(a);
+        } else if (o.file.empty()) {
+            o.file = a;
+        } else {
+            const char* what = importing ? "only one indication file"
+                               : learned ? "only one learned-data file"
+                                         : "only one claim file";
+            throw UsageError(std::string(what) + ", please: " + a);
+        }
+    }
+    if (o.csv && (o.detail || o.encodingGiven))
+        throw UsageError("--csv goes with neither --detail nor --encoding: it is always UTF-8");
+    if (o.command == "import-masters" && o.files.empty())
+        throw UsageError("the master files are missing");
+    if (o.command == "import-indications" && o.file.empty())
+        throw UsageError("the indication file is missing");
+    if (learned && o.learned != "list" && o.file.empty())
+        throw UsageError("the learned-data file is missing");
+    if (o.lines && o.action != LearnRequest::Action::Register)
+        throw UsageError("--lines goes with --register");
+    if (o.file.empty() && o.files.empty() && o.learned != "list" && o.command != "proposals" &&
+        !folderOnly)
+        throw UsageError("the claim file is missing");
+    if (o.dataDir.empty())
+        o.dataDir = DataDirFor(std::nullopt);
+    return o;
+}
+

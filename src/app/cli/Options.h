@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/cli/LearnCommands.h"
+#include "data/MasterImport.h"
+
+// sorinel-cli's command line, read.
+struct Options {
+    std::string command;
+    std::filesystem::path dataDir;
+    bool detail = false;
+    bool cp932 = false;
+    bool encodingGiven = false;
+    bool csv = false;
+    MasterFileMode mode = MasterFileMode::Detect;
+    std::string learned; // list, export, import
+    LearnRequest::Action action = LearnRequest::Action::Show;
+    std::optional<std::vector<int>> lines; // proposals --register --lines
+    std::string file;
+    std::vector<std::filesystem::path> files; // import-masters
+};
+
+// A command line that asks for nothing this program does.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raises UsageError. The data folder is chosen (DataDirFor) when none is given.
+Options ParseOptions(int argc, char** argv);
+
+// The commands, each in a file of its own; every one answers its exit status.
+int RunCheckCommand(const Options& o);
+int RunListCommand(const Options& o);
+int RunInitCommand(const Options& o);
+int RunExemptBasicFeesCommand(const Options& o);
+int RunImportMastersCommand(const Options& o);
+int RunImportIndicationsCommand(const Options& o);
+int RunLearnedCommand(const Options& o);
+int RunLearnCommand(const Options& o);

@@ -1,0 +1,54 @@
+#include "Runner.h"
+
+#include <exception>
+
+#include "common/Sjis.h"
+#include "data/DataFiles.h"
+#include "data/Session.h"
+#include "db/SQLiteException.h"
+
+void Printer::Line(const std::string& sjis) const {
+    out_ << (cp932_ ? sjis : SjisToUtf8(sjis)) << '\n';
+}
+
+void Printer::Lines(const std::vector<std::string>& lines) const {
+    for (const auto& l : lines)
+        Line(l);
+}
+
+std::string Utf8ClaimNote(const std::string& path) {
+    return "Note: \"" + path +
+           "\" is UTF-8, not Shift_JIS as claim files are: it was read converted to Shift_JIS";
+}
+
+int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
+                std::ostream& out, std::ostream& err,
+                const std::function<int(DataSession&)>& work) {
+    DataSession session(dir);
+    int status = kExitOk;
+    try {
+        session.Start(needed);
+        if (!session.EmptyMasters().empty()) {
+            std::string tables;
+            for (const std::string& t : session.EmptyMasters())
+                tables += (tables.empty() ? "" : ", ") + t;
+            err << "Note: the code masters in " << (dir / kMasterFileName).string()
+                << " hold no rows (" << tables
+                << "): items show as \"...エラー\" with their codes until \"sorinel-cli "
+                   "import-masters FILE...\" imports the official master files\n";
+        }
+        status = work(session);
+    } catch (const std::exception& e) {
+        out.flush();
+        err << FailureText(e) << '\n';
+        status = kExitFailed;
+    }
+    try {
+        for (const std::string& skipped : session.Finish())
+            err << "Note: " << skipped << '\n';
+    } catch (const std::exception& e) {
+        err << FailureText(e) << '\n';
+        status = kExitFailed;
+    }
+    return status;
+}

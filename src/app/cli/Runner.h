@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class DataSession;
+
+// What every command of sorinel-cli shares: exit statuses, the failure text that names the file,
+// the output written in UTF-8 or as the bytes built, and the data files' start-up and upkeep.
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUnbacked = 1; // a check found a "病名もれ" patient
+inline constexpr int kExitFailed = 2;
+
+// Lines of Shift_JIS text to a stream, as UTF-8 or as they are (cp932).
+class Printer {
+public:
+    Printer(std::ostream& out, bool cp932) : out_(out), cp932_(cp932) {}
+    void Line(const std::string& sjis) const;
+    void Lines(const std::vector<std::string>& lines) const;
+
+private:
+    std::ostream& out_;
+    bool cp932_;
+};
+
+// Starts the session of `dir` on the files `needed` (DataSession's rule: refused before anything
+// is opened when one cannot serve), notes on `err` masters that hold no row, runs `work` and
+// answers its status. A failure of the start or the work goes to `err` naming its file, and the
+// answer is kExitFailed; what `out` had is flushed first. The upkeep runs after a good start
+// only, its skipped statements noted on `err`; a failure of it is a failure of the command.
+int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
+                std::ostream& out, std::ostream& err,
+                const std::function<int(DataSession&)>& work);
+
+// What the command line says of a claim file read converted from UTF-8.
+std::string Utf8ClaimNote(const std::string& path);

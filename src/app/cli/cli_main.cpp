@@ -1,0 +1,159 @@
+// sorinel-cli: the claim check without windows, for scripted monthly runs.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli/Options.h"
+#include "app/cli/Runner.h"
+#include "common/Version.h"
+#include "data/DataFolder.h"
+#include "db/SQLiteException.h"
+
+namespace {
+
+const char* const kUsage =
+    R"usage(usage: sorinel-cli init [--data-dir DIR]
+       sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
+       sorinel-cli check [--data-dir DIR] --csv FILE
+       sorinel-cli list FILE
+       sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
+       sorinel-cli import-indications [--data-dir DIR] FILE
+       sorinel-cli exempt-basic-fees [--data-dir DIR]
+       sorinel-cli learned list [--data-dir DIR] [--encoding utf-8|cp932]
+       sorinel-cli learned export [--data-dir DIR] FILE
+       sorinel-cli learned import [--data-dir DIR] FILE
+       sorinel-cli learn [--data-dir DIR] [--encoding utf-8|cp932] FILE
+       sorinel-cli proposals [--data-dir DIR] [--encoding utf-8|cp932]
+                             [--register [--lines N,N,...] | --skip | --reset]
+
+The data folder holds analyzE3.dll (code masters), data.dll (learned links and exemptions),
+analyzE4.dll (drug indications) and AutoStudy.SQ3 (automatic-learning statistics). It is the
+folder given with --data-dir; otherwise the program's own folder when it holds any of them or
+can be written (an installed program's never); otherwise $XDG_DATA_HOME/sorinel
+(~/.local/share/sorinel). Here and now that is:
+  %DATADIR%
+
+init    Makes whichever of the four files is missing, with its tables and indexes and no
+        row; a file that is there is never touched. Says what it made.
+check   Checks every patient of the claim file FILE as the desktop program does when it opens
+        the file: prints the summary (lines, patients), then one verdict line per patient
+        ("○" every item backed, "病名もれ" at least one not). Links found in drug indications
+        are stored in data.dll on the way, as in the desktop program.
+          --data-dir DIR   the data folder (default: the one above)
+          --detail         after the verdicts, per patient what the individual view shows:
+                           [patient] N, [basic], [sy], [si], [iy], [to] and the [selected]
+                           line of each item list (-1: none)
+          --encoding E     utf-8 (default; a byte that is no character, such as half a
+                           character cut by a column, prints as "?") or cp932 (the bytes as
+                           built)
+          --csv            instead of the summary and verdicts, the result as CSV (UTF-8
+                           with a byte-order mark): a header, one row per unbacked item
+                           (chart number, name, verdict, kind SI/IY/TO, code, item name,
+                           points, count), one row per patient without any; for example
+                           sorinel-cli check --csv FILE > result.csv
+list    Prints the summary of FILE and every patient's name.
+import-masters
+        Imports official code master files (drugs, procedures, disease names, special
+        materials; recognised by their content) into analyzE3.dll, each file in one
+        transaction; prints per master the rows before, inserted, updated, deleted and after.
+        A file with rows of change kind 0 replaces its table, any other is applied as an
+        update by code.
+          --data-dir DIR   where analyzE3.dll is or is to be created (default: the
+                           data folder above)
+          --full           every file replaces its table
+          --update         every file is applied as an update
+import-indications
+        Replaces the drug indications (table spine of analyzE4.dll) with FILE: per line a
+        drug code and the indication text, comma- or tab-separated, UTF-8 or CP932.
+          --data-dir DIR   where analyzE4.dll is or is to be created
+exempt-basic-fees
+        Stores, for every basic fee of the imported procedure master (section A of the fee
+        schedule: 初診料, 再診料, ...), the exemption "学習不要" would store, skipping those
+        already stored; says how many it added. Undo it in the review window
+        ("学習データの確認"), line by line.
+learned list
+        Prints what the review window shows: the learned links (item--disease) under
+        "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目)".
+learned export
+        Writes every learned link and exemption of data.dll into FILE, losslessly, as UTF-8
+        tab-separated text: the header "table, c1, c2, c3", then one row per link (brain, key,
+        item, disease) and per exemption (musi, key, item); \N is NULL, \\, \t, \n, \r and
+        \xHH escape a backslash, tab, line feed, carriage return and a byte that is no UTF-8.
+learned import
+        Adds the rows of such a FILE that data.dll lacks (a row is there when all its values
+        are equal), in one transaction; a malformed FILE is refused naming the line, and then
+        nothing is written. Prints how many rows were added and how many were there already.
+          --data-dir DIR   where data.dll is (default: the data folder above)
+learn   The automatic learning's pass over the claim file FILE, as "レセプト読み込み" does:
+        every drug that nothing backs is scored against the diseases of its claim in
+        AutoStudy.SQ3 and counted (links derived from indications are stored on the way).
+        Then prints what the window shows: the proposed drug (or "自動学習終了"), then per
+        proposed disease its line ("disease - score", "+" when the disease rule chose it),
+        a tab, and 1 when the line is selected, 0 when not.
+proposals
+        Prints the same for the statistics as they stand. First, when asked:
+          --register       store the selected lines as learned links ("登録"); the drug
+                           leaves the proposals, its scores stay
+          --lines N,N,...  with --register: exactly these lines, counted from 0 ("" for none),
+                           instead of the computed selection
+          --skip           drop the drug, its scores and its count ("次項目")
+          --reset          erase all statistics ("データリセット"); prints "データなし"
+        Both need all four database files in the data directory.
+
+A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
+error.
+
+Exit status: 0 every patient "○" (check) or the import done; 1 at least one "病名もれ"; 2 an
+error (its message on standard error), for check also a file without any patient (no RE
+record: no claim file).
+)usage";
+
+std::string Usage() {
+    std::string usage = kUsage;
+    const std::string mark = "%DATADIR%";
+    usage.replace(usage.find(mark), mark.size(), DataDirFor(std::nullopt).string());
+    return usage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << Usage();
+            return kExitOk;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "sorinel-cli " << kVersion << "\n";
+            return kExitOk;
+        }
+    }
+    try {
+        const Options o = ParseOptions(argc, argv);
+        if (o.command == "import-masters")
+            return RunImportMastersCommand(o);
+        if (o.command == "import-indications")
+            return RunImportIndicationsCommand(o);
+        if (o.command == "learned")
+            return RunLearnedCommand(o);
+        if (o.command == "init")
+            return RunInitCommand(o);
+        if (o.command == "exempt-basic-fees")
+            return RunExemptBasicFeesCommand(o);
+        if (o.command == "learn" || o.command == "proposals")
+            return RunLearnCommand(o);
+        return o.command == "check" ? RunCheckCommand(o) : RunListCommand(o);
+    } catch (const UsageError& e) {
+        std::cerr << "sorinel-cli: " << e.what() << "\n\n" << Usage();
+        return kExitFailed;
+    } catch (const std::exception& e) {
+        std::cerr << FailureText(e) << '\n';
+        return kExitFailed;
+    }
+}

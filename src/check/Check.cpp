@@ -1,0 +1,90 @@
+#include "Check.h"
+
+#include "check/Lookups.h"
+#include "data/LearningKeys.h"
+
+void LookUpDiseaseNames(Claim& claim, Lookups& lookups) {
+    for (Disease& d : claim.diseases)
+        d.name = lookups.DiseaseName(d.code);
+    claim.diseaseNamesKnown = true;
+}
+
+void LookUpNames(Claim& claim, Lookups& lookups) {
+    LookUpDiseaseNames(claim, lookups);
+    for (const ItemKind kind : kItemKinds)
+        for (ClaimItem& item : claim.Items(kind))
+            item.name = lookups.ItemName(kind, item.code);
+}
+
+namespace {
+
+bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Lookups& lookups) {
+    for (const Disease& d : claim.diseases)
+        if (lookups.IsLinked(LearningKey(exemptionKey, d.code)))
+            return true;
+    return false;
+}
+
+// Procedures and materials: the exemption first, then the links disease by disease.
+void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
+    for (ClaimItem& item : claim.Items(kind)) {
+        const std::string exemptionKey = ExemptionKey(item.code, kind);
+        item.unbacked = !lookups.IsExempt(exemptionKey) &&
+                        !LinkedToADisease(claim, exemptionKey, lookups);
+    }
+}
+
+} // namespace
+
+bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups) {
+    const std::string exemptionKey = ExemptionKey(drugCode, ItemKind::Drug);
+    return LinkedToADisease(claim, exemptionKey, lookups) || lookups.IsExempt(exemptionKey);
+}
+
+std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::string& drugCode,
+                                              Lookups& lookups) {
+    const std::string indication = lookups.Indication(drugCode);
+    std::vector<std::size_t> found;
+    for (std::size_t j = 0; j < claim.diseases.size(); ++j) {
+        const std::string& name = claim.diseases[j].name;
+        if (!name.empty() && indication.find(name) != std::string::npos)
+            found.push_back(j);
+    }
+    return found;
+}
+
+int CheckClaim(Claim& claim, Lookups& lookups) {
+    CheckByExemptionThenLinks(claim, ItemKind::Procedure, lookups);
+
+    for (ClaimItem& drug : claim.drugs) {
+        drug.unbacked = !DrugTaught(claim, drug.code, lookups);
+        if (!drug.unbacked)
+            continue;
+        if (!claim.diseaseNamesKnown)
+            LookUpDiseaseNames(claim, lookups);
+        const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+        for (const std::size_t j : DiseasesInIndication(claim, drug.code, lookups)) {
+            drug.unbacked = false;
+            const Disease& d = claim.diseases[j];
+            // Each derived link is durable by itself, named as the master names the drug now.
+            lookups.StoreDerivedLinks({{LearningKey(exemptionKey, d.code),
+                                        lookups.ItemName(ItemKind::Drug, drug.code), d.name}});
+        }
+    }
+
+    CheckByExemptionThenLinks(claim, ItemKind::Material, lookups);
+    return claim.UnbackedCount();
+}
+
+Claim CheckPatient(const ClaimFile& file, int index, Lookups& lookups) {
+    Claim claim = InterpretPatient(file, index);
+    CheckClaim(claim, lookups);
+    return claim;
+}
+
+Claim ReadPatientForView(const ClaimFile& file, int index, Lookups& lookups) {
+    Claim claim = InterpretPatient(file, index);
+    LookUpNames(claim, lookups);
+    CheckClaim(claim, lookups);
+    return claim;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "claim/Claim.h"
+#include "claim/ClaimFile.h"
+
+class Lookups;
+
+// The missing disease-name check and the names of a claim: functions of a claim and the
+// lookups, with no state between two calls.
+
+// Every disease's name, and every item's, from the masters.
+void LookUpNames(Claim& claim, Lookups& lookups);
+// The diseases' names alone.
+void LookUpDiseaseNames(Claim& claim, Lookups& lookups);
+
+// Whether a learned link of one of the claim's diseases (asked in claim order), or else an
+// exemption, backs the drug.
+bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups);
+// The claim's diseases whose names occur in the drug's indication text (a byte-wise substring
+// search over Shift_JIS; an empty name never occurs), in claim order. The disease names must
+// be known.
+std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::string& drugCode,
+                                              Lookups& lookups);
+
+// Flags every item of the claim and answers how many no disease backs. Procedures and
+// materials: the exemption, then the links disease by disease; drugs: the links, the
+// exemption, then the indication text, which backs the drug with every disease it names and
+// stores each of those links at once, in a transaction of its own. The disease names are
+// looked up when a drug first needs them, unless they are known already. Raises what the
+// lookups raise; the flags set before stay.
+int CheckClaim(Claim& claim, Lookups& lookups);
+
+// Patient `index` as the open pass checks it: interpreted, its disease names left for the check
+// to look up when a drug needs them, checked.
+Claim CheckPatient(const ClaimFile& file, int index, Lookups& lookups);
+// Patient `index` as the individual view shows it: interpreted, every name looked up, checked.
+Claim ReadPatientForView(const ClaimFile& file, int index, Lookups& lookups);

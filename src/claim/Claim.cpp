@@ -1,0 +1,78 @@
+#include "Claim.h"
+
+#include "claim/Nengou.h"
+#include "common/Sjis.h"
+
+std::vector<ClaimItem>& Claim::Items(ItemKind kind) {
+    switch (kind) {
+    case ItemKind::Procedure:
+        return procedures;
+    case ItemKind::Drug:
+        return drugs;
+    case ItemKind::Material:
+        break;
+    }
+    return materials;
+}
+
+const std::vector<ClaimItem>& Claim::Items(ItemKind kind) const {
+    return const_cast<Claim*>(this)->Items(kind);
+}
+
+int Claim::UnbackedCount() const {
+    int unbacked = 0;
+    for (const ItemKind kind : kItemKinds)
+        for (const ClaimItem& item : Items(kind))
+            unbacked += item.unbacked ? 1 : 0;
+    return unbacked;
+}
+
+std::string OutcomeWord(const std::string& code) {
+    if (code == "1")
+        return SJIS("継続");
+    if (code == "2")
+        return SJIS("治癒");
+    if (code == "3")
+        return SJIS("死亡");
+    if (code == "4")
+        return SJIS("中止");
+    return SJIS("データエラー");
+}
+
+namespace {
+
+std::string DotIfEmpty(const std::string& field) { return field.empty() ? "." : field; }
+
+} // namespace
+
+Claim InterpretPatient(const ClaimFile& file, int index) {
+    const std::size_t first = file.FirstLine(index);
+    const std::size_t end = file.EndLine(index);
+    Claim claim;
+    FieldArray f;
+    Explode(",", file.Lines()[first], f);
+    claim.treatDate = Nengou(f[3] + "00");
+    claim.patientName = f[4];
+    claim.birthDate = Nengou(f[6]);
+    claim.chartNo = f[13];
+
+    for (std::size_t n = first + 1; n < end; ++n) {
+        Explode(",", file.Lines()[n], f);
+        const std::string& type = f[0];
+        if (type == "RE" || type == "GO")
+            break;
+        if (type == "HO") {
+            claim.realDays = f[4];
+            claim.totalPoints = f[5];
+        } else if (type == "SY") {
+            claim.diseases.push_back({f[1], Nengou(f[2]), OutcomeWord(f[3]), {}});
+        } else if (type == "SI") {
+            claim.procedures.push_back({f[3], {}, DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
+        } else if (type == "IY") {
+            claim.drugs.push_back({f[3], f[4], DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
+        } else if (type == "TO") {
+            claim.materials.push_back({f[3], {}, f[5], f[6], {}, false});
+        }
+    }
+    return claim;
+}

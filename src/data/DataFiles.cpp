@@ -1,0 +1,29 @@
+#include "DataFiles.h"
+
+const std::vector<DataFileSpec>& DataFileSpecs() {
+    static const std::vector<DataFileSpec> specs = [] {
+        DataFileSpec masterFile{kMasterFileName, {}, {}};
+        for (const masters::Master& m : masters::kMasters) {
+            masterFile.tables.push_back(m.table);
+            masterFile.create.push_back(masters::CreateMasterTable(m.table, m.officialColumns));
+        }
+        masterFile.create.insert(masterFile.create.end(), std::begin(masters::kIndexes),
+                                 std::end(masters::kIndexes));
+        DataFileSpec learnFile{
+            kLearnFileName, {"brain", "musi"}, {learned::kCreateBrain, learned::kCreateMusi}};
+        learnFile.create.insert(learnFile.create.end(), std::begin(learned::kIndexes),
+                                std::end(learned::kIndexes));
+        DataFileSpec indicationFile{kIndicationFileName, {"spine"}, {indications::kCreateSpine}};
+        indicationFile.create.insert(indicationFile.create.end(),
+                                     std::begin(indications::kIndexes),
+                                     std::end(indications::kIndexes));
+        DataFileSpec statisticsFile{kAutoStudyFileName,
+                                    {"Auto", "CountIY"},
+                                    {statistics::kCreateAuto, statistics::kCreateCountIY}};
+        statisticsFile.create.insert(statisticsFile.create.end(),
+                                     std::begin(statistics::kIndexes),
+                                     std::end(statistics::kIndexes));
+        return std::vector<DataFileSpec>{masterFile, learnFile, indicationFile, statisticsFile};
+    }();
+    return specs;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// data.dll, what the clinic taught: the learned links (brain: key, item name, disease name) and
+// the exemptions (musi: key, item name), every statement on them, and their indexes. Values are
+// always bound; names are UTF-8.
+namespace learned {
+
+inline constexpr const char* kFileName = "data.dll";
+
+inline constexpr const char* kCreateBrain =
+    "CREATE TABLE IF NOT EXISTS brain (c1 TEXT, c2 TEXT, c3 TEXT);";
+inline constexpr const char* kCreateMusi = "CREATE TABLE IF NOT EXISTS musi (c1 TEXT, c2 TEXT);";
+// Ensured at every start, in this order.
+inline constexpr const char* kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS brain_index on brain (c1);",
+    "CREATE INDEX IF NOT EXISTS musi_index on musi (c1);",
+};
+
+// The check: whether a key is there (at most one row, through the index).
+inline constexpr const char* kExemption = "SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;";
+inline constexpr const char* kLink = "SELECT 1 FROM brain WHERE c1 = ? LIMIT 1;";
+
+inline constexpr const char* kInsertLink = "INSERT INTO brain (c1, c2, c3) VALUES (?, ?, ?);";
+inline constexpr const char* kInsertExemption = "INSERT INTO musi (c1, c2) VALUES (?, ?);";
+
+// The review: every row, by stored item name, with what deletes it again.
+inline constexpr const char* kAllLinks = "SELECT * FROM brain ORDER BY c2;";
+inline constexpr const char* kAllExemptions = "SELECT * FROM musi ORDER BY c2;";
+inline constexpr const char* kDeleteLinks = "DELETE FROM brain WHERE c1 IS ?;";
+// By the stored value itself, NULL included: a converted copy might name another row.
+inline constexpr const char* kDeleteExemptions = "DELETE FROM musi WHERE c2 IS ?;";
+
+// The learned-data file: every row, in the database's order.
+inline constexpr const char* kExportLinks = "SELECT c1, c2, c3 FROM brain;";
+inline constexpr const char* kExportExemptions = "SELECT c1, c2 FROM musi;";
+
+} // namespace learned

@@ -1,0 +1,70 @@
+#include "MasterTables.h"
+
+#include "common/ByteText.h"
+#include "db/SQLiteDatabase.h"
+
+namespace masters {
+
+const Master kMasters[4] = {
+    {'Y', "iyakuhin", "drugs", 5, kIndexes[0], 40,
+     "SELECT c5 FROM iyakuhin WHERE c3 = ? LIMIT 1;"},
+    {'S', "sinryoukoui", "procedures", 5, kIndexes[1], 150,
+     "SELECT c5 FROM sinryoukoui WHERE c3 = ? LIMIT 1;"},
+    {'B', "syoubyoumei", "disease names", 6, kIndexes[2], 46,
+     "SELECT c6 FROM syoubyoumei WHERE c3 = ? LIMIT 1;"},
+    {'T', "tokuteikizai", "special materials", 5, kIndexes[3], 38,
+     "SELECT c5 FROM tokuteikizai WHERE c3 = ? LIMIT 1;"},
+};
+
+const Master* MasterOfKind(std::string_view kind) {
+    for (const Master& m : kMasters)
+        if (kind.size() == 1 && kind[0] == m.kind)
+            return &m;
+    return nullptr;
+}
+
+const Master& MasterOf(ItemKind kind) {
+    switch (kind) {
+    case ItemKind::Procedure:
+        return kMasters[1];
+    case ItemKind::Drug:
+        return kMasters[0];
+    case ItemKind::Material:
+        break;
+    }
+    return kMasters[3];
+}
+
+const Master& DiseaseMaster() { return kMasters[2]; }
+
+namespace {
+
+std::string ColumnDefinition(std::size_t column) {
+    return "c" + std::to_string(column) + (column == 3 ? " INTEGER" : " TEXT");
+}
+
+} // namespace
+
+std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table) {
+    TSQLiteTable info = db.GetTable("PRAGMA table_info(" + std::string(table) + ");");
+    std::set<std::string> names;
+    if (info.RowCount() == 0)
+        return names;
+    const int name = info.FieldIndex("name");
+    for (; !info.Eof(); info.Next())
+        names.insert(AsciiLower(info.FieldAsString(name)));
+    return names;
+}
+
+std::string CreateMasterTable(std::string_view table, std::size_t columns) {
+    std::string create = "CREATE TABLE " + std::string(table) + " (";
+    for (std::size_t c = 1; c <= columns; ++c)
+        create += (c > 1 ? ", " : "") + ColumnDefinition(c);
+    return create + ");";
+}
+
+std::string AddMasterColumn(std::string_view table, std::size_t column) {
+    return "ALTER TABLE " + std::string(table) + " ADD COLUMN " + ColumnDefinition(column) + ";";
+}
+
+} // namespace masters

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "claim/Claim.h"
+
+class TSQLiteDatabase;
+
+// analyzE3.dll, the code masters: its tables, their indexes and lookups, as the importer, the
+// set-up, the lookups and the data-set tool make and read them. Table and column names reach
+// statement texts only from here, never from a file.
+namespace masters {
+
+inline constexpr const char* kFileName = "analyzE3.dll";
+
+// Ensured at every start, in this order.
+inline constexpr const char* kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS iyakuhin_index on iyakuhin (c3);",
+    "CREATE INDEX IF NOT EXISTS sinryoukoui_index on sinryoukoui (c3);",
+    "CREATE INDEX IF NOT EXISTS syoubyoumei_index on syoubyoumei (c3);",
+    "CREATE INDEX IF NOT EXISTS tokuteikizai_index on tokuteikizai (c3);",
+};
+
+// A code master and the official master file that fills it.
+struct Master {
+    char kind; // column 2 of the official files: Y, S, B, T
+    const char* table;
+    const char* label;           // what the table holds, for people
+    int nameColumn;              // the lookups read it, so a table always has it
+    const char* index;           // the statement that start-up runs
+    std::size_t officialColumns; // of the published full file; an empty table gets these
+    const char* nameLookup;      // the name of one code, bound as a number
+};
+extern const Master kMasters[4];
+// The master of a kind letter, or nullptr.
+const Master* MasterOfKind(std::string_view kind);
+// The master of an item kind, and of the diseases.
+const Master& MasterOf(ItemKind kind);
+const Master& DiseaseMaster();
+
+// The columns a master gets from the data-set tool and the benchmark: c1 … c6 of the official
+// layout, enough for every name column.
+inline constexpr std::size_t kShortMasterColumns = 6;
+// "CREATE TABLE <table> (c1 TEXT, c2 TEXT, c3 INTEGER, …)" with `columns` columns. c3 is
+// INTEGER so that a code bound as a number meets it through the index.
+std::string CreateMasterTable(std::string_view table, std::size_t columns);
+// "ALTER TABLE <table> ADD COLUMN c<column> …", typed as CreateMasterTable types it.
+std::string AddMasterColumn(std::string_view table, std::size_t column);
+
+// The names of a table's columns, in lower case (none when the table is missing).
+std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table);
+
+// The procedures of section A of the fee schedule (column 85: 基本診療料), code and name.
+inline constexpr const char* kBasicFees =
+    "SELECT c3, c5 FROM sinryoukoui WHERE c85 = 'A' ORDER BY c3;";
+
+} // namespace masters

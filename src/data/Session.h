@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/SQLiteDatabase.h"
+
+// The data files of one run of the program, the window's life or one command, opened and
+// closed by one rule that both follow:
+//
+// Start: every file the run needs must be there and be a data file of this program, or nothing
+// is opened (DataFolderError): opening a missing file would leave it behind empty, working in a
+// foreign one would write indexes and statistics into it. Then the three long-lived connections
+// are opened in order, each with its indexes: analyzE3.dll, data.dll, analyzE4.dll. A failure
+// there is raised as it is; what opened stays open, the rest stays closed, and the run has not
+// started.
+//
+// Finish: the upkeep (fresh planner statistics for the three files, data.dll compacted) only
+// after a good start, since a file that failed is not known to be this program's and must not
+// be written; a statement of it that meets another program's lock is skipped, since the work
+// itself is done. Then every connection is closed.
+class DataSession {
+public:
+    explicit DataSession(std::filesystem::path dir);
+    // Closes without any upkeep; never throws.
+    ~DataSession();
+    DataSession(const DataSession&) = delete;
+    DataSession& operator=(const DataSession&) = delete;
+
+    const std::filesystem::path& Dir() const { return dir_; }
+
+    // The three files of the check; the automatic learning needs AutoStudy.SQ3 as well.
+    static const std::vector<std::string>& CheckFiles();
+    static const std::vector<std::string>& AllFiles();
+
+    // Refuses the folder (DataFolderError) unless every file of `needed` is there and can
+    // serve, then opens. Raises the first opening failure (ESQLiteException naming its file).
+    void Start(const std::vector<std::string>& needed = CheckFiles());
+    bool Started() const { return started_; }
+
+    // The code masters that hold no row (a folder made by init and filled by a learned-data
+    // import only): every item would show as "…エラー". Known after a good start.
+    const std::vector<std::string>& EmptyMasters() const { return emptyMasters_; }
+
+    // The connections. Raise DataFileUnusable for a file that failed at start or was never
+    // opened: using it would only fail again without saying which file.
+    TSQLiteDatabase& Masters();
+    TSQLiteDatabase& Learned();
+    TSQLiteDatabase& Indications();
+
+    // The upkeep and the close. Answers a note per upkeep statement skipped because another
+    // program held the file ("<path>: ANALYZE; skipped: ..."). Raises any other failure of the
+    // upkeep, after closing every connection all the same.
+    std::vector<std::string> Finish();
+
+    // On: every statement prepared per use. Only the benchmark turns it on.
+    void SetReuseStatements(bool reuse);
+
+private:
+    friend class ReadBatch;
+    std::filesystem::path dir_;
+    std::unique_ptr<TSQLiteDatabase> masters_, learned_, indications_;
+    std::string failedFile_;
+    std::vector<std::string> emptyMasters_;
+    bool started_ = false;
+};
+
+// The lookups of one whole pass over a claim file share a read transaction per connection, for
+// as long as this object lives. Create it around a pass inside one handler, never around
+// waiting for the user: other programs cannot write these files while it lives.
+class ReadBatch {
+public:
+    explicit ReadBatch(DataSession& session);
+    ~ReadBatch();
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+private:
+    DataSession& session_;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// AutoStudy.SQ3, the automatic learning's statistics: scores of drugs met unbacked together with
+// diseases (Auto: key, drug name, disease name, score) and how often each drug was met (CountIY:
+// drug name, count minus one). Values are always bound; names are UTF-8.
+namespace statistics {
+
+inline constexpr const char* kFileName = "AutoStudy.SQ3";
+
+inline constexpr const char* kCreateAuto =
+    "CREATE TABLE IF NOT EXISTS Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);";
+inline constexpr const char* kCreateCountIY =
+    "CREATE TABLE IF NOT EXISTS CountIY (c1 TEXT, c2 INTEGER);";
+// Additive indexes for the lookups by key, drug and disease (the disease sums read only the
+// index on c3 and c4); ensured when the automatic learning opens the file.
+inline constexpr const char* kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS Auto_c1 ON Auto (c1);",
+    "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
+    "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4);",
+    "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
+};
+
+// Many small writes: after the connection's own settings.
+inline constexpr const char* kSynchronousOff = "PRAGMA synchronous = OFF;";
+
+// The collection pass.
+inline constexpr const char* kScore = "SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;";
+inline constexpr const char* kAddScore = "UPDATE Auto SET c4 = c4 + ? WHERE c1 = ?;";
+inline constexpr const char* kInsertScore =
+    "INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, ?, ?);";
+inline constexpr const char* kCount = "SELECT c2 FROM CountIY WHERE c1 = ? LIMIT 1;";
+inline constexpr const char* kAddCount = "UPDATE CountIY SET c2 = c2 + 1 WHERE c1 = ?;";
+inline constexpr const char* kInsertCount = "INSERT INTO CountIY (c1, c2) VALUES (?, 0);";
+
+// The proposals.
+inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
+inline constexpr const char* kDrugRows = "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;";
+// Per disease of a drug, over every drug's rows of that disease: the sum of the scores, the sum
+// of their squares and their number, in integer arithmetic.
+inline constexpr const char* kDiseaseSums =
+    "SELECT c3, sum(c4), sum(c4 * c4), count(c4) FROM Auto "
+    "WHERE c3 IN (SELECT c3 FROM Auto WHERE c2 = ?) GROUP BY c3;";
+
+// Registration, next item, reset.
+inline constexpr const char* kDeleteCount = "DELETE FROM CountIY WHERE c1 = ?;";
+inline constexpr const char* kDeleteDrugScores = "DELETE FROM Auto WHERE c2 = ?;";
+inline constexpr const char* kDeleteAllScores = "DELETE FROM Auto;";
+inline constexpr const char* kDeleteAllCounts = "DELETE FROM CountIY;";
+
+// Held for the length of a pass, between its many commits.
+inline constexpr const char* kLockExclusive = "PRAGMA locking_mode = EXCLUSIVE;";
+inline constexpr const char* kLockNormal = "PRAGMA locking_mode = NORMAL;";
+
+// Both tables are there (a missing statistics file is created empty and gets no index).
+inline constexpr const char* kTables =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Auto', 'CountIY');";
+
+} // namespace statistics
