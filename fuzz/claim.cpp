@@ -8,9 +8,8 @@
 
 #include "FuzzCheck.h"
 #include "check/ClaimLines.h"
+#include "claim/Claim.h"
 #include "claim/ClaimFile.h"
-#include "claim/ClaimIndex.h"
-#include "claim/CurrentClaim.h"
 #include "common/Sjis.h"
 
 namespace {
@@ -24,16 +23,15 @@ std::string MadeUpName(const std::string& code) {
     return name + code;
 }
 
-void NameAndFlag(const std::vector<std::string>& codes, std::vector<std::string>& names,
-                 TInt32List* missing) {
-    names.clear();
-    if (missing)
-        missing->Clear();
-    for (const std::string& code : codes) {
-        names.push_back(MadeUpName(code));
-        if (missing)
-            missing->Add(static_cast<std::int32_t>(code.size() % 2));
-    }
+// Names from the codes and a flag from each code's length, as lookups and a check would give.
+void NameAndFlag(Claim& claim) {
+    for (Disease& d : claim.diseases)
+        d.name = MadeUpName(d.code);
+    for (const ItemKind kind : kItemKinds)
+        for (ClaimItem& item : claim.Items(kind)) {
+            item.name = MadeUpName(item.code);
+            item.unbacked = item.code.size() % 2 == 1;
+        }
 }
 
 void CheckItems(const ItemLines& items, std::size_t count) {
@@ -45,14 +43,13 @@ void CheckItems(const ItemLines& items, std::size_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    ClaimIndex file;
-    file.FileLines = SplitLines(std::string(bytes));
+    const TextLines lines = SplitLines(std::string(bytes));
 
     // What a line is: the lines, each followed by one line end (CR LF, CR or LF; the last one
     // may lack it), make up the file exactly, and no line holds a CR or an LF.
     std::size_t pos = 0;
-    for (std::size_t n = 0; n < file.FileLines.size(); ++n) {
-        const std::string_view line = file.FileLines[n];
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = lines[n];
         FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos);
         FUZZ_CHECK(bytes.substr(pos, line.size()) == line);
         pos += line.size();
@@ -63,30 +60,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(pos == size);
 
-    file.ListUp();
-    FUZZ_CHECK(file.PatientLineIndex.Count() == file.PatientCount() + 1);
+    const ClaimFile file = ClaimFile::FromBytes(std::string(bytes));
+    // The patients' records lie one after the other, each after its RE line.
+    for (int p = 0; p < file.PatientCount(); ++p) {
+        FUZZ_CHECK(file.FirstLine(p) < file.EndLine(p));
+        FUZZ_CHECK(file.EndLine(p) <= file.Lines().size());
+        FUZZ_CHECK(p == 0 || file.EndLine(p - 1) == file.FirstLine(p));
+    }
     const std::string summary = SjisToUtf8(file.SummaryText());
     FUZZ_CHECK(!summary.empty());
     (void)SjisToUtf8(file.TitleField());
 
-    CurrentClaim claim;
     for (int p = 0; p < file.PatientCount(); ++p) {
-        InterpretRece(file, p, claim);
-        NameAndFlag(claim.SyCodes, claim.SyNames, nullptr);
-        NameAndFlag(claim.SiCodes, claim.SiNames, &claim.SiMissing);
-        NameAndFlag(claim.IyCodes, claim.IyNames, &claim.IyMissing);
-        NameAndFlag(claim.ToCodes, claim.ToNames, &claim.ToMissing);
-        const std::string verdict =
-            VerdictLine(claim.ChartNo, file.PatientNames[static_cast<std::size_t>(p)], p % 2);
-        FUZZ_CHECK(verdict.size() >= claim.ChartNo.size() + 1 + 20);
+        Claim claim = InterpretPatient(file, p);
+        NameAndFlag(claim);
+        const std::string verdict = VerdictLine(claim.chartNo, file.PatientName(p), p % 2);
+        FUZZ_CHECK(verdict.size() >= claim.chartNo.size() + 1 + 20);
         (void)SjisToUtf8(verdict);
 
-        FUZZ_CHECK(PrintBasic(claim).size() == 6);
-        FUZZ_CHECK(PrintSY(claim).size() == claim.SyCodes.size());
-        CheckItems(PrintSI(claim), claim.SiCodes.size());
-        CheckItems(PrintIY(claim), claim.IyCodes.size());
-        CheckItems(PrintTO(claim), claim.ToCodes.size());
-        for (const std::string& line : PrintSY(claim))
+        FUZZ_CHECK(BasicInfoLines(claim).size() == 6);
+        FUZZ_CHECK(DiseaseLines(claim).size() == claim.diseases.size());
+        for (const ItemKind kind : kItemKinds)
+            CheckItems(ItemListLines(claim, kind), claim.Items(kind).size());
+        for (const std::string& line : DiseaseLines(claim))
             (void)SjisToUtf8(line);
     }
     return 0;

@@ -2,17 +2,17 @@
 //
 //   sorinel [--data-dir DIR] [--site-base URL] [FILE]
 #include <QApplication>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 
 #include <iostream>
 #include <optional>
 
-#include "app/ProgramWindows.h"
-#include "app/Rece.h"
-#include "db/DataFiles.h"
-#include "db/DataSetup.h"
+#include "common/Version.h"
+#include "data/DataFolder.h"
+#include "ui/Fonts.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramWindows.h"
 
 namespace {
 
@@ -21,33 +21,29 @@ const char* const kUsage =
     "       sorinel --help | --version\n"
     "  --data-dir DIR   the folder of analyzE3.dll, data.dll, analyzE4.dll and AutoStudy.SQ3\n"
     "                   (default: the program's own folder when it holds any of them or can\n"
-    "                   be written, an installed program's never; else the user's data folder)\n"
+    "                   be written, an installed program's never; else $XDG_DATA_HOME/sorinel,\n"
+    "                   that is ~/.local/share/sorinel)\n"
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
     "                   ~/.config/sorinel/sorinel.conf, else a placeholder)\n"
     "  FILE             a claim file to open at start\n";
 
-// The user's data folder of the window, where an installed program keeps its data.
-std::filesystem::path UserFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // The folders of the program's settings and data are named after this (~/.local/share/
-    // sorinel); the windows' titles and boxes carry the Japanese name.
+    // The folder of the program's settings is named after this (~/.config/sorinel); the
+    // windows' titles and boxes carry the Japanese name.
     QApplication::setApplicationName(QStringLiteral("sorinel"));
     // Answered without a display.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << "The data folder here and now: "
-                      << ChooseDataDir(std::nullopt, ProgramDirectory(), UserFolder()).string()
+            std::cout << kUsage
+                      << "The data folder here and now: " << DataDirFor(std::nullopt).string()
                       << '\n';
             return 0;
         }
         if (arg == "--version") {
-            std::cout << "sorinel " SORINEL_VERSION "\n";
+            std::cout << "sorinel " << kVersion << "\n";
             return 0;
         }
     }
@@ -76,10 +72,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    ProgramWindows windows(ChooseDataDir(given, ProgramDirectory(), UserFolder()), siteBase);
-    TForm1& form1 = windows.Form1();
-    form1.show();
+    ProgramWindows windows(DataDirFor(given), siteBase);
+    MainWindow& main = windows.Main();
+    main.show();
     if (!file.isEmpty())
-        QTimer::singleShot(0, &form1, [&] { form1.OpenFile(file); });
+        QTimer::singleShot(0, &main, [&] { main.OpenFile(file); });
     return QApplication::exec();
 }

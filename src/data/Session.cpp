@@ -41,7 +41,7 @@ void DataSession::Start(const std::vector<std::string>& needed) {
     learned_.reset();
     indications_.reset();
     failedFile_.clear();
-    emptyMasters_.clear();
+    mastersEmpty_ = false;
     started_ = false;
     RequireDataFiles(dir_, needed);
     const char* current = kMasterFileName;
@@ -52,9 +52,10 @@ void DataSession::Start(const std::vector<std::string>& needed) {
         current = kIndicationFileName;
         OpenWithIndexes(indications_, dir_ / current, indications::kIndexes);
         current = kMasterFileName;
+        mastersEmpty_ = true;
         for (const masters::Master& m : masters::kMasters)
-            if (!masters_->HasRow(std::string("SELECT 1 FROM ") + m.table + " LIMIT 1;"))
-                emptyMasters_.push_back(m.table);
+            if (masters_->HasRow(std::string("SELECT 1 FROM ") + m.table + " LIMIT 1;"))
+                mastersEmpty_ = false;
     } catch (...) {
         failedFile_ = current;
         throw;

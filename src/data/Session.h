@@ -40,9 +40,9 @@ public:
     void Start(const std::vector<std::string>& needed = CheckFiles());
     bool Started() const { return started_; }
 
-    // The code masters that hold no row (a folder made by init and filled by a learned-data
-    // import only): every item would show as "…エラー". Known after a good start.
-    const std::vector<std::string>& EmptyMasters() const { return emptyMasters_; }
+    // Whether none of the code masters holds a row (a folder made by init and filled by a
+    // learned-data import only): every item would show as "…エラー". Known after a good start.
+    bool MastersEmpty() const { return mastersEmpty_; }
 
     // The connections. Raise DataFileUnusable for a file that failed at start or was never
     // opened: using it would only fail again without saying which file.
@@ -63,7 +63,7 @@ private:
     std::filesystem::path dir_;
     std::unique_ptr<TSQLiteDatabase> masters_, learned_, indications_;
     std::string failedFile_;
-    std::vector<std::string> emptyMasters_;
+    bool mastersEmpty_ = false;
     bool started_ = false;
 };
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/UiSupport.h"
+#include "ui/Fonts.h"
 
 namespace {
 

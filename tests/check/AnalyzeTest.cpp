@@ -1,4 +1,6 @@
 #include "CheckFixture.h"
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
 #include "support/MessageOf.h"
 
 namespace {
@@ -37,10 +39,11 @@ TEST_P(Analyze, FlagsEveryItem) {
     const Case& c = GetParam();
     Open(std::string(kMasters) + c.learned, "IR\nRE,1,1,42204,A\n" + c.records + "GO\n");
     const size_t taught = Rows("SELECT * FROM brain").size();
-    EXPECT_EQ(core_.CheckPatient(0), c.result);
-    EXPECT_EQ(Flags(core_.Claim().SiMissing), c.si);
-    EXPECT_EQ(Flags(core_.Claim().IyMissing), c.iy);
-    EXPECT_EQ(Flags(core_.Claim().ToMissing), c.to);
+    const Claim claim = Checked(0);
+    EXPECT_EQ(claim.UnbackedCount(), c.result);
+    EXPECT_EQ(Flags(claim.procedures), c.si);
+    EXPECT_EQ(Flags(claim.drugs), c.iy);
+    EXPECT_EQ(Flags(claim.materials), c.to);
     const auto brain = Rows("SELECT * FROM brain ORDER BY rowid");
     EXPECT_EQ(std::vector<std::string>(brain.begin() + static_cast<long>(taught), brain.end()),
               c.derived);
@@ -99,54 +102,66 @@ TEST_F(AnalyzeSpecial, MatchMayStraddleTwoCharacters) {
          "IR\nRE,1,1,42204,A\nSY,1000006\nIY,,,620000005\nGO\n");
     ASSERT_EQ(Utf8ToSjis("演亜"), "\x89\x89\x88\x9F");
     ASSERT_EQ(Utf8ToSjis("沿"), "\x89\x88");
-    EXPECT_EQ(core_.CheckPatient(0), 0);
+    EXPECT_EQ(Checked(0).UnbackedCount(), 0);
     EXPECT_EQ(Rows("SELECT c3 FROM brain"), std::vector<std::string>{"沿"});
 }
 
 TEST_F(AnalyzeSpecial, ExceptionCodeNameTakesPartInTheSearch) {
     Open(std::string(kMasters) + "[spine]\n620000006 | 例外コードの薬\n",
          "IR\nRE,1,1,42204,A\nSY,0000999\nIY,,,620000006\nGO\n");
-    EXPECT_EQ(core_.CheckPatient(0), 0);
+    EXPECT_EQ(Checked(0).UnbackedCount(), 0);
     EXPECT_EQ(Rows("SELECT c1, c3 FROM brain"),
               std::vector<std::string>{"620000006IY-0000999SY|例外コード"});
+}
+
+// An indication text with a character Shift_JIS lacks still names the diseases in the rest of
+// it: the character reads as "?", not the whole text as empty.
+TEST_F(AnalyzeSpecial, AnIndicationWithACharacterShiftJisLacksStillBacks) {
+    Open(std::string(kMasters) + "[spine]\n620000007 | \xF0\xA0\xAE\xB7による腰痛症\n",
+         "IR\nRE,1,1,42204,A\nSY,8830052\nIY,,,620000007\nGO\n");
+    EXPECT_EQ(Checked(0).UnbackedCount(), 0);
+    EXPECT_EQ(Rows("SELECT c1, c3 FROM brain"),
+              std::vector<std::string>{"620000007IY-8830052SY|腰痛症"});
 }
 
 // The order of lookups shows where a table is missing: a lookup never asked cannot fail.
 TEST_F(AnalyzeSpecial, ProcedureExemptionIsAskedBeforeTheLinks) {
     Open(std::string(kMasters) + "[musi]\n111SI-|x\n",
-         "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nSI,,,112\nGO\n");
-    core_.Db().LearnDb->ExecSQL("DROP TABLE brain;");
-    EXPECT_THROW(core_.CheckPatient(0), ESQLiteException); // 112 has no exemption: links asked
-    EXPECT_EQ(Flags(core_.Claim().SiMissing), (std::vector<int>{0, 1}));
+         "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nRE,1,1,42204,B\nSY,8830052\nSI,,,112\nGO\n");
+    session_.Learned().ExecSQL("DROP TABLE brain;");
+    EXPECT_EQ(Checked(0).UnbackedCount(), 0);   // exempt: no link asked
+    EXPECT_THROW(Checked(1), ESQLiteException); // 112 has no exemption: links asked
 }
 
 TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {
     Open(std::string(kMasters) + "[brain]\n620000001IY-8830052SY|x|y\n",
-         "IR\nRE,1,1,42204,A\nSY,8830052\nIY,,,620000001\nIY,,,620000002\nGO\n");
-    core_.Db().LearnDb->ExecSQL("DROP TABLE musi;");
-    EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }),
+         "IR\nRE,1,1,42204,A\nSY,8830052\nIY,,,620000001\n"
+         "RE,1,1,42204,B\nSY,8830052\nIY,,,620000002\nGO\n");
+    session_.Learned().ExecSQL("DROP TABLE musi;");
+    EXPECT_EQ(Checked(0).UnbackedCount(), 0); // linked: no exemption asked
+    EXPECT_EQ(MessageOf([&] { Checked(1); }),
               "Error executing SQL \"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;\" "
               ": no such table: musi");
-    EXPECT_EQ(Flags(core_.Claim().IyMissing), (std::vector<int>{0, 1}));
 }
 
 TEST_F(AnalyzeSpecial, FailedDerivedInsertIsRolledBackAndLaterDerivationsWork) {
     Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSY,1000001\nIY,,,620000002\nIY,,,620000001\n"
                    "RE,1,1,42204,B\nSY,8830052\nIY,,,620000001\nGO\n");
-    core_.Db().LearnDb->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON brain WHEN NEW.c3 = "
-                                "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }),
+    session_.Learned().ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON brain WHEN NEW.c3 = "
+                               "'高血圧症' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(MessageOf([&] { Checked(0); }),
               "Error executing SQL statement \"INSERT INTO brain (c1, c2, c3) "
               "VALUES (?, ?, ?);\" : refused");
-    EXPECT_FALSE(core_.Db().LearnDb->IsTransactionOpen());
-    EXPECT_EQ(core_.CheckPatient(1), 0);
+    EXPECT_FALSE(session_.Learned().IsTransactionOpen());
+    EXPECT_EQ(Checked(1).UnbackedCount(), 0);
     EXPECT_EQ(Rows("SELECT c1 FROM brain"), std::vector<std::string>{"620000001IY-8830052SY"});
 }
 
 TEST_F(AnalyzeSpecial, NamesAreLookedUpOnlyWhenADrugNeedsThem) {
     Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nGO\n");
-    core_.CheckPatient(0);
-    EXPECT_TRUE(core_.Claim().SyNames.empty());
+    const Claim claim = Checked(0);
+    EXPECT_FALSE(claim.diseaseNamesKnown);
+    EXPECT_EQ(claim.diseases[0].name, "");
 }
 
 // The names on hand from showing one patient must not serve the check of the next: with the
@@ -155,25 +170,23 @@ TEST_F(AnalyzeSpecial, NamesAreLookedUpOnlyWhenADrugNeedsThem) {
 TEST_F(AnalyzeSpecial, AShownPatientsNamesNeverServeAnotherPatientsCheck) {
     Open(kMasters, "IR\nRE,1,1,42204,A\nSY,8830052\nRE,1,1,42204,B\nSY,1000003\n"
                    "IY,,,620000001\nGO\n");
-    core_.ReadPatientForView(0);
-    ASSERT_EQ(Utf8(core_.Claim().SyNames), std::vector<std::string>{"腰痛症"});
-    EXPECT_EQ(core_.CheckPatient(1), 1);
-    EXPECT_EQ(core_.ReadPatientForView(1), 1);
+    ASSERT_EQ(Utf8(Each(Viewed(0).diseases, &Disease::name)), std::vector<std::string>{"腰痛症"});
+    EXPECT_EQ(Checked(1).UnbackedCount(), 1);
+    EXPECT_EQ(Viewed(1).UnbackedCount(), 1);
     EXPECT_TRUE(Rows("SELECT * FROM brain").empty());
 }
 
 TEST_F(AnalyzeSpecial, FilesThatFailedAtStartUpAreReportedNotCrashed) {
     BuildDataSet(dir_.path(), kMasters);
     std::filesystem::remove(dir_.path() / kMasterFileName);
-    EXPECT_THROW(core_.OpenDatabases(dir_.path()), ESQLiteException); // stops at the masters
-    core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSI,,,111\nGO\n")));
+    EXPECT_THROW(session_.Start(), DataFolderError); // nothing opened
+    file_ = ClaimFile::Load(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSI,,,111\nGO\n")));
     const auto unusable = [&](const char* file) {
         return "The database file \"" + (dir_.path() / file).string() +
                "\" is not usable: it could not be opened or prepared at start-up";
     };
-    // The masters opened (empty) but failed; data.dll was never opened.
-    EXPECT_EQ(MessageOf([&] { core_.ReadPatientForView(0); }), unusable(kMasterFileName));
-    EXPECT_EQ(MessageOf([&] { core_.CheckPatient(0); }), unusable(kLearnFileName));
+    EXPECT_EQ(MessageOf([&] { Viewed(0); }), unusable(kMasterFileName));
+    EXPECT_EQ(MessageOf([&] { Checked(0); }), unusable(kLearnFileName));
 }
 
 } // namespace

@@ -5,25 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "check/ReceCore.h"
+#include "check/Check.h"
+#include "check/Lookups.h"
+#include "claim/ClaimFile.h"
+#include "data/Session.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteException.h"
+#include "support/Lines.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
 
 // A data directory built from a readable data set, a claim file written from UTF-8 lines, and
-// the core opened on both.
+// the lookups over a session started on the directory.
 class CheckFixture : public ::testing::Test {
 protected:
     void Open(const std::string& dataSet, const std::string& claimUtf8) {
         BuildDataSet(dir_.path(), dataSet);
-        core_.OpenDatabases(dir_.path());
-        core_.LoadFile(dir_.write("claim.UKE", ClaimBytes(claimUtf8)));
+        session_.Start();
+        file_ = ClaimFile::Load(dir_.write("claim.UKE", ClaimBytes(claimUtf8)));
     }
 
     // Rows of a table of data.dll as UTF-8, each row's columns joined by "|".
     std::vector<std::string> Rows(const std::string& sql) {
-        TSQLiteTable t = core_.Db().LearnDb->GetTable(sql);
+        TSQLiteTable t = session_.Learned().GetTable(sql);
         std::vector<std::string> rows;
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             std::string row;
@@ -34,8 +38,11 @@ protected:
         return rows;
     }
 
-    static std::vector<int> Flags(const TInt32List& list) { return {list.begin(), list.end()}; }
+    Claim Checked(int patient) { return CheckPatient(file_, patient, lookups_); }
+    Claim Viewed(int patient) { return ReadPatientForView(file_, patient, lookups_); }
 
     TempDir dir_;
-    ReceCore core_;
+    DataSession session_{dir_.path()};
+    Lookups lookups_{session_};
+    ClaimFile file_;
 };

@@ -24,38 +24,28 @@ TEST(VerdictLine, ChartBlankNameColumnVerdict) {
         EXPECT_EQ(VerdictLine(c.chart, c.name, c.unbacked), c.expected) << SjisToUtf8(c.expected);
 }
 
-CurrentClaim Claim() {
-    CurrentClaim c;
-    c.TreatDateText = S("平成22年04月00日");
-    c.ChartNo = "00123";
-    c.PatientName = S("山田　太郎");
-    c.BirthDateText = S("昭和45年06月12日");
-    c.RealDays = "2";
-    c.TotalPoints = "560";
-    c.SyNames = {S("腰痛症"), S("とても長い傷病名の例です")};
-    c.SyStartText = {S("平成22年04月01日"), S("平成22年03月15日")};
-    c.SyOutcome = {S("継続"), S("治癒")};
-    c.SiNames = {S("初診料"), std::string(45, 'N')};
-    c.SiPoints = {"12345", "."};
-    c.SiCounts = {"100", "."};
-    c.SiMissing.Add(0);
-    c.SiMissing.Add(1);
-    c.IyNames = {"A", "B", "C"};
-    c.IyAmounts = {"1", "1234567890", ""};
-    c.IyPoints = {"12", ".", "1234567"};
-    c.IyCounts = {"7", ".", "1234"};
-    for (int f : {1, 0, 1})
-        c.IyMissing.Add(f);
-    c.ToNames = {"ABCDEF", std::string(12, 'L')};
-    c.ToPoints = {"", "12345"};
-    c.ToCounts = {"", "1"};
-    c.ToMissing.Add(0);
-    c.ToMissing.Add(0);
+Claim AClaim() {
+    Claim c;
+    c.treatDate = S("平成22年04月00日");
+    c.chartNo = "00123";
+    c.patientName = S("山田　太郎");
+    c.birthDate = S("昭和45年06月12日");
+    c.realDays = "2";
+    c.totalPoints = "560";
+    c.diseases = {{"8830052", S("平成22年04月01日"), S("継続"), S("腰痛症")},
+                  {"1", S("平成22年03月15日"), S("治癒"), S("とても長い傷病名の例です")}};
+    c.procedures = {{"1", {}, "12345", "100", S("初診料"), false},
+                    {"2", {}, ".", ".", std::string(45, 'N'), true}};
+    c.drugs = {{"1", "1", "12", "7", "A", true},
+               {"2", "1234567890", ".", ".", "B", false},
+               {"3", "", "1234567", "1234", "C", true}};
+    c.materials = {{"1", {}, "", "", "ABCDEF", false},
+                   {"2", {}, "12345", "1", std::string(12, 'L'), false}};
     return c;
 }
 
-TEST(PrintLines, BasicLabelsAreTwelveBytes) {
-    const auto lines = PrintBasic(Claim());
+TEST(ViewLines, BasicLabelsAreTwelveBytes) {
+    const auto lines = BasicInfoLines(AClaim());
     ASSERT_EQ(lines.size(), 6u);
     const char* labels[] = {"　　診療日: ", "カルテ番号: ", "　　　氏名: ",
                             "　生年月日: ", "診療実日数: ", "　　　点数: "};
@@ -66,15 +56,15 @@ TEST(PrintLines, BasicLabelsAreTwelveBytes) {
     EXPECT_EQ(SjisToUtf8(lines[5]), "　　　点数: 560点");
 }
 
-TEST(PrintLines, DiseaseNamesAreCutToTwentyBytes) {
-    const auto lines = PrintSY(Claim());
+TEST(ViewLines, DiseaseNamesAreCutToTwentyBytes) {
+    const auto lines = DiseaseLines(AClaim());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          S("腰痛症") + std::string(14, ' ') + S(";平成22年04月01日;継続"),
                          S("とても長い傷病名の例") + S(";平成22年03月15日;治癒")}));
 }
 
-TEST(PrintLines, ProcedureFieldsAndMarker) {
-    const ItemLines si = PrintSI(Claim());
+TEST(ViewLines, ProcedureFieldsAndMarker) {
+    const ItemLines si = ItemListLines(AClaim(), ItemKind::Procedure);
     EXPECT_EQ(si.lines,
               (std::vector<std::string>{
                   S("初診料") + std::string(34, ' ') + ";12345" + S("点,") + "100" + S("回"),
@@ -82,8 +72,8 @@ TEST(PrintLines, ProcedureFieldsAndMarker) {
     EXPECT_EQ(si.selected, 1);
 }
 
-TEST(PrintLines, DrugFieldsAmountPaddedByThreeAndFirstUnbackedSelected) {
-    const ItemLines iy = PrintIY(Claim());
+TEST(ViewLines, DrugFieldsAmountPaddedByThreeAndFirstUnbackedSelected) {
+    const ItemLines iy = ItemListLines(AClaim(), ItemKind::Drug);
     const std::string name = std::string(39, ' ');
     EXPECT_EQ(iy.lines,
               (std::vector<std::string>{
@@ -93,8 +83,8 @@ TEST(PrintLines, DrugFieldsAmountPaddedByThreeAndFirstUnbackedSelected) {
     EXPECT_EQ(iy.selected, 0);
 }
 
-TEST(PrintLines, MaterialNameFieldReachesFiftyOnlyFromTenBytes) {
-    const ItemLines to = PrintTO(Claim());
+TEST(ViewLines, MaterialNameFieldReachesFiftyOnlyFromTenBytes) {
+    const ItemLines to = ItemListLines(AClaim(), ItemKind::Material);
     ASSERT_EQ(to.lines.size(), 2u);
     EXPECT_EQ(to.lines[0], "ABCDEF" + std::string(40, ' ') + ";    " + S("点,") + "   " + S("回"));
     EXPECT_EQ(to.lines[1],
@@ -104,7 +94,7 @@ TEST(PrintLines, MaterialNameFieldReachesFiftyOnlyFromTenBytes) {
 
 // Every number field of the item lines: a value that fits keeps the field's width and blanks,
 // one that is longer is shown whole instead of losing its first digits.
-TEST(PrintLines, NumbersFitTheirFieldOrAreShownWhole) {
+TEST(ViewLines, NumbersFitTheirFieldOrAreShownWhole) {
     enum Field { SiPoints, SiCount, IyAmount, IyPoints, IyCount, ToPoints, ToCount };
     struct Case {
         Field field;
@@ -134,29 +124,23 @@ TEST(PrintLines, NumbersFitTheirFieldOrAreShownWhole) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        CurrentClaim claim;
-        claim.SiNames = {"S"};
-        claim.SiPoints = {"270"};
-        claim.SiCounts = {"1"};
-        claim.IyNames = {"I"};
-        claim.IyAmounts = {"1"};
-        claim.IyPoints = {"12"};
-        claim.IyCounts = {"7"};
-        claim.ToNames = {"T"};
-        claim.ToPoints = {"30"};
-        claim.ToCounts = {"1"};
-        std::string* target[] = {&claim.SiPoints[0], &claim.SiCounts[0], &claim.IyAmounts[0],
-                                 &claim.IyPoints[0], &claim.IyCounts[0], &claim.ToPoints[0],
-                                 &claim.ToCounts[0]};
+        Claim claim;
+        claim.procedures = {{"1", {}, "270", "1", "S", false}};
+        claim.drugs = {{"2", "1", "12", "7", "I", false}};
+        claim.materials = {{"3", {}, "30", "1", "T", false}};
+        std::string* target[] = {&claim.procedures[0].points, &claim.procedures[0].count,
+                                 &claim.drugs[0].amount,      &claim.drugs[0].points,
+                                 &claim.drugs[0].count,       &claim.materials[0].points,
+                                 &claim.materials[0].count};
         *target[c.field] = c.value;
         std::string line;
         std::size_t nameWidth = 40;
         if (c.field <= SiCount) {
-            line = PrintSI(claim).lines.at(0);
+            line = ItemListLines(claim, ItemKind::Procedure).lines.at(0);
         } else if (c.field <= IyCount) {
-            line = PrintIY(claim).lines.at(0);
+            line = ItemListLines(claim, ItemKind::Drug).lines.at(0);
         } else {
-            line = PrintTO(claim).lines.at(0);
+            line = ItemListLines(claim, ItemKind::Material).lines.at(0);
             nameWidth = 41; // a one-byte name gets 40 blanks
         }
         EXPECT_EQ(SjisToUtf8(line.substr(nameWidth)), c.tail)

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "common/Sjis.h"
+#include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "support/Fifo.h"
 #include "support/SmallData.h"
@@ -431,6 +431,61 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     Exec("learn " + Data() + claim);
     EXPECT_EQ(Exec("proposals --reset " + Data()).out, "データなし\n");
     EXPECT_EQ(Exec("proposals " + Data()).out, "自動学習終了\n");
+}
+
+// Every command starts and ends by one rule: a start that fails is said naming the file, and
+// the end then writes no statistics and compacts nothing.
+TEST_F(Cli, AFailedStartIsSaidByEveryCommandAndLeavesEveryFileAsItWas) {
+    BuildDataSet(dir_.path(), kData);
+    {
+        // The tables are there; the index of the drug codes cannot be made.
+        TSQLiteDatabase indication(dir_.file(kIndicationFileName));
+        indication.ExecSQL("DROP TABLE spine;");
+        indication.ExecSQL("CREATE TABLE spine (code INTEGER, kounou TEXT);");
+        // Free pages that a VACUUM would take away.
+        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO musi SELECT 'pad', printf('%.500c', 'x') FROM "
+                      "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      "WHERE i < 200) SELECT i FROM n);");
+        learn.ExecSQL("DELETE FROM musi WHERE c1 = 'pad';");
+    }
+    const auto untouched = [&](const char* name) {
+        TSQLiteDatabase db(dir_.file(name));
+        return !db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';") &&
+               db.GetTable("PRAGMA freelist_count;").FieldAsString(0) != "0";
+    };
+    ASSERT_TRUE(untouched(kLearnFileName));
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    for (const std::string& args :
+         {"check " + Data() + claim, "learn " + Data() + claim, "proposals " + Data()}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, dir_.file(kIndicationFileName) +
+                             ": Error executing SQL \"CREATE INDEX IF NOT EXISTS spine_index on "
+                             "spine (iyakuhincode);\" : no such column: iyakuhincode\n")
+            << args;
+        TSQLiteDatabase master(dir_.file(kMasterFileName));
+        EXPECT_FALSE(master.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';"))
+            << args;
+        EXPECT_TRUE(untouched(kLearnFileName)) << args; // neither analysed nor compacted
+    }
+}
+
+// A folder moved by init and a learned-data import has masters without rows: the check says so
+// instead of showing every item as an error without a word.
+TEST_F(Cli, EmptyMastersAreSaidAtTheStart) {
+    EXPECT_EQ(Exec("init " + Data()).status, 0);
+    const CliRun r = Exec("check " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Note: the code masters in " + dir_.file(kMasterFileName) +
+                         " hold no rows: every item shows as \"...エラー\" with its code until "
+                         "\"sorinel-cli import-masters FILE...\" imports the official master "
+                         "files\n");
+    BuildDataSet(dir_.path() / "full", kData);
+    EXPECT_EQ(
+        Exec("check --data-dir " + (dir_.path() / "full").string() + " " + dir_.file("c.UKE")).err,
+        "");
 }
 
 TEST_F(Cli, LearningCommandsRefuseWhatTheyCannotUse) {

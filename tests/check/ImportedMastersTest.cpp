@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "check/ReceCore.h"
+#include "check/Check.h"
+#include "check/Lookups.h"
+#include "data/MasterImport.h"
+#include "data/Session.h"
 #include "dataset/DataSet.h"
-#include "db/MasterImport.h"
+#include "support/Lines.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
 
@@ -21,25 +24,30 @@ class ImportedMasters : public ::testing::Test {
 protected:
     void Import(const std::vector<std::filesystem::path>& files) {
         BuildDataSet(dir_.path(), "");
-        std::ostringstream progress;
+        ImportProgress progress;
         ImportMasters(dir_.path(), files, MasterFileMode::Detect, progress);
-        core_.OpenDatabases(dir_.path());
+        session_.Start();
+    }
+
+    Claim Viewed(const std::string& file) {
+        return ReadPatientForView(ClaimFile::Load(file), 0, lookups_);
     }
 
     TempDir dir_;
-    ReceCore core_;
+    DataSession session_{dir_.path()};
+    Lookups lookups_{session_};
 };
 
 TEST_F(ImportedMasters, ClaimCodesWithExtraLeadingZerosFindTheirNames) {
     const std::string master = "\"0\",\"S\",\"0111000110\",\"3\",\"初診料\",\"7\"\r\n";
     const std::string disease = "\"0\",\"B\",\"0008830052\",\"8830052\",\"3\",\"腰痛症\"\r\n";
     Import({dir_.write("s.csv", Utf8ToSjis(master)), dir_.write("b.txt", Utf8ToSjis(disease))});
-    core_.LoadFile(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n"
-                                                  "SY,8830052\nSY,00008830052\n"
-                                                  "SI,,,111000110\nSI,,,00111000110\nGO\n")));
-    core_.ReadPatientForView(0);
-    EXPECT_EQ(Utf8(core_.Claim().SyNames), (Names{"腰痛症", "腰痛症"}));
-    EXPECT_EQ(Utf8(core_.Claim().SiNames), (Names{"初診料", "初診料"}));
+    const Claim claim =
+        Viewed(dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n"
+                                              "SY,8830052\nSY,00008830052\n"
+                                              "SI,,,111000110\nSI,,,00111000110\nGO\n")));
+    EXPECT_EQ(Utf8(Each(claim.diseases, &Disease::name)), (Names{"腰痛症", "腰痛症"}));
+    EXPECT_EQ(Utf8(Each(claim.procedures, &ClaimItem::name)), (Names{"初診料", "初診料"}));
 }
 
 TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
@@ -50,10 +58,10 @@ TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
                      << "): the shared corpus lies beside the checkout only on our machines";
     Import({masters / "y_ALL20240321.csv", masters / "s_ALL20240531.csv",
             masters / "b_20240601.txt", masters / "t_ALL20240315.csv"});
-    core_.LoadFile(claim.string());
-    core_.ReadPatientForView(0);
-    const Names sy = Utf8(core_.Claim().SyNames), si = Utf8(core_.Claim().SiNames),
-                iy = Utf8(core_.Claim().IyNames);
+    const Claim first = Viewed(claim.string());
+    const Names sy = Utf8(Each(first.diseases, &Disease::name)),
+                si = Utf8(Each(first.procedures, &ClaimItem::name)),
+                iy = Utf8(Each(first.drugs, &ClaimItem::name));
     ASSERT_GE(sy.size(), 1u);
     ASSERT_GE(si.size(), 2u);
     ASSERT_GE(iy.size(), 2u);

@@ -50,8 +50,9 @@ TEST_F(ResultCsvFile, HeaderRowsPerUnbackedItemAndPerCleanPatient) {
                 "IY,,,620000002,2,,\n"
                 "TO,,,700010000,,30,1\n"); // no GO: the last record still counts
     std::vector<std::pair<int, int>> heard;
-    const std::string csv =
-        ResultCsv(core_, [&](int index, int unbacked) { heard.emplace_back(index, unbacked); });
+    const std::string csv = ResultCsv(file_, lookups_, [&](int index, const Claim& c) {
+        heard.emplace_back(index, c.UnbackedCount());
+    });
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
                    "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
                    "00123,山田　太郎,○,,,,,\r\n"
@@ -63,8 +64,8 @@ TEST_F(ResultCsvFile, HeaderRowsPerUnbackedItemAndPerCleanPatient) {
 
 TEST_F(ResultCsvFile, FileWithoutPatientsGivesTheHeaderAlone) {
     Open(kData, "IR,1\nGO\n");
-    EXPECT_EQ(ResultCsv(core_), "\xEF\xBB\xBF"
-                                "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n");
+    EXPECT_EQ(ResultCsv(file_, lookups_), "\xEF\xBB\xBF"
+                                          "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n");
 }
 
 TEST(Verdicts, CountsAndJumpsFollowTheLatestVerdicts) {

@@ -108,33 +108,36 @@ TEST(SplitLines, ManyEmptyLinesAndTheViewsOfAMovedList) {
     EXPECT_TRUE(moved.empty());
 }
 
-TEST(LoadClaimLines, ReadsBytesUnchanged) {
+// The lines of a claim file read from disk.
+TextLines LoadLines(const std::string& path) { return ClaimFile::Load(path).Lines(); }
+
+TEST(LoadClaimFile, ReadsBytesUnchanged) {
     TempDir dir;
     std::string bytes = "IR,1\r\nRE,1,1,42204,";
     bytes += std::string("\x00\xFF\x82", 3);
     bytes += "\nGO\r\n\x1A";
-    const auto lines = LoadClaimLines(dir.write("a.UKE", bytes));
+    const auto lines = LoadLines(dir.write("a.UKE", bytes));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], "RE,1,1,42204," + std::string("\x00\xFF\x82", 3));
     EXPECT_EQ(lines[3], "\x1A");
 }
 
-TEST(LoadClaimLines, HugeLineWithoutLineEnd) {
+TEST(LoadClaimFile, HugeLineWithoutLineEnd) {
     TempDir dir;
     const std::string big(3 * 1024 * 1024, 'x');
-    const auto lines = LoadClaimLines(dir.write("big.UKE", big));
+    const auto lines = LoadLines(dir.write("big.UKE", big));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), big.size());
 }
 
-TEST(LoadClaimLines, AFileWhoseSizeIsNotKnownBeforeReading) {
+TEST(LoadClaimFile, AFileWhoseSizeIsNotKnownBeforeReading) {
     // The system reports a size of 0 for it; the loader reads on to its end all the same.
-    const TextLines lines = LoadClaimLines("/proc/self/status");
+    const TextLines lines = LoadLines("/proc/self/status");
     ASSERT_GT(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 5), "Name:");
 }
 
-TEST(LoadClaimLines, FailureNamesPathAndReason) {
+TEST(LoadClaimFile, FailureNamesPathAndReason) {
     TempDir dir;
     const std::string missing = dir.file("missing.UKE");
     const std::string unreadable = dir.write("locked.UKE", "IR\r\n");
@@ -148,7 +151,7 @@ TEST(LoadClaimLines, FailureNamesPathAndReason) {
         cases.push_back({unreadable, "Permission denied"});
     for (const auto& c : cases) {
         try {
-            LoadClaimLines(c.path);
+            ClaimFile::Load(c.path);
             ADD_FAILURE() << "no error for " << c.path;
         } catch (const ClaimFileError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -183,19 +186,18 @@ TEST(ConvertUtf8Claim, OnlyWellFormedUtf8WithSomethingBeyondAscii) {
     }
 }
 
-TEST(LoadClaimLines, SaysWhetherItConverted) {
+TEST(LoadClaimFile, SaysWhetherItConverted) {
     TempDir dir;
-    bool fromUtf8 = false;
-    const auto lines = LoadClaimLines(dir.write("u.UKE", "IR\nRE,1,1,42204,あ\n"), &fromUtf8);
-    EXPECT_TRUE(fromUtf8);
-    EXPECT_EQ(Texts(lines), (std::vector<std::string>{"IR", "RE,1,1,42204,\x82\xA0"}));
-    LoadClaimLines(dir.write("s.UKE", "IR\nRE,1,1,42204,\x82\xA0\n"), &fromUtf8);
-    EXPECT_FALSE(fromUtf8);
+    const ClaimFile utf8 = ClaimFile::Load(dir.write("u.UKE", "IR\nRE,1,1,42204,あ\n"));
+    EXPECT_TRUE(utf8.FromUtf8());
+    EXPECT_EQ(Texts(utf8.Lines()), (std::vector<std::string>{"IR", "RE,1,1,42204,\x82\xA0"}));
+    EXPECT_EQ(utf8.PatientName(0), "\x82\xA0");
+    EXPECT_FALSE(ClaimFile::Load(dir.write("s.UKE", "IR\nRE,1,1,42204,\x82\xA0\n")).FromUtf8());
 }
 
 // Anything but a regular file is refused at once: a FIFO would wait for a writer for ever, a
 // device never end.
-TEST(LoadClaimLines, RefusesWhatIsNoRegularFile) {
+TEST(LoadClaimFile, RefusesWhatIsNoRegularFile) {
     TempDir dir;
     const std::string fifo = MakeFifo(dir, "pipe.UKE");
     const std::pair<std::string, std::string> cases[] = {
@@ -206,7 +208,7 @@ TEST(LoadClaimLines, RefusesWhatIsNoRegularFile) {
         std::string message;
         EXPECT_TRUE(ReturnsWithoutWaiting(fifo, [&, p = path] {
             try {
-                LoadClaimLines(p);
+                ClaimFile::Load(p);
             } catch (const ClaimFileError& e) {
                 message = e.what();
             }
@@ -216,7 +218,7 @@ TEST(LoadClaimLines, RefusesWhatIsNoRegularFile) {
     // A link to a regular file is read as that file.
     const std::string target = dir.write("real.UKE", "IR\r\nGO\r\n");
     std::filesystem::create_symlink(target, dir.file("link.UKE"));
-    EXPECT_EQ(Texts(LoadClaimLines(dir.file("link.UKE"))), (std::vector<std::string>{"IR", "GO"}));
+    EXPECT_EQ(Texts(LoadLines(dir.file("link.UKE"))), (std::vector<std::string>{"IR", "GO"}));
 }
 
 } // namespace

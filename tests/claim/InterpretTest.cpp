@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "claim/CurrentClaim.h"
+#include "claim/Claim.h"
 #include "support/Lines.h"
 #include "support/Text.h"
 
@@ -9,14 +9,11 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Lines written in UTF-8 for readability, held as Shift_JIS like a loaded file.
-ClaimIndex Load(const Lines& utf8) {
-    ClaimIndex file;
+ClaimFile Load(const Lines& utf8) {
     Lines sjis;
     for (const auto& l : utf8)
         sjis.push_back(S(l));
-    file.FileLines = LinesOf(sjis);
-    file.ListUp();
-    return file;
+    return FileOf(sjis);
 }
 
 const Lines kFile = {
@@ -40,33 +37,36 @@ const Lines kFile = {
     "SI,1,1,160000310,,30,1",
 };
 
-TEST(InterpretRece, FillsTheClaimFromThePatientsRecords) {
-    const ClaimIndex file = Load(kFile);
-    CurrentClaim c;
-    InterpretRece(file, 0, c);
-    EXPECT_EQ(SjisToUtf8(c.TreatDateText), "平成22年04月00日");
-    EXPECT_EQ(SjisToUtf8(c.PatientName), "山田　太郎");
-    EXPECT_EQ(SjisToUtf8(c.BirthDateText), "昭和45年06月12日");
-    EXPECT_EQ(c.ChartNo, "00123");
-    EXPECT_EQ(c.RealDays, "2");
-    EXPECT_EQ(c.TotalPoints, "560");
-    EXPECT_EQ(c.SyCodes, (Lines{"8830052", "0000999", "1234567"}));
-    EXPECT_EQ(Utf8(c.SyStartText),
+TEST(InterpretPatient, FillsTheClaimFromThePatientsRecords) {
+    const Claim c = InterpretPatient(Load(kFile), 0);
+    EXPECT_EQ(SjisToUtf8(c.treatDate), "平成22年04月00日");
+    EXPECT_EQ(SjisToUtf8(c.patientName), "山田　太郎");
+    EXPECT_EQ(SjisToUtf8(c.birthDate), "昭和45年06月12日");
+    EXPECT_EQ(c.chartNo, "00123");
+    EXPECT_EQ(c.realDays, "2");
+    EXPECT_EQ(c.totalPoints, "560");
+    EXPECT_EQ(Each(c.diseases, &Disease::code), (Lines{"8830052", "0000999", "1234567"}));
+    EXPECT_EQ(Utf8(Each(c.diseases, &Disease::start)),
               (Lines{"平成22年04月01日", "平成22年03月15日", "令和06年04月01日"}));
-    EXPECT_EQ(Utf8(c.SyOutcome), (Lines{"継続", "データエラー", "データエラー"}));
-    EXPECT_EQ(c.SiCodes, (Lines{"111000110", "112007410"}));
-    EXPECT_EQ(c.SiPoints, (Lines{"270", "."}));
-    EXPECT_EQ(c.SiCounts, (Lines{".", "3"}));
-    EXPECT_EQ(c.IyCodes, (Lines{"620000001", "620000002"}));
-    EXPECT_EQ(c.IyAmounts, (Lines{"3", ""})); // an amount gets no "."
-    EXPECT_EQ(c.IyPoints, (Lines{"12", "."}));
-    EXPECT_EQ(c.IyCounts, (Lines{"7", "."}));
-    EXPECT_EQ(c.ToCodes, Lines{"700010000"});
-    EXPECT_EQ(c.ToPoints, Lines{""}); // materials keep empty fields empty
-    EXPECT_EQ(c.ToCounts, Lines{""});
+    EXPECT_EQ(Utf8(Each(c.diseases, &Disease::outcome)),
+              (Lines{"継続", "データエラー", "データエラー"}));
+    EXPECT_EQ(Codes(c.procedures), (Lines{"111000110", "112007410"}));
+    EXPECT_EQ(Each(c.procedures, &ClaimItem::points), (Lines{"270", "."}));
+    EXPECT_EQ(Each(c.procedures, &ClaimItem::count), (Lines{".", "3"}));
+    EXPECT_EQ(Codes(c.drugs), (Lines{"620000001", "620000002"}));
+    EXPECT_EQ(Each(c.drugs, &ClaimItem::amount), (Lines{"3", ""})); // an amount gets no "."
+    EXPECT_EQ(Each(c.drugs, &ClaimItem::points), (Lines{"12", "."}));
+    EXPECT_EQ(Each(c.drugs, &ClaimItem::count), (Lines{"7", "."}));
+    EXPECT_EQ(Codes(c.materials), Lines{"700010000"});
+    EXPECT_EQ(Each(c.materials, &ClaimItem::points), Lines{""}); // kept empty
+    EXPECT_EQ(Each(c.materials, &ClaimItem::count), Lines{""});
+    // Names and flags are the lookups' and the check's to fill.
+    EXPECT_FALSE(c.diseaseNamesKnown);
+    EXPECT_EQ(Each(c.drugs, &ClaimItem::name), (Lines{"", ""}));
+    EXPECT_EQ(c.UnbackedCount(), 0);
 }
 
-TEST(InterpretRece, OutcomeWords) {
+TEST(InterpretPatient, OutcomeWords) {
     const std::pair<std::string, std::string> cases[] = {
         {"1", "継続"},        {"2", "治癒"},         {"3", "死亡"},          {"4", "中止"},
         {"", "データエラー"}, {"5", "データエラー"}, {"01", "データエラー"}, {" 1", "データエラー"},
@@ -75,32 +75,24 @@ TEST(InterpretRece, OutcomeWords) {
         EXPECT_EQ(SjisToUtf8(OutcomeWord(code)), word) << code;
 }
 
-TEST(InterpretRece, RecordsAfterGoAreNotRead) {
-    CurrentClaim c;
-    InterpretRece(Load(kFile), 1, c);
-    EXPECT_EQ(c.SyCodes, Lines{"2500013"});
-    EXPECT_TRUE(c.SiCodes.empty()); // the SI after GO belongs to no one
+TEST(InterpretPatient, RecordsAfterGoAreNotRead) {
+    const Claim c = InterpretPatient(Load(kFile), 1);
+    EXPECT_EQ(Each(c.diseases, &Disease::code), Lines{"2500013"});
+    EXPECT_TRUE(c.procedures.empty()); // the SI after GO belongs to no one
+    // Without an HO record there are no days and points: nothing of another patient.
+    EXPECT_EQ(c.realDays, "");
+    EXPECT_EQ(c.totalPoints, "");
 }
 
-TEST(InterpretRece, ClaimWithoutHoDoesNotKeepThePreviousDaysAndPoints) {
-    CurrentClaim c;
-    const ClaimIndex file = Load(kFile);
-    InterpretRece(file, 0, c);
-    InterpretRece(file, 1, c);
-    EXPECT_EQ(c.RealDays, "");
-    EXPECT_EQ(c.TotalPoints, "");
-}
-
-TEST(InterpretRece, LastPatientRunsThroughTheFilesLastLine) {
-    CurrentClaim c;
-    InterpretRece(Load(kFile), 2, c);
-    EXPECT_EQ(SjisToUtf8(c.BirthDateText), "平成03年11月21日");
-    EXPECT_EQ(c.SiCodes, Lines{"160000310"}); // the file ends without GO
+TEST(InterpretPatient, LastPatientRunsThroughTheFilesLastLine) {
+    const Claim c = InterpretPatient(Load(kFile), 2);
+    EXPECT_EQ(SjisToUtf8(c.birthDate), "平成03年11月21日");
+    EXPECT_EQ(Codes(c.procedures), Lines{"160000310"}); // the file ends without GO
 }
 
 // A file cut off after its last patient's item: the item is read, whatever its kind; with a
 // GO after it nothing changes, and a GO at the end adds no record.
-TEST(InterpretRece, FileEndingWithOrWithoutGo) {
+TEST(InterpretPatient, FileEndingWithOrWithoutGo) {
     struct Case {
         Lines tail; // after "IR" and "RE,,,42204,A"
         size_t si, iy, to;
@@ -117,46 +109,35 @@ TEST(InterpretRece, FileEndingWithOrWithoutGo) {
     for (const Case& k : cases) {
         Lines lines = {"IR", "RE,,,42204,A"};
         lines.insert(lines.end(), k.tail.begin(), k.tail.end());
-        const ClaimIndex file = Load(lines);
-        // The index itself stays as it was: its last element is the last line's number.
-        EXPECT_EQ(file.PatientLineIndex.Get(1), static_cast<int>(lines.size()) - 1);
-        CurrentClaim c;
-        InterpretRece(file, 0, c);
+        const Claim c = InterpretPatient(Load(lines), 0);
         const std::string what = "ending " + (k.tail.empty() ? "RE" : k.tail.back());
-        EXPECT_EQ(c.SiCodes.size(), k.si) << what;
-        EXPECT_EQ(c.IyCodes.size(), k.iy) << what;
-        EXPECT_EQ(c.ToCodes.size(), k.to) << what;
+        EXPECT_EQ(c.procedures.size(), k.si) << what;
+        EXPECT_EQ(c.drugs.size(), k.iy) << what;
+        EXPECT_EQ(c.materials.size(), k.to) << what;
     }
 }
 
-TEST(InterpretRece, EarlierPatientStillStopsBeforeTheNextReLine) {
-    CurrentClaim c;
-    InterpretRece(Load({"IR", "RE,,,42204,A", "SI,,,1,,1,1", "RE,,,42204,B", "SI,,,2,,1,1"}), 0, c);
-    EXPECT_EQ(c.SiCodes, Lines{"1"});
+TEST(InterpretPatient, EarlierPatientStillStopsBeforeTheNextReLine) {
+    const Claim c = InterpretPatient(
+        Load({"IR", "RE,,,42204,A", "SI,,,1,,1,1", "RE,,,42204,B", "SI,,,2,,1,1"}), 0);
+    EXPECT_EQ(Codes(c.procedures), Lines{"1"});
 }
 
-TEST(InterpretRece, LaterHoOverwritesAndEmptyPatientHasNoLists) {
-    const ClaimIndex file =
+TEST(InterpretPatient, LaterHoOverwritesAndEmptyPatientHasNoRecords) {
+    const ClaimFile file =
         Load({"IR", "RE,,,42204,A", "RE,,,42204,B", "HO,,,,1,10", "HO,,,,2,20", "GO"});
-    CurrentClaim c;
-    InterpretRece(file, 0, c);
-    EXPECT_TRUE(c.SyCodes.empty() && c.SiCodes.empty() && c.IyCodes.empty() && c.ToCodes.empty());
-    InterpretRece(file, 1, c);
-    EXPECT_EQ(c.RealDays, "2");
-    EXPECT_EQ(c.TotalPoints, "20");
+    const Claim a = InterpretPatient(file, 0);
+    EXPECT_TRUE(a.diseases.empty() && a.procedures.empty() && a.drugs.empty() &&
+                a.materials.empty());
+    const Claim b = InterpretPatient(file, 1);
+    EXPECT_EQ(b.realDays, "2");
+    EXPECT_EQ(b.totalPoints, "20");
 }
 
-TEST(InterpretRece, IndexOutsideIsRefusedAfterTheReset) {
-    const ClaimIndex file = Load(kFile);
-    CurrentClaim c;
-    InterpretRece(file, 0, c);
-    c.SiNames = {"kept"};
-    for (int bad : {-1, 3, 1000}) {
-        EXPECT_THROW(InterpretRece(file, bad, c), std::out_of_range) << bad;
-        EXPECT_EQ(c.PatientName, "");
-        EXPECT_TRUE(c.SyCodes.empty());
-    }
-    EXPECT_EQ(c.SiNames, Lines{"kept"}); // names and flags belong to the lookups
+TEST(InterpretPatient, IndexOutsideIsRefused) {
+    const ClaimFile file = Load(kFile);
+    for (int bad : {-1, 3, 1000})
+        EXPECT_THROW(InterpretPatient(file, bad), std::out_of_range) << bad;
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "claim/Claim.h"
 #include "claim/ClaimFile.h"
-#include "claim/CurrentClaim.h"
 #include "common/Sjis.h"
 
 namespace {
@@ -19,8 +19,7 @@ protected:
         if (!std::filesystem::exists(kClaim))
             GTEST_SKIP() << "the real claim file is not here (" << kClaim
                          << "): the shared corpus lies beside the checkout only on our machines";
-        file_.FileLines = LoadClaimLines(kClaim);
-        file_.ListUp();
+        file_ = ClaimFile::Load(kClaim);
     }
 
     static std::string Raw() {
@@ -30,7 +29,7 @@ protected:
         return s.str();
     }
 
-    ClaimIndex file_;
+    ClaimFile file_;
 };
 
 TEST_F(RealClaim, IndexAgreesWithAnIndependentCount) {
@@ -48,23 +47,22 @@ TEST_F(RealClaim, IndexAgreesWithAnIndependentCount) {
             ++perPatient.back()[type];
         start = end + 2;
     }
-    EXPECT_EQ(file_.FileLines.size(), 636u);
+    EXPECT_EQ(file_.Lines().size(), 636u);
     EXPECT_EQ(file_.PatientCount(), types["RE"]);
     EXPECT_EQ(file_.PatientCount(), 75);
     EXPECT_EQ(SjisToUtf8(file_.SummaryText()), "636行75人分");
     EXPECT_EQ(file_.TitleField(), "");
 
-    CurrentClaim c;
     size_t sy = 0, si = 0, iy = 0;
     for (int i = 0; i < file_.PatientCount(); ++i) {
-        InterpretRece(file_, i, c);
+        const Claim c = InterpretPatient(file_, i);
         auto& expected = perPatient[static_cast<size_t>(i)];
-        EXPECT_EQ(c.SyCodes.size(), static_cast<size_t>(expected["SY"])) << "patient " << i;
-        EXPECT_EQ(c.SiCodes.size(), static_cast<size_t>(expected["SI"])) << "patient " << i;
-        EXPECT_EQ(c.IyCodes.size(), static_cast<size_t>(expected["IY"])) << "patient " << i;
-        sy += c.SyCodes.size();
-        si += c.SiCodes.size();
-        iy += c.IyCodes.size();
+        EXPECT_EQ(c.diseases.size(), static_cast<size_t>(expected["SY"])) << "patient " << i;
+        EXPECT_EQ(c.procedures.size(), static_cast<size_t>(expected["SI"])) << "patient " << i;
+        EXPECT_EQ(c.drugs.size(), static_cast<size_t>(expected["IY"])) << "patient " << i;
+        sy += c.diseases.size();
+        si += c.procedures.size();
+        iy += c.drugs.size();
     }
     EXPECT_EQ(sy, 9u);
     EXPECT_EQ(si, 320u);
@@ -72,26 +70,27 @@ TEST_F(RealClaim, IndexAgreesWithAnIndependentCount) {
 }
 
 TEST_F(RealClaim, FirstPatientFieldForField) {
-    CurrentClaim c;
-    InterpretRece(file_, 0, c);
-    EXPECT_EQ(SjisToUtf8(c.PatientName), "テスト　汎用");
-    EXPECT_EQ(SjisToUtf8(c.TreatDateText), "令和03年10月00日");
-    EXPECT_EQ(SjisToUtf8(c.BirthDateText), "平成03年11月21日");
-    EXPECT_EQ(c.ChartNo, "00697");
-    EXPECT_EQ(SjisToUtf8(c.RealDays), "1");
-    EXPECT_EQ(c.TotalPoints, "13642");
-    ASSERT_EQ(c.SyCodes, (std::vector<std::string>{"2500013", "0000999", "0000999"}));
-    EXPECT_EQ(SjisToUtf8(c.SyStartText[0]), "令和03年08月01日");
-    EXPECT_EQ(SjisToUtf8(c.SyOutcome[2]), "継続");
-    ASSERT_GE(c.SiCodes.size(), 3u);
-    EXPECT_EQ(c.SiCodes[0], "111000110");
-    EXPECT_EQ(c.SiPoints[0], "288");
-    EXPECT_EQ(c.SiCounts[0], "1");
-    ASSERT_GE(c.IyCodes.size(), 6u);
-    EXPECT_EQ(c.IyCodes[0], "620098801");
-    EXPECT_EQ(c.IyAmounts[0], "1");
-    EXPECT_EQ(c.IyPoints[5], "."); // points stand only on the last record of a unit
-    EXPECT_TRUE(c.ToCodes.empty());
+    const Claim c = InterpretPatient(file_, 0);
+    EXPECT_EQ(SjisToUtf8(c.patientName), "テスト　汎用");
+    EXPECT_EQ(SjisToUtf8(c.treatDate), "令和03年10月00日");
+    EXPECT_EQ(SjisToUtf8(c.birthDate), "平成03年11月21日");
+    EXPECT_EQ(c.chartNo, "00697");
+    EXPECT_EQ(SjisToUtf8(c.realDays), "1");
+    EXPECT_EQ(c.totalPoints, "13642");
+    ASSERT_EQ(c.diseases.size(), 3u);
+    EXPECT_EQ(c.diseases[0].code, "2500013");
+    EXPECT_EQ(c.diseases[2].code, "0000999");
+    EXPECT_EQ(SjisToUtf8(c.diseases[0].start), "令和03年08月01日");
+    EXPECT_EQ(SjisToUtf8(c.diseases[2].outcome), "継続");
+    ASSERT_GE(c.procedures.size(), 3u);
+    EXPECT_EQ(c.procedures[0].code, "111000110");
+    EXPECT_EQ(c.procedures[0].points, "288");
+    EXPECT_EQ(c.procedures[0].count, "1");
+    ASSERT_GE(c.drugs.size(), 6u);
+    EXPECT_EQ(c.drugs[0].code, "620098801");
+    EXPECT_EQ(c.drugs[0].amount, "1");
+    EXPECT_EQ(c.drugs[5].points, "."); // points stand only on the last record of a unit
+    EXPECT_TRUE(c.materials.empty());
 }
 
 } // namespace

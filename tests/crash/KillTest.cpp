@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 #include "support/Rows.h"

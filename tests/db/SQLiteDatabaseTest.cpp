@@ -33,7 +33,20 @@ TEST(Open, CreatesAMissingFileAndAppliesTheConnectionSettings) {
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(db.GetTable("PRAGMA synchronous;").FieldAsString(0), "1"); // NORMAL
     EXPECT_EQ(db.GetTable("PRAGMA temp_store;").FieldAsString(0), "2");  // MEMORY
-    EXPECT_EQ(db.GetTable("PRAGMA busy_timeout;").FieldAsString(0), std::to_string(kBusyTimeoutMs));
+    EXPECT_EQ(db.GetTable("PRAGMA busy_timeout;").FieldAsString(0),
+              std::to_string(DefaultBusyTimeoutMs()));
+}
+
+// The product waits kBusyTimeoutMs; the tests shorten it through this seam, for every new
+// connection, so that their locks held on purpose cost milliseconds.
+TEST(Open, TheBusyTimeoutOfNewConnectionsComesFromOnePlace) {
+    TempDir dir;
+    const int saved = DefaultBusyTimeoutMs();
+    SetDefaultBusyTimeoutMs(1234);
+    TSQLiteDatabase db(dir.file("t.db"));
+    SetDefaultBusyTimeoutMs(saved);
+    EXPECT_EQ(db.GetTable("PRAGMA busy_timeout;").FieldAsString(0), "1234");
+    EXPECT_EQ(kBusyTimeoutMs, 5000);
 }
 
 TEST(Open, FailuresNameThePathAndTheLibraryReason) {
@@ -315,6 +328,27 @@ TEST_P(TwoConnections, LockHeldLongerThanTheWaitFailsAsWithoutOne) {
     b.ExecSQL("COMMIT;");
     a.ExecSQL(insert); // nothing of the failures stays behind
     EXPECT_EQ(a.GetTable(select).RowCount(), 4);
+}
+
+// A lock held elsewhere is in use, not broken: the failure says so by its code, and a file that
+// is no database does not.
+TEST_P(TwoConnections, AFailureKeepsTheLibrarysCode) {
+    const auto inUse = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ESQLiteException& e) {
+            return e.InUse() ? "in use" : "not in use: " + std::to_string(e.code());
+        }
+        return std::string("no failure");
+    };
+    b.ExecSQL("BEGIN EXCLUSIVE;");
+    EXPECT_EQ(inUse([&] { a.GetTable("SELECT k FROM t;"); }), "in use");
+    EXPECT_EQ(inUse([&] { a.ExecSQL("INSERT INTO t VALUES (4);"); }), "in use");
+    b.ExecSQL("COMMIT;");
+    EXPECT_EQ(inUse([&] { a.ExecSQL("SELEC 1;"); }), "not in use: 1");
+    const std::string garbage = dir.write("garbage.db", std::string(200, 'x'));
+    EXPECT_EQ(inUse([&] { TSQLiteDatabase{garbage}; }), "not in use: 26");
+    EXPECT_FALSE(ESQLiteException("Transaction already open").InUse());
 }
 
 TEST_P(TwoConnections, NoLockOutlivesTheCall) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "check/Lookups.h"
+#include "data/DataFiles.h"
+#include "data/Session.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteException.h"
 #include "learning/AutoLearning.h"
 #include "support/MessageOf.h"
@@ -62,7 +64,7 @@ class AutoLearn : public ::testing::Test {
 protected:
     void Open(const std::string& extra = "") {
         BuildDataSet(dir_.path(), kMasters + extra);
-        core_.OpenDatabases(dir_.path());
+        session_.Start();
         learning_ = std::make_unique<AutoLearning>(dir_.path());
     }
 
@@ -70,7 +72,7 @@ protected:
         const std::string file = dir_.write("learn" + std::to_string(++files_) + ".UKE",
                                             ClaimBytes("IR\n" + claimUtf8 + "GO\n"));
         return learning_->Collect(
-            core_, [&] { return file; }, [] {}, [] {});
+            lookups_, [&] { return file; }, [] {});
     }
 
     Rows Dump(const char* file, const std::string& sql) { return RowsOf(dir_.file(file), sql); }
@@ -90,7 +92,8 @@ protected:
     }
 
     TempDir dir_;
-    ReceCore core_;
+    DataSession session_{dir_.path()};
+    Lookups lookups_{session_};
     std::unique_ptr<AutoLearning> learning_;
     int files_ = 0;
 };
@@ -175,14 +178,12 @@ TEST_F(AutoLearn, DrugsWithoutIndicationOrWithOddCodesMeetTheFallbackText) {
 
 TEST_F(AutoLearn, ACancelledDialogChangesNothing) {
     Open();
-    core_.LoadFile(dir_.write("shown.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nGO\n")));
     bool started = false;
     const Proposal p = learning_->Collect(
-        core_, [] { return std::string(); }, [&] { started = true; }, [] {});
+        lookups_, [] { return std::string(); }, [&] { started = true; });
     EXPECT_FALSE(started);
     EXPECT_EQ(Shown(p), Rows{"自動学習終了"});
     EXPECT_TRUE(Scores().empty() && Counts().empty() && Links().empty());
-    EXPECT_EQ(core_.File().PatientCount(), 1); // the main window's file stays
 }
 
 // Drug A of the worked example: X 125, Y 100, Z 25, W 11, V 6, U 2; Y also met with B (4), Z
@@ -249,17 +250,17 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
     learning_->PrintList();
     // Registered as chosen: here the lines the user left selected, X and W.
-    Proposal next = learning_->Register({true, false, false, true}, core_.LearnDb());
+    Proposal next = learning_->Register({true, false, false, true}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aW|A|W"}));
     EXPECT_EQ(Counts(), Rows{"B|1"});
     EXPECT_EQ(Scores().size(), 12u); // the drug's scores stay
     EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
 
     // Nothing selected: no link, and the drug still leaves the proposals.
-    next = learning_->Register({false}, core_.LearnDb());
+    next = learning_->Register({false}, session_.Learned());
     EXPECT_EQ(Links().size(), 2u);
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
-    next = learning_->Register({}, core_.LearnDb()); // an empty list: only the proposal again
+    next = learning_->Register({}, session_.Learned()); // an empty list: only the proposal again
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
 
     Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
@@ -280,6 +281,20 @@ TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
     Stats("INSERT INTO CountIY VALUES ('lonely', 9), ('B', 1);");
     Stats("INSERT INTO Auto VALUES ('bY', 'B', 'Y', 4);");
     EXPECT_EQ(Shown(learning_->PrintList()), Rows{"lonely"});
+    EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
+}
+
+// A master row without a name gives a drug named "": it is proposed under that name like any
+// other, and next item drops it instead of leaving the proposals stuck on it.
+TEST_F(AutoLearn, ADrugWithAnEmptyNameCanBeDropped) {
+    Open();
+    Stats("INSERT INTO CountIY VALUES ('', 9), ('B', 1);");
+    Stats("INSERT INTO Auto VALUES ('xY', '', 'Y', 40), ('bY', 'B', 'Y', 4);");
+    EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"", "Y - 40 [ ]"}));
+    EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
+    EXPECT_EQ(Counts(), Rows{"B|1"});
+    Stats("INSERT INTO CountIY VALUES ('', 9);"); // counted again, without scores this time
+    EXPECT_EQ(Shown(learning_->PrintList()), Rows{""});
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
 }
 
@@ -308,7 +323,6 @@ TEST_F(AutoLearn, AnInterruptedPassKeepsWhatWasCommittedAndTheNextOneWorks) {
 TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {
     BuildDataSet(dir_.path(), kMasters);
     std::filesystem::remove(dir_.path() / kAutoStudyFileName);
-    core_.OpenDatabases(dir_.path());
     AutoLearning learning(dir_.path()); // created empty, no error yet
     EXPECT_EQ(MessageOf([&] { learning.PrintList(); }),
               "Error executing SQL \"SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;\" : no such "

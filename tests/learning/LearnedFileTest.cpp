@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 #include "learning/LearnedFile.h"

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
+#include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
+#include "learning/Review.h"
 #include "learning/Teaching.h"
 #include "support/MessageOf.h"
 #include "support/Rows.h"
@@ -31,12 +34,11 @@ protected:
     void Exec(const std::string& sql) { Learn().ExecSQL(sql); }
 
     // A claim whose diseases are codes and names (UTF-8).
-    static CurrentClaim WithDiseases(const std::vector<std::pair<std::string, std::string>>& sy) {
-        CurrentClaim c;
-        for (const auto& [code, name] : sy) {
-            c.SyCodes.push_back(code);
-            c.SyNames.push_back(S(name));
-        }
+    static Claim WithDiseases(const std::vector<std::pair<std::string, std::string>>& sy) {
+        Claim c;
+        for (const auto& [code, name] : sy)
+            c.diseases.push_back({code, {}, {}, S(name)});
+        c.diseaseNamesKnown = true;
         return c;
     }
 
@@ -44,10 +46,10 @@ protected:
 };
 
 TEST_F(Teaching, EachChoiceStoresItsRow) {
-    const CurrentClaim claim = WithDiseases({{"8830052", "腰痛症"},
-                                             {"0000999", "例外コード"},
-                                             {"7777777", "7777777"},
-                                             {"8830052", "腰痛症"}});
+    const Claim claim = WithDiseases({{"8830052", "腰痛症"},
+                                      {"0000999", "例外コード"},
+                                      {"7777777", "7777777"},
+                                      {"8830052", "腰痛症"}});
     const struct {
         const char* what;
         std::string key, item;
@@ -77,14 +79,14 @@ TEST_F(Teaching, EachChoiceStoresItsRow) {
 }
 
 TEST_F(Teaching, WithoutDiseasesTheOnlyLineIsTheExemption) {
-    const CurrentClaim claim;
+    const Claim claim;
     EXPECT_EQ(Utf8(LearningDialogLines(claim)), Rows{"学習不要"});
     EXPECT_EQ(TeachChoice(dir_.path(), "111000110SI-", S("初診料"), claim, 0), Taught::Exemption);
     EXPECT_EQ(Dump("musi"), Rows{"111000110SI-|初診料"});
 }
 
 TEST_F(Teaching, TheSameChoiceTwiceStoresTwoRows) {
-    const CurrentClaim claim = WithDiseases({{"8830052", "腰痛症"}});
+    const Claim claim = WithDiseases({{"8830052", "腰痛症"}});
     for (int i = 0; i < 2; ++i)
         TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, 0);
     EXPECT_EQ(Dump("brain"),
@@ -92,7 +94,7 @@ TEST_F(Teaching, TheSameChoiceTwiceStoresTwoRows) {
 }
 
 TEST_F(Teaching, AFailedChoiceStoresNothingAndLeavesNoTransactionBehind) {
-    const CurrentClaim claim = WithDiseases({{"8830052", "腰痛症"}});
+    const Claim claim = WithDiseases({{"8830052", "腰痛症"}});
     EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, 2), std::out_of_range);
     EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, -1), std::out_of_range);
 
@@ -110,13 +112,11 @@ TEST_F(Teaching, AFailedChoiceStoresNothingAndLeavesNoTransactionBehind) {
 }
 
 TEST_F(Teaching, StudyItemsCarryKeyNameAndCaption) {
-    CurrentClaim claim;
-    claim.SiCodes = {"111000110"};
-    claim.SiNames = {S("初診料")};
-    claim.IyCodes = {"620000001", "620000002"};
-    claim.IyNames = {S("鎮痛薬Ａ"), S("胃薬Ｂ")};
-    claim.ToCodes = {"700010000"};
-    claim.ToNames = {S("半切")};
+    Claim claim;
+    claim.procedures = {{"111000110", {}, {}, {}, S("初診料"), false}};
+    claim.drugs = {{"620000001", {}, {}, {}, S("鎮痛薬Ａ"), false},
+                   {"620000002", {}, {}, {}, S("胃薬Ｂ"), true}};
+    claim.materials = {{"700010000", {}, {}, {}, S("半切"), false}};
     const struct {
         ItemKind kind;
         int line;
@@ -136,54 +136,81 @@ TEST_F(Teaching, StudyItemsCarryKeyNameAndCaption) {
     EXPECT_THROW(StudyItemOf(claim, ItemKind::Procedure, -1), std::out_of_range);
 }
 
-TEST_F(Teaching, ReviewListsInTheDatabasesOrderOfTheStoredNames) {
+using Review = Teaching;
+
+TEST_F(Review, ListsInTheDatabasesOrderOfTheStoredNames) {
     Exec("INSERT INTO brain VALUES ('k1', '薬', '腰痛症'), ('k2', 'ｱｲ', '胃炎'), "
          "('k3', 'あ', '頭痛'), ('k4', 'ア', '咳'), ('k5', 'Z9', NULL), ('k6', NULL, '熱'), "
          "('k2', 'ｱｲ', '胃炎');");
     Exec("INSERT INTO musi VALUES ('m1', '初診料'), ('m2', NULL), ('m3', ''), ('m4', 'B');");
     LearnedLists lists;
-    Reprint(dir_.path(), lists);
+    ReadLearnedLists(dir_.path(), lists);
     // NULL first, then code points: Latin, hiragana, katakana, kanji, half-width katakana.
-    EXPECT_EQ(lists.brainKeys, (Rows{"k6", "k5", "k3", "k4", "k1", "k2", "k2"}));
     EXPECT_EQ(Utf8(lists.linkLines),
               (Rows{"--熱", "Z9--", "あ--頭痛", "ア--咳", "薬--腰痛症", "ｱｲ--胃炎", "ｱｲ--胃炎"}));
-    EXPECT_EQ(Utf8(lists.exemptions), (Rows{"", "", "B", "初診料"}));
+    std::vector<std::optional<std::string>> keys;
+    for (const char* k : {"k6", "k5", "k3", "k4", "k1", "k2", "k2"})
+        keys.emplace_back(k);
+    EXPECT_EQ(lists.linkKeys, keys);
+    EXPECT_EQ(Utf8(lists.exemptionLines), (Rows{"", "", "B", "初診料"}));
+    EXPECT_EQ(lists.exemptionNames,
+              (std::vector<std::optional<std::string>>{std::nullopt, "", "B", "初診料"}));
 }
 
-TEST_F(Teaching, ReviewKeepsWhatItReadBeforeAFailure) {
+TEST_F(Review, KeepsWhatItReadBeforeAFailure) {
     Exec("INSERT INTO brain VALUES ('k1', 'a', 'b');");
     Exec("INSERT INTO musi VALUES ('m1', 'c');");
     Exec("ALTER TABLE musi RENAME TO other;");
     LearnedLists lists;
-    EXPECT_EQ(MessageOf([&] { Reprint(dir_.path(), lists); }),
+    EXPECT_EQ(MessageOf([&] { ReadLearnedLists(dir_.path(), lists); }),
               "Error executing SQL \"SELECT * FROM musi ORDER BY c2;\" : no such table: musi");
     EXPECT_EQ(Utf8(lists.linkLines), Rows{"a--b"});
-    EXPECT_TRUE(lists.exemptions.empty());
+    EXPECT_TRUE(lists.exemptionLines.empty());
 
     Exec("ALTER TABLE brain RENAME TO other2;");
-    EXPECT_THROW(Reprint(dir_.path(), lists), ESQLiteException);
-    EXPECT_TRUE(lists.linkLines.empty() && lists.brainKeys.empty());
+    EXPECT_THROW(ReadLearnedLists(dir_.path(), lists), ESQLiteException);
+    EXPECT_TRUE(lists.linkLines.empty() && lists.linkKeys.empty());
 }
 
-TEST_F(Teaching, DeletionsByKeyAndByName) {
+// A line deletes what it stands for, by the value stored, never by a copy that went through
+// Shift_JIS: a name Shift_JIS cannot hold, or one that is no UTF-8 at all, is deleted like any
+// other, and an empty or NULL name deletes only the rows that are empty or NULL alike.
+TEST_F(Review, EveryLineDeletesWhatItStandsFor) {
     Exec("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k1', '鎮痛薬（旧名）', "
-         "'腰痛症'), ('k2', '胃薬Ｂ', '胃炎');");
+         "'腰痛症'), ('k2', '胃薬Ｂ', '胃炎'), (NULL, '鍵なし', '頭痛');");
     Exec("INSERT INTO musi VALUES ('1SI-', '初診料'), ('2SI-', '初診料'), ('3SI-', NULL), "
-         "('4SI-', ''), ('5SI-', '한글'), ('6SI-', '再診料');");
-    DeleteLinks(dir_.path(), "k1"); // both rows of the key, whatever their names
-    EXPECT_EQ(Dump("brain"), Rows{"k2|胃薬Ｂ|胃炎"});
-
-    DeleteExemptions(dir_.path(), S("初診料")); // every item of that name
-    DeleteExemptions(dir_.path(), "");          // the empty text, not NULL
-    // 한글 shows as ?? in Shift_JIS, which names no stored row.
+         "('4SI-', ''), ('5SI-', 'café'), ('6SI-', '再診料'), "
+         "('7SI-', CAST(x'80' AS TEXT));");
+    const auto lineOf = [&](const std::vector<std::string>& lines, const std::string& utf8) {
+        const auto it = std::find(lines.begin(), lines.end(), S(utf8));
+        EXPECT_NE(it, lines.end()) << utf8;
+        return static_cast<std::size_t>(it - lines.begin());
+    };
     LearnedLists lists;
-    Reprint(dir_.path(), lists);
-    ASSERT_EQ(Utf8(lists.exemptions), (Rows{"", "再診料", "??"}));
-    DeleteExemptions(dir_.path(), lists.exemptions[2]);
-    EXPECT_EQ(Dump("musi"), (Rows{"3SI-|<null>", "5SI-|한글", "6SI-|再診料"}));
+    ReadLearnedLists(dir_.path(), lists);
+    DeleteLinks(dir_.path(), lists.linkKeys[lineOf(lists.linkLines, "鎮痛薬Ａ--腰痛症")]);
+    ReadLearnedLists(dir_.path(), lists);
+    DeleteLinks(dir_.path(), lists.linkKeys[lineOf(lists.linkLines, "鍵なし--頭痛")]);
+    EXPECT_EQ(Dump("brain"), Rows{"k2|胃薬Ｂ|胃炎"}); // every copy of k1, and the keyless one
+
+    ReadLearnedLists(dir_.path(), lists);
+    ASSERT_EQ(Utf8(lists.exemptionLines),
+              (Rows{"", "", "caf?", "?", "再診料", "初診料", "初診料"}));
+    DeleteExemptions(dir_.path(), lists.exemptionNames[2]); // café
+    EXPECT_EQ(Dump("musi").size(), 6u);
+    ReadLearnedLists(dir_.path(), lists);
+    DeleteExemptions(dir_.path(), lists.exemptionNames[2]); // the byte 0x80
+    ReadLearnedLists(dir_.path(), lists);
+    DeleteExemptions(dir_.path(), lists.exemptionNames[1]); // the empty name, not NULL
+    EXPECT_EQ(Dump("musi"), (Rows{"1SI-|初診料", "2SI-|初診料", "3SI-|<null>", "6SI-|再診料"}));
+    ReadLearnedLists(dir_.path(), lists);
+    DeleteExemptions(dir_.path(), lists.exemptionNames[0]); // NULL
+    ReadLearnedLists(dir_.path(), lists);
+    DeleteExemptions(dir_.path(), lists.exemptionNames[2]); // 初診料: every item of the name
+    EXPECT_EQ(Dump("musi"), Rows{"6SI-|再診料"});
 }
 
-TEST_F(Teaching, AFailedDeletionDeletesNothing) {
+TEST_F(Review, AFailedDeletionDeletesNothing) {
     Exec("INSERT INTO brain VALUES ('k1', 'a', 'b');");
     TSQLiteDatabase other = Learn();
     other.ExecSQL("BEGIN EXCLUSIVE;");

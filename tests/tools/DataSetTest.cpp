@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/Sjis.h"
+#include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,8 @@
+#include <fstream>
+
 #include "common/Sjis.h"
 #include "support/Rows.h"
-#include "ui/Autostu.h"
+#include "ui/AutoLearningWindow.h"
 #include "ui/WindowsFixture.h"
 
 namespace {
@@ -25,17 +27,17 @@ class AutoWindow : public WindowsFixture {
 protected:
     void Open() {
         Start();
-        u5_ = &windows_->U5();
+        u5_ = &windows_->AutoLearning();
         u5_->chooseFile = [this] {
             ++learnDialogs_;
             return learnFile_;
         };
-        form1_->OpenFile(QString::fromStdString(Claim()));
+        main_->OpenFile(QString::fromStdString(Claim()));
         ASSERT_EQ(MainList()->count(), 3);
     }
 
-    QListWidget* List() { return Find<QListWidget>(u5_, "ListBox1"); }
-    QString Label() { return Find<QLabel>(u5_, "Label1")->text(); }
+    QListWidget* List() { return Find<QListWidget>(u5_, "proposalList"); }
+    QString Label() { return Find<QLabel>(u5_, "stateLabel")->text(); }
     void Click(const char* button) {
         QTest::mouseClick(Find<QPushButton>(u5_, button), Qt::LeftButton);
     }
@@ -49,25 +51,39 @@ protected:
 
     Rows Stored(const char* file, const std::string& sql) { return RowsOf(dir_.file(file), sql); }
 
-    Tu5* u5_ = nullptr;
+    AutoLearningWindow* u5_ = nullptr;
     QString learnFile_;
     int learnDialogs_ = 0;
 };
 
-TEST_F(AutoWindow, APassThroughTheDialogProposesAndEmptiesTheMainList) {
+// The pass reads its file into data of its own: the main window keeps its file, its list, its
+// counts and its export, and the export still writes the result of the file on show.
+TEST_F(AutoWindow, APassProposesAndLeavesTheMainWindowAsItWas) {
     Open();
-    form1_->N6Click();
-    EXPECT_EQ(shown_, QStringList{"u5"});
+    const QStringList lines = Lines(MainList());
+    const QString summary = Find<QLabel>(main_, "summaryLabel")->text();
+    const QString counts = Find<QLabel>(main_, "countLabel")->text();
+    main_->ShowAutoLearning();
+    EXPECT_EQ(shown_, QStringList{"autoLearningWindow"});
     EXPECT_EQ(Label(), "自動学習終了"); // nothing gathered yet
 
     learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
-    Click("Button1");
+    Click("readClaimsButton");
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(learnDialogs_, 1);
-    EXPECT_EQ(MainList()->count(), 0);
-    // Caption and labels of the main window stay; its data is the learning file now.
-    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8テスト医院");
-    EXPECT_EQ(form1_->Core().File().PatientCount(), 3);
+    EXPECT_EQ(Lines(MainList()), lines);
+    EXPECT_EQ(main_->windowTitle(), Caption() + "テスト医院");
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), summary);
+    EXPECT_EQ(Find<QLabel>(main_, "countLabel")->text(), counts);
+    QAction* exportAction = Find<QAction>(main_, "exportAction");
+    ASSERT_TRUE(exportAction->isEnabled());
+    saveAs_ = QString::fromStdString(dir_.file("result.csv"));
+    exportAction->trigger();
+    std::ifstream csv(dir_.file("result.csv"), std::ios::binary);
+    const std::string exported((std::istreambuf_iterator<char>(csv)), {});
+    EXPECT_NE(exported.find("00123,山田　太郎,○"), std::string::npos) << exported;
+    EXPECT_EQ(exported.find("学習用"), std::string::npos) << exported;
+    EXPECT_EQ(exported.find(",甲,"), std::string::npos) << exported;
     EXPECT_EQ(Label(), "胃薬Ｂ");
     // One disease on both claims: 200, and the disease rule has nothing to compare with.
     EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
@@ -79,7 +95,7 @@ TEST_F(AutoWindow, APassThroughTheDialogProposesAndEmptiesTheMainList) {
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
                       List()->visualItemRect(List()->item(0)).center());
     EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [x]"});
-    Click("Button4");
+    Click("registerButton");
     EXPECT_EQ(Stored(kLearnFileName, "SELECT c1 FROM brain ORDER BY rowid"),
               (Rows{"620000001IY-8830052SY", "620000002IY-8830052SY"}));
     EXPECT_EQ(Label(), "自動学習終了");
@@ -90,31 +106,31 @@ TEST_F(AutoWindow, APassThroughTheDialogProposesAndEmptiesTheMainList) {
 TEST_F(AutoWindow, NextItemResetAndACancelledDialog) {
     Open();
     learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
-    Click("Button1");
+    Click("readClaimsButton");
     ASSERT_EQ(Label(), "胃薬Ｂ");
 
     // Each click toggles one line; a cancelled dialog ends with the proposal recomputed.
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
                       List()->visualItemRect(List()->item(0)).center());
     learnFile_.clear();
-    Click("Button1");
+    Click("readClaimsButton");
     EXPECT_EQ(learnDialogs_, 2);
     EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
-    EXPECT_EQ(MainList()->count(), 0);
+    EXPECT_EQ(MainList()->count(), 3);
 
-    Click("Button2"); // next item: the drug goes, nothing is learned
+    Click("nextItemButton"); // next item: the drug goes, nothing is learned
     EXPECT_EQ(Label(), "自動学習終了");
     EXPECT_TRUE(Stored(kAutoStudyFileName, "SELECT c1 FROM Auto").empty());
     EXPECT_EQ(Stored(kLearnFileName, "SELECT c1 FROM brain").size(), 1u);
 
     learnFile_ = QString::fromStdString(dir_.write("learn2.UKE", ClaimBytes(kLearnClaim)));
-    Click("Button1");
+    Click("readClaimsButton");
     ASSERT_EQ(Label(), "胃薬Ｂ");
-    Click("Button5"); // reset
+    Click("resetButton"); // reset
     EXPECT_EQ(Label(), "データなし");
     EXPECT_EQ(List()->count(), 0);
     EXPECT_TRUE(Stored(kAutoStudyFileName, "SELECT c1 FROM CountIY").empty());
-    form1_->N6Click(); // shown again: the proposals are read again
+    main_->ShowAutoLearning(); // shown again: the proposals are read again
     EXPECT_EQ(Label(), "自動学習終了");
     EXPECT_TRUE(errors_.empty());
 }
@@ -127,7 +143,7 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
     learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
-    Click("Button1");
+    Click("readClaimsButton");
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(errors_[0].text.endsWith(": refused.")) << errors_[0].text.toStdString();
     // The score row was committed before the count failed.
@@ -136,7 +152,7 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
         TSQLiteDatabase stats(dir_.file(kAutoStudyFileName));
         stats.ExecSQL("DROP TRIGGER refuse;");
     }
-    Click("Button1");
+    Click("readClaimsButton");
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_EQ(Label(), "胃薬Ｂ");
     EXPECT_EQ(Shown(), QStringList{"腰痛症 - 300 [ ]"});
@@ -144,22 +160,23 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
 
 TEST_F(AutoWindow, ItsControls) {
     Start();
-    Tu5& u5 = windows_->U5();
+    AutoLearningWindow& u5 = windows_->AutoLearning();
     EXPECT_EQ(u5.windowTitle(), "自動学習");
     EXPECT_EQ(u5.size(), QSize(516, 470));
-    EXPECT_EQ(Find<QLabel>(&u5, "Label1")->text(), "自動学習");
-    EXPECT_EQ(Find<QListWidget>(&u5, "ListBox1")->selectionMode(),
+    EXPECT_EQ(Find<QLabel>(&u5, "stateLabel")->text(), "自動学習");
+    EXPECT_EQ(Find<QListWidget>(&u5, "proposalList")->selectionMode(),
               QAbstractItemView::MultiSelection);
     const std::pair<const char*, QRect> controls[] = {
-        {"ListBox1", {16, 38, 321, 411}}, {"Button4", {352, 38, 150, 41}},
-        {"Button2", {352, 96, 150, 41}},  {"Button1", {352, 336, 150, 41}},
-        {"Button5", {352, 408, 150, 41}},
+        {"proposalList", {16, 38, 321, 411}},   {"registerButton", {352, 38, 150, 41}},
+        {"nextItemButton", {352, 96, 150, 41}}, {"readClaimsButton", {352, 336, 150, 41}},
+        {"resetButton", {352, 408, 150, 41}},
     };
     for (const auto& [name, geometry] : controls)
         EXPECT_EQ(Find<QWidget>(&u5, name)->geometry(), geometry) << name;
-    const QStringList captions = {
-        Find<QPushButton>(&u5, "Button4")->text(), Find<QPushButton>(&u5, "Button2")->text(),
-        Find<QPushButton>(&u5, "Button1")->text(), Find<QPushButton>(&u5, "Button5")->text()};
+    const QStringList captions = {Find<QPushButton>(&u5, "registerButton")->text(),
+                                  Find<QPushButton>(&u5, "nextItemButton")->text(),
+                                  Find<QPushButton>(&u5, "readClaimsButton")->text(),
+                                  Find<QPushButton>(&u5, "resetButton")->text()};
     EXPECT_EQ(captions, (QStringList{"登録", "次項目", "レセプト読み込み", "データリセット"}));
 }
 

@@ -2,9 +2,9 @@
 
 #include "common/Sjis.h"
 #include "support/Rows.h"
-#include "ui/Gakusyuu.h"
-#include "ui/Help.h"
-#include "ui/Naiyou.h"
+#include "ui/AboutWindow.h"
+#include "ui/LearningDialog.h"
+#include "ui/ReviewWindow.h"
 #include "ui/WindowsFixture.h"
 
 namespace {
@@ -28,13 +28,13 @@ class Teach : public WindowsFixture {
 protected:
     void Open() {
         Start();
-        form1_->OpenFile(QString::fromStdString(Claim(kTeachClaim)));
+        main_->OpenFile(QString::fromStdString(Claim(kTeachClaim)));
         ASSERT_TRUE(errors_.empty());
     }
 
-    TForm3& Form3() { return windows_->Form3(); }
-    TBrain& Brain() { return windows_->Brain(); }
-    QListWidget* DialogList() { return Find<QListWidget>(&Form3(), "ListBox1"); }
+    LearningDialog& Dialog() { return windows_->Learning(); }
+    ReviewWindow& Review() { return windows_->Review(); }
+    QListWidget* DialogList() { return Find<QListWidget>(&Dialog(), "diseaseList"); }
 
     // A real double-click on line `row` of a list; its handler runs queued.
     static void DoubleClickLine(QListWidget* list, int row) {
@@ -46,7 +46,7 @@ protected:
     static void Key(QWidget* w, Qt::Key key) { QTest::keyClick(w, key); }
 
     // Waits until `count` windows have been shown modally in all.
-    void WaitShown(int count) { QTRY_COMPARE(static_cast<int>(shown_.size()), count); }
+    void WaitShown(int count) { WAIT_EQ(static_cast<int>(shown_.size()), count); }
 
     Rows Learned(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql); }
 };
@@ -55,18 +55,18 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
     Open();
     DoubleClickPatient(1);
     EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              病名もれ");
-    DoubleClickLine(ViewList("ListBox4"), 0);
+    DoubleClickLine(ViewList("drugs"), 0);
     WaitShown(2);
-    EXPECT_EQ(shown_.last(), "Form3");
+    EXPECT_EQ(shown_.last(), "learningDialog");
     // No disease on this claim: the exemption is the only line.
     EXPECT_EQ(Lines(DialogList()), QStringList{"学習不要"});
-    EXPECT_EQ(Find<QLabel>(&Form3(), "Label1")->toolTip(), "胃薬Ｂに該当する傷病名");
+    EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), "胃薬Ｂに該当する傷病名");
 
     DoubleClickLine(DialogList(), 0);
-    QTRY_COMPARE(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'"), Rows{"620000002IY-|胃薬Ｂ"});
+    WAIT_EQ(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'"), Rows{"620000002IY-|胃薬Ｂ"});
     EXPECT_TRUE(errors_.empty());
     // The view is read again: no marker, and the main list's line is refreshed.
-    EXPECT_EQ(Lines(ViewList("ListBox4")),
+    EXPECT_EQ(Lines(ViewList("drugs")),
               QStringList{"胃薬Ｂ" + QString(34, ' ') + ";   1;    12点,  7回"});
     EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              ○");
 }
@@ -80,12 +80,12 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
         int choose;
         std::string sql, row;
     } cases[] = {
-        {"ListBox1", "診療行為エラー111000111に該当する傷病名", 0,
+        {"procedures", "診療行為エラー111000111に該当する傷病名", 0,
          "SELECT * FROM brain WHERE c1 LIKE '111%'",
          "111000111SI-8830052SY|診療行為エラー111000111|腰痛症"},
-        {"ListBox4", "胃薬Ｂに該当する傷病名", 1, "SELECT * FROM brain WHERE c1 LIKE '62%'",
+        {"drugs", "胃薬Ｂに該当する傷病名", 1, "SELECT * FROM brain WHERE c1 LIKE '62%'",
          "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
-        {"ListBox5", "特定機材エラー700010000に該当する学習項目", 2,
+        {"materials", "特定機材エラー700010000に該当する学習項目", 2,
          "SELECT * FROM musi WHERE c1 LIKE '7%'", "700010000TO-|特定機材エラー700010000"},
     };
     int shown = 1;
@@ -93,10 +93,10 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
         SCOPED_TRACE(c.list);
         DoubleClickLine(ViewList(c.list), 0);
         WaitShown(++shown);
-        EXPECT_EQ(Find<QLabel>(&Form3(), "Label1")->toolTip(), c.label);
+        EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), c.label);
         EXPECT_EQ(Lines(DialogList()), (QStringList{"腰痛症", "例外コード", "学習不要"}));
         DoubleClickLine(DialogList(), c.choose);
-        QTRY_COMPARE(Learned(c.sql), Rows{c.row});
+        WAIT_EQ(Learned(c.sql), Rows{c.row});
     }
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              ○");
@@ -106,20 +106,20 @@ TEST_F(Teach, CloseRefreshesTheViewAndTheCloseBoxDoesNot) {
     Open();
     onModal_ = [](QDialog& window) { window.show(); };
     DoubleClickPatient(1);
-    DoubleClickLine(ViewList("ListBox4"), 0);
+    DoubleClickLine(ViewList("drugs"), 0);
     WaitShown(2);
-    ASSERT_TRUE(Form3().isVisible());
-    ViewList("ListBox3")->clear();
-    QTest::mouseClick(Find<QPushButton>(&Form3(), "Button1"), Qt::LeftButton);
-    EXPECT_FALSE(Form3().isVisible());
-    EXPECT_EQ(ViewList("ListBox3")->count(), 6); // read again
+    ASSERT_TRUE(Dialog().isVisible());
+    ViewList("basicInfo")->clear();
+    QTest::mouseClick(Find<QPushButton>(&Dialog(), "closeButton"), Qt::LeftButton);
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(ViewList("basicInfo")->count(), 6); // read again
 
-    DoubleClickLine(ViewList("ListBox4"), 0);
+    DoubleClickLine(ViewList("drugs"), 0);
     WaitShown(3);
-    ViewList("ListBox3")->clear();
-    Form3().close(); // the close box
-    EXPECT_FALSE(Form3().isVisible());
-    EXPECT_EQ(ViewList("ListBox3")->count(), 0);
+    ViewList("basicInfo")->clear();
+    Dialog().close(); // the close box
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(ViewList("basicInfo")->count(), 0);
     EXPECT_TRUE(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'").empty());
 }
 
@@ -127,26 +127,29 @@ TEST_F(Teach, ALockedFileStoresNothingAndTheSecondChoiceWritesTheRow) {
     Open();
     onModal_ = [](QDialog& window) { window.show(); };
     DoubleClickPatient(0);
-    DoubleClickLine(ViewList("ListBox4"), 0);
+    DoubleClickLine(ViewList("drugs"), 0);
     WaitShown(2);
-    ViewList("ListBox3")->clear();
+    ViewList("basicInfo")->clear();
     {
         TSQLiteDatabase other(dir_.file(kLearnFileName));
         other.ExecSQL("BEGIN EXCLUSIVE;"); // another program holds data.dll
         DialogList()->setCurrentRow(0);
-        Form3().ListBox1Click();
+        Dialog().ChooseLine();
         other.ExecSQL("ROLLBACK;");
     }
     ASSERT_EQ(errors_.size(), 1u);
+    // In use, and to try again: the file itself is sound.
+    EXPECT_TRUE(errors_[0].text.contains("は他のプログラムが使用中のため"))
+        << errors_[0].text.toStdString();
     EXPECT_TRUE(errors_[0].text.contains("database is locked")) << errors_[0].text.toStdString();
-    EXPECT_TRUE(Form3().isVisible());
-    EXPECT_EQ(ViewList("ListBox3")->count(), 0); // not refreshed
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(ViewList("basicInfo")->count(), 0); // not refreshed
     EXPECT_TRUE(Learned("SELECT * FROM brain WHERE c1 LIKE '62%'").empty());
 
-    Form3().ListBox1Click(); // the same line, chosen again
+    Dialog().ChooseLine(); // the same line, chosen again
     EXPECT_EQ(Learned("SELECT * FROM brain WHERE c1 LIKE '62%'"),
               Rows{"620000002IY-8830052SY|胃薬Ｂ|腰痛症"});
-    EXPECT_FALSE(Form3().isVisible());
+    EXPECT_FALSE(Dialog().isVisible());
     EXPECT_EQ(errors_.size(), 1u);
 }
 
@@ -155,14 +158,14 @@ TEST_F(Teach, EnterActsAsTheDoubleClickFromTheMainListToTheDialog) {
     MainList()->setCurrentRow(1);
     Key(MainList(), Qt::Key_Return);
     WaitShown(1);
-    EXPECT_EQ(shown_.last(), "Form2");
-    ViewList("ListBox4")->setCurrentRow(0);
-    Key(ViewList("ListBox4"), Qt::Key_Enter);
+    EXPECT_EQ(shown_.last(), "claimView");
+    ViewList("drugs")->setCurrentRow(0);
+    Key(ViewList("drugs"), Qt::Key_Enter);
     WaitShown(2);
-    EXPECT_EQ(shown_.last(), "Form3");
+    EXPECT_EQ(shown_.last(), "learningDialog");
     DialogList()->setCurrentRow(0);
     Key(DialogList(), Qt::Key_Return);
-    QTRY_COMPARE(Learned("SELECT c1 FROM musi WHERE c1 LIKE '6%'"), Rows{"620000002IY-"});
+    WAIT_EQ(Learned("SELECT c1 FROM musi WHERE c1 LIKE '6%'"), Rows{"620000002IY-"});
     // Enter without a chosen line does nothing.
     DialogList()->setCurrentRow(-1);
     Key(DialogList(), Qt::Key_Return);
@@ -173,16 +176,16 @@ TEST_F(Teach, EnterActsAsTheDoubleClickFromTheMainListToTheDialog) {
 TEST_F(Teach, TheWebSearchOpensTheSearchPageAndKeepsItsCaption) {
     Open();
     DoubleClickPatient(0);
-    DoubleClickLine(ViewList("ListBox4"), 0);
+    DoubleClickLine(ViewList("drugs"), 0);
     WaitShown(2);
-    EXPECT_EQ(Form3().windowTitle(), "学習");
-    QTest::mouseClick(Find<QPushButton>(&Form3(), "Button2"), Qt::LeftButton);
+    EXPECT_EQ(Dialog().windowTitle(), "学習");
+    QTest::mouseClick(Find<QPushButton>(&Dialog(), "webSearchButton"), Qt::LeftButton);
     EXPECT_EQ(opened_, std::vector<std::string>{"https://clinic-supplier.example/base/"
                                                 "drug.php?dragname=%B0%DF%CC%F4%A3%C2"});
-    EXPECT_EQ(Form3().windowTitle(), "胃薬Ｂ　");
-    DoubleClickLine(ViewList("ListBox5"), 0); // another item: the caption stays
+    EXPECT_EQ(Dialog().windowTitle(), "胃薬Ｂ　");
+    DoubleClickLine(ViewList("materials"), 0); // another item: the caption stays
     WaitShown(3);
-    EXPECT_EQ(Form3().windowTitle(), "胃薬Ｂ　");
+    EXPECT_EQ(Dialog().windowTitle(), "胃薬Ｂ　");
 }
 
 TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
@@ -195,12 +198,11 @@ TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
                       "('3SI-', '再診料');");
     }
     Start();
-    form1_->N3Click();
-    ASSERT_EQ(shown_, QStringList{"Brain"});
-    QListWidget* links = Find<QListWidget>(&Brain(), "ListBox1");
-    QListWidget* exemptions = Find<QListWidget>(&Brain(), "ListBox2");
+    main_->ShowReview();
+    ASSERT_EQ(shown_, QStringList{"reviewWindow"});
+    QListWidget* links = Find<QListWidget>(&Review(), "linkList");
+    QListWidget* exemptions = Find<QListWidget>(&Review(), "exemptionList");
     EXPECT_EQ(Lines(links), (QStringList{"胃薬Ｂ--胃炎", "鎮痛薬Ａ--腰痛症", "鎮痛薬Ａ--腰痛症"}));
-    EXPECT_EQ(Brain().BrainKeys, (std::vector<std::string>{"k2", "k1", "k1"}));
     EXPECT_EQ(Lines(exemptions), (QStringList{"再診料", "初診料", "初診料"}));
 
     // Enter never deletes; Delete does, and takes every row of the key.
@@ -209,18 +211,46 @@ TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
     QTest::qWait(20);
     EXPECT_EQ(links->count(), 3);
     Key(links, Qt::Key_Delete);
-    QTRY_COMPARE(Lines(links), QStringList{"胃薬Ｂ--胃炎"});
-    EXPECT_EQ(Brain().BrainKeys, std::vector<std::string>{"k2"});
+    WAIT_EQ(Lines(links), QStringList{"胃薬Ｂ--胃炎"});
+    EXPECT_EQ(Learned("SELECT c1 FROM brain"), Rows{"k2"});
     EXPECT_EQ(links->currentRow(), -1);
 
     // From the view's menu as well; an exemption line goes by its name.
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     DoubleClickPatient(0);
-    form2_->N3Click();
-    EXPECT_EQ(shown_.last(), "Brain");
+    view_->ShowReview();
+    EXPECT_EQ(shown_.last(), "reviewWindow");
     DoubleClickLine(exemptions, 1);
-    QTRY_COMPARE(Lines(exemptions), QStringList{"再診料"});
+    WAIT_EQ(Lines(exemptions), QStringList{"再診料"});
     EXPECT_TRUE(errors_.empty());
+}
+
+// What the review deletes no longer backs anything on show: when it closes, every patient of
+// the main list is checked again, the counts follow, and the view shows its patient afresh.
+TEST_F(Teach, AReviewThatDeletedChecksWhatIsOnShowAgain) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim()));
+    ASSERT_EQ(MainList()->item(0)->text(), "00123 山田　太郎          ○");
+    ASSERT_EQ(Find<QLabel>(main_, "countLabel")->text(), "○ 2人　病名もれ 1人");
+    onModal_ = [&](QDialog& window) {
+        if (window.objectName() == "claimView") {
+            view_->ShowReview(); // from the view's menu, while the view is up
+        } else if (window.objectName() == "reviewWindow") {
+            QListWidget* exemptions = Find<QListWidget>(&Review(), "exemptionList");
+            ASSERT_EQ(Lines(exemptions), QStringList{"初診料"});
+            exemptions->setCurrentRow(0);
+            Review().DeleteChosenExemption();
+        }
+    };
+    MainList()->setCurrentRow(0);
+    main_->ShowPatient();
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(shown_, (QStringList{"claimView", "reviewWindow"}));
+    EXPECT_EQ(MainList()->item(0)->text(), "00123 山田　太郎          病名もれ");
+    EXPECT_EQ(Find<QLabel>(main_, "countLabel")->text(), "○ 1人　病名もれ 2人");
+    EXPECT_EQ(Lines(ViewList("procedures")),
+              QStringList{"初診料" + QString(34, ' ') + "; 270点, 1回,病名漏れ"});
+    EXPECT_EQ(MainList()->currentRow(), 0);
 }
 
 TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
@@ -229,14 +259,14 @@ TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
         learn.ExecSQL("INSERT INTO brain VALUES ('k1', 'a', 'b');");
     }
     Start();
-    form1_->N3Click();
-    QListWidget* links = Find<QListWidget>(&Brain(), "ListBox1");
+    main_->ShowReview();
+    QListWidget* links = Find<QListWidget>(&Review(), "linkList");
     ASSERT_EQ(links->count(), 1);
     links->setCurrentRow(0);
     {
         TSQLiteDatabase other(dir_.file(kLearnFileName));
         other.ExecSQL("BEGIN EXCLUSIVE;");
-        Brain().ListBox1DblClick();
+        Review().DeleteChosenLink();
         other.ExecSQL("ROLLBACK;");
     }
     ASSERT_EQ(errors_.size(), 1u);
@@ -249,7 +279,7 @@ TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
         TSQLiteDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("DROP TABLE musi;");
     }
-    form1_->N3Click();
+    main_->ShowReview();
     ASSERT_EQ(errors_.size(), 2u);
     EXPECT_EQ(errors_[1].text, "データファイル「" +
                                    QString::fromStdString(dir_.file(kLearnFileName)) +
@@ -260,25 +290,25 @@ TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
 
 TEST_F(Teach, TheAboutWindowShowsTheVersionAndOpensThePages) {
     Start();
-    form1_->PrintHelp();
-    EXPECT_EQ(shown_, QStringList{"Form4"});
-    TForm4& about = windows_->Form4();
-    EXPECT_EQ(Find<QLabel>(&about, "LabelVersion")->text(), "ソリネル0.2.8");
-    QTest::mouseClick(Find<QPushButton>(&about, "Button1"), Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>(&about, "Button2"), Qt::LeftButton);
+    main_->ShowAbout();
+    EXPECT_EQ(shown_, QStringList{"aboutWindow"});
+    AboutWindow& about = windows_->About();
+    EXPECT_EQ(Find<QLabel>(&about, "versionLabel")->text(), Caption());
+    QTest::mouseClick(Find<QPushButton>(&about, "downloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&about, "homeButton"), Qt::LeftButton);
     EXPECT_EQ(opened_,
               (std::vector<std::string>{"https://clinic-supplier.example/base/download.php",
                                         "https://clinic-supplier.example/base/index.php"}));
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     DoubleClickPatient(0);
-    form2_->N5Click();
-    EXPECT_EQ(shown_.last(), "Form4");
+    view_->ShowAbout();
+    EXPECT_EQ(shown_.last(), "aboutWindow");
 }
 
 TEST_F(Teach, AnAddressThatIsNoWebAddressOpensNothing) {
     for (const QString base : {"file:///etc/", "javascript:alert(1)//", "example.com/", ""}) {
         Start(base);
-        QTest::mouseClick(Find<QPushButton>(&windows_->Form4(), "Button2"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(&windows_->About(), "homeButton"), Qt::LeftButton);
         EXPECT_TRUE(opened_.empty()) << base.toStdString();
         ASSERT_EQ(errors_.size(), 1u);
         EXPECT_TRUE(errors_[0].text.startsWith("ウェブページのアドレス（SiteBase）"))
@@ -303,26 +333,26 @@ TEST_F(Teach, TheNewWindowsHaveTheirControls) {
         QSize client;
         std::vector<Control> controls;
     } windows[] = {
-        {&Form3(),
+        {&Dialog(),
          "学習",
          {481, 467},
-         {{"ListBox1", {8, 47, 457, 346}, 16, ""},
-          {"Button1", {374, 409, 91, 41}, 16, "閉じる"},
-          {"Button2", {248, 409, 97, 40}, 16, "WEB検索"}}},
-        {&Brain(),
+         {{"diseaseList", {8, 47, 457, 346}, 16, ""},
+          {"closeButton", {374, 409, 91, 41}, 16, "閉じる"},
+          {"webSearchButton", {248, 409, 97, 40}, 16, "WEB検索"}}},
+        {&Review(),
          "学習内容の確認",
          {502, 742},
-         {{"Label1", {32, 8, 102, 16}, 16, "学習済み項目"},
-          {"ListBox1", {24, 30, 457, 307}, 13, ""},
-          {"Label2", {24, 365, 247, 16}, 16, "学習不要項目（傷病名不要項目)"},
-          {"ListBox2", {24, 387, 457, 271}, 13, ""},
-          {"Button1", {360, 677, 121, 44}, 16, "閉じる"}}},
-        {&windows_->Form4(),
+         {{"linksCaption", {32, 8, 102, 16}, 16, "学習済み項目"},
+          {"linkList", {24, 30, 457, 307}, 13, ""},
+          {"exemptionsCaption", {24, 365, 247, 16}, 16, "学習不要項目（傷病名不要項目)"},
+          {"exemptionList", {24, 387, 457, 271}, 13, ""},
+          {"closeButton", {360, 677, 121, 44}, 16, "閉じる"}}},
+        {&windows_->About(),
          "ヘルプ",
          {337, 311},
-         {{"Label2", {48, 56, 229, 29}, 24, ""},
-          {"Button1", {16, 112, 289, 41}, 24, "解析エンジンの更新"},
-          {"Button2", {16, 168, 289, 41}, 24, "ホームページ"}}},
+         {{"noticeLabel", {48, 56, 229, 29}, 24, ""},
+          {"downloadButton", {16, 112, 289, 41}, 24, "解析エンジンの更新"},
+          {"homeButton", {16, 168, 289, 41}, 24, "ホームページ"}}},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.caption.toStdString());
@@ -347,11 +377,12 @@ TEST_F(Teach, TheNewWindowsHaveTheirControls) {
         while (!(w->focusPolicy() & Qt::TabFocus));
         return w;
     };
-    EXPECT_EQ(nextTab(DialogList()), Find<QWidget>(&Form3(), "Button1"));
-    EXPECT_EQ(nextTab(Find<QWidget>(&Form3(), "Button1")), Find<QWidget>(&Form3(), "Button2"));
-    QWidget* brainList = Find<QWidget>(&Brain(), "ListBox1");
-    EXPECT_EQ(nextTab(brainList), Find<QWidget>(&Brain(), "ListBox2"));
-    EXPECT_EQ(nextTab(nextTab(brainList)), Find<QWidget>(&Brain(), "Button1"));
+    EXPECT_EQ(nextTab(DialogList()), Find<QWidget>(&Dialog(), "closeButton"));
+    EXPECT_EQ(nextTab(Find<QWidget>(&Dialog(), "closeButton")),
+              Find<QWidget>(&Dialog(), "webSearchButton"));
+    QWidget* brainList = Find<QWidget>(&Review(), "linkList");
+    EXPECT_EQ(nextTab(brainList), Find<QWidget>(&Review(), "exemptionList"));
+    EXPECT_EQ(nextTab(nextTab(brainList)), Find<QWidget>(&Review(), "closeButton"));
 }
 
 } // namespace

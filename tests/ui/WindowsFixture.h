@@ -11,14 +11,31 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProgramWindows.h"
-#include "app/Rece.h"
+#include "common/Version.h"
+#include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
 #include "db/SQLiteDatabase.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
-#include "ui/Kobetu.h"
+#include "ui/ClaimView.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramWindows.h"
+
+// Waits (up to 5 s, events running) until the condition holds, then expects it as GoogleTest
+// does. Qt's QTRY_ macros report to QTest, which a GoogleTest test never hears from.
+#define WAIT_TRUE(condition)                                                                       \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000);                 \
+        EXPECT_TRUE(condition);                                                                    \
+    } while (false)
+#define WAIT_EQ(actual, expected)                                                                  \
+    do {                                                                                           \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000);                       \
+        EXPECT_EQ(actual, expected);                                                               \
+    } while (false)
+
+// The main window's caption: the program's name and the version of the build.
+inline QString Caption() { return QStringLiteral("ソリネル") + QString::fromLatin1(kVersion); }
 
 // Readable failure output for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -52,24 +69,24 @@ protected:
                                                     [this](const QString& t, const QString& m) {
                                                         errors_.push_back({t, m});
                                                     });
-        form1_ = &windows_->Form1();
-        form2_ = &windows_->Form2();
-        form1_->showModal = [this](QDialog& window) {
+        main_ = &windows_->Main();
+        view_ = &windows_->View();
+        main_->showModal = [this](QDialog& window) {
             ++modals_;
             shown_.push_back(window.objectName());
             if (onModal_)
                 onModal_(window);
         };
-        form1_->chooseFile = [this] {
+        main_->chooseFile = [this] {
             ++dialogs_;
             return chosen_;
         };
         windows_->Web().opener = [this](const std::string& address) { opened_.push_back(address); };
         // No test may write the user's settings or wait on a message box.
-        form1_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
-        form1_->showNotice = [this](const QString& text) { notices_.push_back(text); };
-        form1_->askYesNo = [](const QString&) { return true; };
-        form1_->chooseSaveFile = [this](const QString& suggested) {
+        main_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
+        main_->showNotice = [this](const QString& text) { notices_.push_back(text); };
+        main_->askYesNo = [](const QString&) { return true; };
+        main_->chooseSaveFile = [this](const QString& suggested) {
             suggested_ = suggested;
             return saveAs_;
         };
@@ -77,8 +94,8 @@ protected:
 
     // Ends the program as closing the main window does: the windows go in reverse order.
     void End() {
-        form1_ = nullptr;
-        form2_ = nullptr;
+        main_ = nullptr;
+        view_ = nullptr;
         windows_.reset();
     }
 
@@ -93,8 +110,8 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QListWidget* MainList() { return Find<QListWidget>(form1_, "ListBox1"); }
-    QListWidget* ViewList(const char* name) { return Find<QListWidget>(form2_, name); }
+    QListWidget* MainList() { return Find<QListWidget>(main_, "patientList"); }
+    QListWidget* ViewList(const char* name) { return Find<QListWidget>(view_, name); }
 
     static QStringList Lines(QListWidget* list) {
         QStringList lines;
@@ -108,14 +125,14 @@ protected:
         const QRect r = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_COMPARE(modals_ + static_cast<int>(errors_.size()), clicksSeen_ + 1);
+        WAIT_EQ(modals_ + static_cast<int>(errors_.size()), clicksSeen_ + 1);
         ++clicksSeen_;
     }
 
     TempDir dir_;
     std::unique_ptr<ProgramWindows> windows_;
-    TForm1* form1_ = nullptr;
-    TForm2* form2_ = nullptr;
+    MainWindow* main_ = nullptr;
+    ClaimView* view_ = nullptr;
     std::vector<Shown> errors_;
     QStringList shown_;                     // objectName of every window shown modally
     std::function<void(QDialog&)> onModal_; // what the "user" does while one is shown

@@ -4,8 +4,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,8 @@
 
 #include "check/ClaimLines.h"
 #include "common/Sjis.h"
+#include "data/DataSetup.h"
+#include "ui/Fonts.h"
 #include "ui/WindowsFixture.h"
 
 namespace {
@@ -22,26 +27,26 @@ using Windows = WindowsFixture;
 TEST_F(Windows, StartsWithItsControlsAndNoFile) {
     Start();
     EXPECT_TRUE(errors_.empty());
-    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8");
-    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "ソリネル");
-    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), "");
+    EXPECT_EQ(main_->windowTitle(), Caption());
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), "");
     EXPECT_EQ(MainList()->count(), 0);
-    EXPECT_EQ(form2_->windowTitle(), "個別表示");
-    for (QWidget* window : {static_cast<QWidget*>(form1_), static_cast<QWidget*>(form2_)})
-        for (const char* name : {"N3", "N5"})
+    EXPECT_EQ(view_->windowTitle(), "個別表示");
+    for (QWidget* window : {static_cast<QWidget*>(main_), static_cast<QWidget*>(view_)})
+        for (const char* name : {"reviewAction", "aboutAction"})
             EXPECT_TRUE(Find<QAction>(window, name)->isEnabled()) << name;
-    EXPECT_TRUE(Find<QAction>(form1_, "N6")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(main_, "autoLearningAction")->isEnabled());
 }
 
 TEST_F(Windows, OpenShowsCaptionSummaryAndEveryVerdictLine) {
     Start();
     chosen_ = QString::fromStdString(Claim());
-    form1_->FileOpenClick();
+    main_->OpenClaimFile();
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(dialogs_, 1);
-    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8テスト医院");
-    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "12行3人分");
-    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), chosen_);
+    EXPECT_EQ(main_->windowTitle(), Caption() + "テスト医院");
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "12行3人分");
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), chosen_);
     EXPECT_EQ(Lines(MainList()),
               (QStringList{"00123 山田　太郎          ○", "9 鈴木                病名もれ",
                            " 一二三四五六七八九十○"}));
@@ -50,58 +55,58 @@ TEST_F(Windows, OpenShowsCaptionSummaryAndEveryVerdictLine) {
 TEST_F(Windows, CancelledDialogChangesNothingAndTheLabelOpensTheDialogToo) {
     Start();
     chosen_ = QString::fromStdString(Claim());
-    form1_->FileOpenClick();
+    main_->OpenClaimFile();
     chosen_.clear();
-    QLabel* label1 = Find<QLabel>(form1_, "Label1");
+    QLabel* label1 = Find<QLabel>(main_, "pathLabel");
     QTest::mouseClick(label1, Qt::LeftButton);
     EXPECT_EQ(dialogs_, 2);
     EXPECT_EQ(MainList()->count(), 3);
-    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8テスト医院");
+    EXPECT_EQ(main_->windowTitle(), Caption() + "テスト医院");
 }
 
 TEST_F(Windows, DoubleClickShowsTheClaimWithMarkersAndSelection) {
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     DoubleClickPatient(1);
     EXPECT_EQ(modals_, 1);
-    EXPECT_EQ(Lines(ViewList("ListBox3")).first(), "　　診療日: 平成22年04月00日");
-    EXPECT_EQ(Lines(ViewList("ListBox3")).at(2), "　　　氏名: 鈴木");
-    EXPECT_EQ(ViewList("ListBox2")->count(), 0);
-    EXPECT_EQ(Lines(ViewList("ListBox1")),
+    EXPECT_EQ(Lines(ViewList("basicInfo")).first(), "　　診療日: 平成22年04月00日");
+    EXPECT_EQ(Lines(ViewList("basicInfo")).at(2), "　　　氏名: 鈴木");
+    EXPECT_EQ(ViewList("diseases")->count(), 0);
+    EXPECT_EQ(Lines(ViewList("procedures")),
               QStringList{"初診料" + QString(34, ' ') + "; 270点, 1回"});
-    EXPECT_EQ(ViewList("ListBox1")->currentRow(), -1);
-    EXPECT_EQ(Lines(ViewList("ListBox4")),
+    EXPECT_EQ(ViewList("procedures")->currentRow(), -1);
+    EXPECT_EQ(Lines(ViewList("drugs")),
               (QStringList{"鎮痛薬Ａ" + QString(32, ' ') + ";   2;     .点,  .回,病名漏れ",
                            "胃薬Ｂ" + QString(34, ' ') + ";   2;     .点,  .回,病名漏れ"}));
-    EXPECT_EQ(ViewList("ListBox4")->currentRow(), 0); // the first unbacked line only
-    EXPECT_EQ(ViewList("ListBox5")->count(), 0);
+    EXPECT_EQ(ViewList("drugs")->currentRow(), 0); // the first unbacked line only
+    EXPECT_EQ(ViewList("materials")->count(), 0);
 }
 
 TEST_F(Windows, PreviousOnTheFirstAndNextOnTheLastStayThere) {
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     DoubleClickPatient(0);
     struct Step {
         const char* button;
         int row;
         QString name;
     };
-    const Step steps[] = {{"befor", 0, "　　　氏名: 山田　太郎"},
-                          {"next", 1, "　　　氏名: 鈴木"},
-                          {"next", 2, "　　　氏名: 一二三四五六七八九十壱"},
-                          {"next", 2, "　　　氏名: 一二三四五六七八九十壱"}};
+    const Step steps[] = {{"priorButton", 0, "　　　氏名: 山田　太郎"},
+                          {"nextButton", 1, "　　　氏名: 鈴木"},
+                          {"nextButton", 2, "　　　氏名: 一二三四五六七八九十壱"},
+                          {"nextButton", 2, "　　　氏名: 一二三四五六七八九十壱"}};
     for (const Step& s : steps) {
-        ViewList("ListBox3")->clear(); // proves the view is read again
-        QTest::mouseClick(Find<QPushButton>(form2_, s.button), Qt::LeftButton);
+        ViewList("basicInfo")->clear(); // proves the view is read again
+        QTest::mouseClick(Find<QPushButton>(view_, s.button), Qt::LeftButton);
         EXPECT_EQ(MainList()->currentRow(), s.row) << s.button;
-        EXPECT_EQ(Lines(ViewList("ListBox3")).at(2), s.name) << s.button;
+        EXPECT_EQ(Lines(ViewList("basicInfo")).at(2), s.name) << s.button;
     }
     EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(Windows, VerdictLineIsRefreshedWhenTheDataChangedUnderneath) {
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     ASSERT_TRUE(MainList()->item(1)->text().endsWith("病名もれ"));
     {
         TSQLiteDatabase learn(dir_.file(kLearnFileName));
@@ -110,7 +115,7 @@ TEST_F(Windows, VerdictLineIsRefreshedWhenTheDataChangedUnderneath) {
     }
     DoubleClickPatient(1);
     EXPECT_EQ(MainList()->item(1)->text(), "9 鈴木                ○");
-    EXPECT_EQ(ViewList("ListBox4")->currentRow(), -1);
+    EXPECT_EQ(ViewList("drugs")->currentRow(), -1);
 }
 
 TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
@@ -120,7 +125,7 @@ TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
         indication.ExecSQL("CREATE TABLE spine (IyakuhinCode INTEGER, other TEXT);");
     }
     Start();
-    form1_->OpenFile(QString::fromStdString(
+    main_->OpenFile(QString::fromStdString(
         Claim("IR\nRE,,,42204,A,,,,,,,,,1\nRE,,,42204,B,,,,,,,,,2\nIY,,,620000002\n"
               "RE,,,42204,C\nGO\n")));
     ASSERT_EQ(errors_.size(), 1u);
@@ -141,7 +146,7 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
          {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
         std::filesystem::remove(dir_.path() / name);
     Start();
-    QTRY_COMPARE(notices_.size(), 1);
+    WAIT_EQ(notices_.size(), 1);
     EXPECT_TRUE(notices_[0].startsWith("データファイルがまだありません（データの場所: " +
                                        QString::fromStdString(dir_.path().string()) + "）。"))
         << notices_[0].toStdString();
@@ -149,7 +154,7 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
     EXPECT_TRUE(errors_.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text, "データファイル「" +
                                    QString::fromStdString(dir_.file(kLearnFileName)) +
@@ -160,17 +165,17 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
     // 初診料 in a procedure master file, chosen in the import's dialog.
     const std::string master =
         dir_.write("s.csv", Utf8ToSjis("\"0\",\"S\",\"111000110\",\"3\",\"初診料\",\"x\"\r\n"));
-    form1_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(master)}; };
+    main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(master)}; };
     notices_.clear();
-    QTest::mouseClick(Find<QWidget>(form1_, "client"), Qt::LeftButton); // nothing happens
-    Find<QAction>(form1_, "ImportMasters")->trigger();
+    QTest::mouseClick(Find<QWidget>(main_, "client"), Qt::LeftButton); // nothing happens
+    Find<QAction>(main_, "importMastersAction")->trigger();
     ASSERT_EQ(notices_.size(), 1) << (errors_.size() > 1 ? errors_[1].text.toStdString() : "");
     EXPECT_EQ(notices_[0], "マスターを取り込みました。\n診療行為（sinryoukoui）: 取り込み前 0 件、"
                            "追加 1、更新 0、削除 0、取り込み後 1 件");
     for (const char* name :
          {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
         EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_EQ(MainList()->count(), 3);
 }
@@ -178,8 +183,8 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
 TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
     Start();
     const std::string bad = dir_.write("bad.csv", "\"0\",\"Y\",\"12a\",\"3\",\"x\"\r\n");
-    form1_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(bad)}; };
-    form1_->ImportMastersClick();
+    main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(bad)}; };
+    main_->ImportMasterFiles();
     ASSERT_EQ(errors_.size(), 1u);
     // The command line's words, after the Japanese sentence.
     EXPECT_EQ(errors_[0].text,
@@ -191,14 +196,14 @@ TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
 
     // The indication file likewise, and the basic fees only when the user says yes.
     const std::string indications = dir_.write("i.tsv", "620000002\t胃炎\n");
-    form1_->chooseIndicationFile = [&] { return QString::fromStdString(indications); };
-    form1_->ImportIndicationsClick();
+    main_->chooseIndicationFile = [&] { return QString::fromStdString(indications); };
+    main_->ImportIndicationFile();
     ASSERT_EQ(notices_.size(), 1);
     EXPECT_TRUE(notices_[0].startsWith("効能効果を取り込みました。\n効能効果（spine）: "))
         << notices_[0].toStdString();
     int asked = 0;
-    form1_->askYesNo = [&](const QString&) { return ++asked, false; };
-    form1_->ExemptBasicFeesClick();
+    main_->askYesNo = [&](const QString&) { return ++asked, false; };
+    main_->ExemptBasicFeesOfTheMaster();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(notices_.size(), 1);
 }
@@ -206,30 +211,91 @@ TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
 TEST_F(Windows, AFolderOfForeignFilesIsNamedAndNotWrittenInto) {
     dir_.write(kLearnFileName, "");
     Start();
-    QTRY_COMPARE(notices_.size(), 1);
+    WAIT_EQ(notices_.size(), 1);
     EXPECT_TRUE(notices_[0].contains(QString::fromStdString(dir_.file(kLearnFileName)) +
                                      ": the table brain is missing"))
         << notices_[0].toStdString();
     EXPECT_EQ(std::filesystem::file_size(dir_.path() / kLearnFileName), 0u);
-    EXPECT_EQ(Find<QLabel>(form1_, "DataDirLabel")->text(),
+    EXPECT_EQ(Find<QLabel>(main_, "dataDirLabel")->text(),
               "データの場所: " + QString::fromStdString(dir_.path().string()));
+}
+
+// A data file another program holds is in use, nothing else: the clerk is told to try again,
+// never that it is no data file of this program.
+TEST_F(Windows, AFileHeldByAnotherProgramIsSaidToBeInUse) {
+    TSQLiteDatabase holder(dir_.file(kLearnFileName));
+    holder.GetTable("PRAGMA locking_mode = EXCLUSIVE;");
+    holder.ExecSQL("INSERT INTO musi VALUES ('x', 'y');"); // its lock stays after the commit
+    Start();
+    WAIT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].contains("「" + QString::fromStdString(dir_.file(kLearnFileName)) +
+                                     "」は他のプログラムが使用中のため"))
+        << notices_[0].toStdString();
+    EXPECT_FALSE(notices_[0].contains("データファイルでないもの")) << notices_[0].toStdString();
+    EXPECT_FALSE(notices_[0].contains("move it away")) << notices_[0].toStdString();
+}
+
+// A folder moved by init and a learned-data import: the masters are there but hold no row, and
+// the window says so instead of showing every item as an error without a word.
+TEST_F(Windows, EmptyMastersAreSaidAtStartUp) {
+    for (const char* name :
+         {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
+        std::filesystem::remove(dir_.path() / name);
+    InitDataDir(dir_.path());
+    Start();
+    WAIT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].startsWith("コードマスターにデータがありません"))
+        << notices_[0].toStdString();
+    EXPECT_TRUE(notices_[0].contains("「マスターの取り込み…」"));
+    EXPECT_TRUE(errors_.empty());
+    main_->OpenFile(QString::fromStdString(Claim()));
+    EXPECT_EQ(MainList()->count(), 3); // the check works all the same
+}
+
+// The progress dialog moves while a large import writes its rows: the events run between them
+// (a timer fires), and what the dialog shows then lies between nothing and all.
+TEST_F(Windows, TheImportsProgressMovesWhileItWorks) {
+    Start();
+    constexpr int kRows = 60000;
+    std::string bytes;
+    bytes.reserve(kRows * 40);
+    for (int i = 0; i < kRows; ++i)
+        bytes += "\"0\",\"Y\",\"" + std::to_string(610000000 + i) + "\",\"3\",\"x" +
+                 std::to_string(i) + "\"\r\n";
+    const std::string file = dir_.write("y.csv", bytes);
+    main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
+    std::vector<int> seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = main_->findChild<QProgressDialog*>("importProgress"))
+            seen.push_back(dialog->maximum() == kRows ? dialog->value() : -1);
+    });
+    watch.start();
+    main_->ImportMasterFiles();
+    watch.stop();
+    EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0].text.toStdString());
+    ASSERT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < kRows; }))
+        << seen.size() << " looks";
+    EXPECT_EQ(main_->findChild<QProgressDialog*>("importProgress"), nullptr); // gone when done
 }
 
 TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     const QString missing = QString::fromStdString(dir_.file("gone.UKE"));
-    form1_->OpenFile(missing);
+    main_->OpenFile(missing);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
               "レセプトファイル「" + missing + "」を読めません（No such file or directory）.");
     // Nothing of the previous file stays on show.
-    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8");
-    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), "ソリネル");
-    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), missing);
+    EXPECT_EQ(main_->windowTitle(), Caption());
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), missing);
     EXPECT_EQ(MainList()->count(), 0);
 
-    form1_->ListBox1DblClick();
+    main_->ShowPatient();
     ASSERT_EQ(errors_.size(), 2u);
     EXPECT_EQ(errors_[1].text,
               "患者が選ばれていません。レセプトファイルを開いて、患者の行を選んでください.");
@@ -250,8 +316,8 @@ TEST_F(Windows, FileWithoutPatientsIsSaidToHoldNone) {
     for (const auto& f : files) {
         const QString path = QString::fromStdString(dir_.write("odd.UKE", f.bytes));
         notices_.clear();
-        form1_->OpenFile(path);
-        EXPECT_EQ(Find<QLabel>(form1_, "Label2")->text(), f.summary);
+        main_->OpenFile(path);
+        EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), f.summary);
         EXPECT_EQ(MainList()->count(), 0);
         ASSERT_EQ(notices_.size(), 1);
         EXPECT_EQ(notices_[0], "このファイルには患者のレセプト（RE レコード）がひとつもありません。"
@@ -260,13 +326,13 @@ TEST_F(Windows, FileWithoutPatientsIsSaidToHoldNone) {
     }
     EXPECT_TRUE(errors_.empty());
     notices_.clear();
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(Windows, FailingMaintenanceAtTheEndIsShown) {
     Start();
-    form1_->Core().Db().LearnDb->BeginTransaction(); // as a failure would have left it
+    main_->DataLookups().Session().Learned().BeginTransaction(); // as a failure would leave it
     End();
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
@@ -287,27 +353,27 @@ const char* const kMonth = "IR,1,13,1,1234567,,テスト医院\n"
                            "IY,,,620000002,1,12,7\n"
                            "RE,1,1112,42204,Ｅ,1,3450612,,,,,,,5\n";
 
-QString CountText(QWidget* form1) { return form1->findChild<QLabel*>("CountLabel")->text(); }
+QString CountText(QWidget* main) { return main->findChild<QLabel*>("countLabel")->text(); }
 
 TEST_F(Windows, VerdictCountsFollowEveryVerdictLine) {
     Start();
-    EXPECT_EQ(CountText(form1_), "");
-    form1_->OpenFile(QString::fromStdString(Claim()));
-    EXPECT_EQ(CountText(form1_), "○ 2人　病名もれ 1人");
+    EXPECT_EQ(CountText(main_), "");
+    main_->OpenFile(QString::fromStdString(Claim()));
+    EXPECT_EQ(CountText(main_), "○ 2人　病名もれ 1人");
     {
         TSQLiteDatabase learn(dir_.file(kLearnFileName));
         for (const char* key : {"620000001IY-", "620000002IY-"})
             learn.ExecSQL("INSERT INTO musi VALUES (?, 'x');", {SqlParam::Text(key)});
     }
     DoubleClickPatient(1); // the view checks it again: now backed
-    EXPECT_EQ(CountText(form1_), "○ 3人　病名もれ 0人");
+    EXPECT_EQ(CountText(main_), "○ 3人　病名もれ 0人");
 }
 
 // The summary keeps its right edge and grows to the left until its whole text shows.
 TEST_F(Windows, SummaryGrowsLeftwardsFromItsRightEdge) {
     Start();
-    QLabel* label2 = Find<QLabel>(form1_, "Label2");
-    QWidget* client = form1_->centralWidget();
+    QLabel* label2 = Find<QLabel>(main_, "summaryLabel");
+    QWidget* client = main_->centralWidget();
     EXPECT_EQ(label2->geometry(), QRect(343, 8, 120, 20));
     std::string lines = "IR\n";
     for (int p = 0; p < 100; ++p) {
@@ -315,50 +381,50 @@ TEST_F(Windows, SummaryGrowsLeftwardsFromItsRightEdge) {
         for (int k = 0; k < 99; ++k)
             lines += "KO\n";
     }
-    form1_->OpenFile(QString::fromStdString(Claim(lines.c_str())));
+    main_->OpenFile(QString::fromStdString(Claim(lines.c_str())));
     ASSERT_EQ(label2->text(), "10001行100人分");
     EXPECT_EQ(label2->x() + label2->width(), client->width() - 40);
     EXPECT_GE(label2->width(), label2->sizeHint().width());
     EXPECT_LT(label2->x(), 343);
     // The counts beside it stay clear of it.
-    EXPECT_EQ(CountText(form1_), "○ 100人　病名もれ 0人");
-    EXPECT_LT(Find<QLabel>(form1_, "CountLabel")->geometry().right(), label2->x());
+    EXPECT_EQ(CountText(main_), "○ 100人　病名もれ 0人");
+    EXPECT_LT(Find<QLabel>(main_, "countLabel")->geometry().right(), label2->x());
 }
 
 // The first sizes are the designed ones: the lists take whatever the window gains or loses.
 TEST_F(Windows, ListsGrowWithTheirWindow) {
     Start();
-    form1_->show();
+    main_->show();
     QListWidget* list = MainList();
-    QWidget* client = form1_->centralWidget();
+    QWidget* client = main_->centralWidget();
     const QSize before = list->size();
     const QSize clientBefore = client->size();
-    form1_->resize(form1_->size() + QSize(200, 100));
-    QTRY_COMPARE(client->size(), clientBefore + QSize(200, 100));
+    main_->resize(main_->size() + QSize(200, 100));
+    WAIT_EQ(client->size(), clientBefore + QSize(200, 100));
     EXPECT_EQ(list->size(), before + QSize(200, 100));
-    EXPECT_EQ(Find<QLabel>(form1_, "Label2")->geometry().right() + 1, client->width() - 40);
-    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->y(), list->geometry().bottom() + 1 + 22);
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->geometry().right() + 1, client->width() - 40);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->y(), list->geometry().bottom() + 1 + 22);
 
-    form2_->show();
-    QWidget* view = form2_->findChild<QWidget*>("client");
-    QTRY_VERIFY(view->width() > 0);
+    view_->show();
+    QWidget* view = view_->findChild<QWidget*>("client");
+    WAIT_TRUE(view->width() > 0);
     const QSize viewBefore = view->size();
-    const QSize items = ViewList("ListBox4")->size();
-    QPushButton* next = Find<QPushButton>(form2_, "next");
+    const QSize items = ViewList("drugs")->size();
+    QPushButton* next = Find<QPushButton>(view_, "nextButton");
     const QPoint fromCorner = QPoint(view->width(), view->height()) - next->pos();
-    form2_->resize(form2_->size() + QSize(100, 60));
-    QTRY_COMPARE(view->size(), viewBefore + QSize(100, 60));
-    EXPECT_EQ(ViewList("ListBox4")->size(), items + QSize(50, 40)); // half the width, 2/3 height
+    view_->resize(view_->size() + QSize(100, 60));
+    WAIT_EQ(view->size(), viewBefore + QSize(100, 60));
+    EXPECT_EQ(ViewList("drugs")->size(), items + QSize(50, 40)); // half the width, 2/3 height
     EXPECT_EQ(QPoint(view->width(), view->height()) - next->pos(), fromCorner);
-    form2_->hide();
+    view_->hide();
 }
 
 TEST_F(Windows, JumpsGoToTheNextAndPreviousMissingPatient) {
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim(kMonth)));
-    ASSERT_EQ(CountText(form1_), "○ 3人　病名もれ 2人");
-    QAction* next = Find<QAction>(form1_, "NextMissing");
-    QAction* prior = Find<QAction>(form1_, "PriorMissing");
+    main_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    ASSERT_EQ(CountText(main_), "○ 3人　病名もれ 2人");
+    QAction* next = Find<QAction>(main_, "nextUnbackedAction");
+    QAction* prior = Find<QAction>(main_, "priorUnbackedAction");
     EXPECT_EQ(next->shortcut(), QKeySequence(Qt::Key_F3));
     EXPECT_EQ(prior->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     struct Step {
@@ -375,10 +441,10 @@ TEST_F(Windows, JumpsGoToTheNextAndPreviousMissingPatient) {
 
 TEST_F(Windows, ViewJumpsKeepTheMainListInStep) {
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    main_->OpenFile(QString::fromStdString(Claim(kMonth)));
     DoubleClickPatient(0);
-    QPushButton* next = Find<QPushButton>(form2_, "NextMissing");
-    QPushButton* prior = Find<QPushButton>(form2_, "PriorMissing");
+    QPushButton* next = Find<QPushButton>(view_, "nextUnbackedButton");
+    QPushButton* prior = Find<QPushButton>(view_, "priorUnbackedButton");
     EXPECT_EQ(next->shortcut(), QKeySequence(Qt::Key_F3));
     EXPECT_EQ(prior->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F3));
     struct Step {
@@ -393,29 +459,29 @@ TEST_F(Windows, ViewJumpsKeepTheMainListInStep) {
     for (const Step& s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);
         EXPECT_EQ(MainList()->currentRow(), s.row);
-        EXPECT_EQ(Lines(ViewList("ListBox3")).at(2), s.name);
+        EXPECT_EQ(Lines(ViewList("basicInfo")).at(2), s.name);
     }
-    EXPECT_EQ(ViewList("ListBox4")->currentRow(), 0); // the unbacked drug, selected
+    EXPECT_EQ(ViewList("drugs")->currentRow(), 0); // the unbacked drug, selected
     EXPECT_TRUE(errors_.empty());
 }
 
 // The open dialog starts where the last file was opened, in this run and the next.
 TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     Start();
-    EXPECT_EQ(form1_->StartFolder(), "");
+    EXPECT_EQ(main_->StartFolder(), "");
     std::filesystem::create_directory(dir_.path() / "month");
     const std::string claim = dir_.file("month/claim.UKE");
     std::filesystem::copy_file(Claim(), claim);
     chosen_ = QString::fromStdString(claim);
-    form1_->FileOpenClick();
+    main_->OpenClaimFile();
     const QString month = QString::fromStdString((dir_.path() / "month").string());
-    EXPECT_EQ(form1_->StartFolder(), month);
+    EXPECT_EQ(main_->StartFolder(), month);
 
     TearDown(); // the program ends; the next run reads the same settings
     Start();
-    EXPECT_EQ(form1_->StartFolder(), month);
+    EXPECT_EQ(main_->StartFolder(), month);
     std::filesystem::remove_all(dir_.path() / "month");
-    EXPECT_EQ(form1_->StartFolder(), ""); // a folder that is gone is not offered
+    EXPECT_EQ(main_->StartFolder(), ""); // a folder that is gone is not offered
 }
 
 TEST_F(Windows, DroppedClaimFileOpensAsIfChosen) {
@@ -429,44 +495,44 @@ TEST_F(Windows, DroppedClaimFileOpensAsIfChosen) {
             urls << QUrl::fromLocalFile(p);
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(form1_, &enter);
+        QApplication::sendEvent(main_, &enter);
         if (enter.isAccepted()) {
             QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(form1_, &dropped);
+            QApplication::sendEvent(main_, &dropped);
         }
         return enter.isAccepted();
     };
     EXPECT_FALSE(drop({other}));
     EXPECT_TRUE(drop({other, claim}));
-    QTRY_COMPARE(MainList()->count(), 3);
-    EXPECT_EQ(Find<QLabel>(form1_, "Label1")->text(), claim);
-    EXPECT_EQ(form1_->StartFolder(), QString::fromStdString(dir_.path().string()));
-    EXPECT_EQ(TForm1::DroppedClaimFile(nullptr), "");
+    WAIT_EQ(MainList()->count(), 3);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
+    EXPECT_EQ(main_->StartFolder(), QString::fromStdString(dir_.path().string()));
+    EXPECT_EQ(MainWindow::DroppedClaimFile(nullptr), "");
     EXPECT_TRUE(errors_.empty());
 }
 
 // A claim someone saved as UTF-8 shows as the Shift_JIS one does, with a line saying so.
 TEST_F(Windows, Utf8ClaimIsShownWithANote) {
     Start();
-    QLabel* note = Find<QLabel>(form1_, "NoteLabel");
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    QLabel* note = Find<QLabel>(main_, "noteLabel");
+    main_->OpenFile(QString::fromStdString(Claim()));
     const QStringList sjisLines = Lines(MainList());
     EXPECT_EQ(note->text(), "");
-    form1_->OpenFile(QString::fromStdString(dir_.write("utf8.UKE", kClaim)));
+    main_->OpenFile(QString::fromStdString(dir_.write("utf8.UKE", kClaim)));
     EXPECT_EQ(Lines(MainList()), sjisLines);
-    EXPECT_EQ(form1_->windowTitle(), "ソリネル0.2.8テスト医院");
+    EXPECT_EQ(main_->windowTitle(), Caption() + "テスト医院");
     EXPECT_EQ(note->text(), "UTF-8 で書かれたファイルを Shift_JIS に変換して読みました。");
     EXPECT_FALSE(note->isHidden());
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     EXPECT_EQ(note->text(), ""); // the note goes with its file
 }
 
 TEST_F(Windows, ResultExportWritesTheCsvOfTheFileOnScreen) {
     Start();
-    QAction* exportItem = Find<QAction>(form1_, "ResultExport");
+    QAction* exportItem = Find<QAction>(main_, "exportAction");
     EXPECT_EQ(exportItem->text(), "結果の書き出し…");
     EXPECT_FALSE(exportItem->isEnabled()); // no file yet
-    form1_->OpenFile(QString::fromStdString(Claim()));
+    main_->OpenFile(QString::fromStdString(Claim()));
     ASSERT_TRUE(exportItem->isEnabled());
 
     saveAs_.clear(); // cancelled: nothing written
@@ -485,7 +551,7 @@ TEST_F(Windows, ResultExportWritesTheCsvOfTheFileOnScreen) {
                    "9,鈴木,病名もれ,IY,620000001,鎮痛薬Ａ,,\r\n"
                    "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,\r\n"
                    ",一二三四五六七八九十壱,○,,,,,\r\n");
-    EXPECT_EQ(Find<QLabel>(form1_, "NoteLabel")->text(), "結果を書き出しました: " + saveAs_);
+    EXPECT_EQ(Find<QLabel>(main_, "noteLabel")->text(), "結果を書き出しました: " + saveAs_);
 
     // A folder that cannot be written is reported, and nothing is left behind.
     saveAs_ = QString::fromStdString(dir_.file("gone/result.csv"));
@@ -521,21 +587,21 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     for (int i = 0; i < 120; ++i) // enough drugs for a second page
         claim += "IY,,,620000002,2,12100,1\n";
     claim += "TO,,,700010000,,30,1\n";
-    form1_->OpenFile(QString::fromStdString(Claim(claim.c_str())));
+    main_->OpenFile(QString::fromStdString(Claim(claim.c_str())));
     DoubleClickPatient(0);
 
     const std::string pdf = dir_.file("view.pdf");
-    form2_->choosePdfFile = [&] { return QString::fromStdString(dir_.file("view")); };
-    Find<QAction>(form2_, "PdfItem")->trigger();
+    view_->choosePdfFile = [&] { return QString::fromStdString(dir_.file("view")); };
+    Find<QAction>(view_, "pdfAction")->trigger();
     const std::string printed = dir_.file("printed.pdf");
     int dialogs = 0;
-    form2_->choosePrinter = [&](QPrinter& printer) {
+    view_->choosePrinter = [&](QPrinter& printer) {
         ++dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(printed));
         return true;
     };
-    Find<QAction>(form2_, "PrintItem")->trigger();
+    Find<QAction>(view_, "printAction")->trigger();
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(errors_.empty());
 
@@ -550,10 +616,10 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
 
     // Cancelled dialogs print nothing.
     std::filesystem::remove(printed);
-    form2_->choosePrinter = [](QPrinter&) { return false; };
-    Find<QAction>(form2_, "PrintItem")->trigger();
-    form2_->choosePdfFile = [] { return QString(); };
-    Find<QAction>(form2_, "PdfItem")->trigger();
+    view_->choosePrinter = [](QPrinter&) { return false; };
+    Find<QAction>(view_, "printAction")->trigger();
+    view_->choosePdfFile = [] { return QString(); };
+    Find<QAction>(view_, "pdfAction")->trigger();
     EXPECT_FALSE(std::filesystem::exists(printed));
     EXPECT_TRUE(errors_.empty());
 }
@@ -567,33 +633,34 @@ TEST_F(Windows, BothWindowsFitASmallScreenAndKeepTheirButtons) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(available.size(), QSize(1024, 640)) << "the screen is not 1280x800 at 1.25";
     Start();
-    form1_->OpenFile(QString::fromStdString(Claim()));
-    form1_->show();
-    QTRY_VERIFY(form1_->isVisible());
-    EXPECT_TRUE(available.contains(form1_->frameGeometry()))
-        << form1_->frameGeometry().x() << "," << form1_->frameGeometry().y() << " "
-        << form1_->frameGeometry().width() << "x" << form1_->frameGeometry().height();
+    main_->OpenFile(QString::fromStdString(Claim()));
+    main_->show();
+    WAIT_TRUE(main_->isVisible());
+    EXPECT_TRUE(available.contains(main_->frameGeometry()))
+        << main_->frameGeometry().x() << "," << main_->frameGeometry().y() << " "
+        << main_->frameGeometry().width() << "x" << main_->frameGeometry().height();
     QListWidget* list = MainList();
-    QLabel* label1 = Find<QLabel>(form1_, "Label1");
+    QLabel* label1 = Find<QLabel>(main_, "pathLabel");
     EXPECT_GT(list->height(), 300);
     EXPECT_LT(list->geometry().bottom(), label1->y());
-    EXPECT_LE(label1->geometry().bottom(), form1_->centralWidget()->height());
+    EXPECT_LE(label1->geometry().bottom(), main_->centralWidget()->height());
 
     DoubleClickPatient(1);
-    form2_->show();
-    QTRY_VERIFY(form2_->isVisible());
-    EXPECT_TRUE(available.contains(form2_->frameGeometry()))
-        << form2_->frameGeometry().width() << "x" << form2_->frameGeometry().height();
-    QWidget* view = form2_->findChild<QWidget*>("client");
-    for (const char* name : {"CloseF2b", "befor", "next", "PriorMissing", "NextMissing"}) {
-        const QRect button = Find<QPushButton>(form2_, name)->geometry();
+    view_->show();
+    WAIT_TRUE(view_->isVisible());
+    EXPECT_TRUE(available.contains(view_->frameGeometry()))
+        << view_->frameGeometry().width() << "x" << view_->frameGeometry().height();
+    QWidget* view = view_->findChild<QWidget*>("client");
+    for (const char* name : {"closeButton", "priorButton", "nextButton", "priorUnbackedButton",
+                             "nextUnbackedButton"}) {
+        const QRect button = Find<QPushButton>(view_, name)->geometry();
         EXPECT_TRUE(view->rect().contains(button)) << name;
-        for (const char* listName : {"ListBox1", "ListBox4", "ListBox5"})
+        for (const char* listName : {"procedures", "drugs", "materials"})
             EXPECT_FALSE(ViewList(listName)->geometry().intersects(button))
                 << listName << " covers " << name;
     }
-    EXPECT_GT(ViewList("ListBox4")->height(), 150); // the lists shrank, and still show lines
-    form2_->hide();
+    EXPECT_GT(ViewList("drugs")->height(), 150); // the lists shrank, and still show lines
+    view_->hide();
 }
 
 TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterIt) {

@@ -18,13 +18,13 @@
 
 #include <iostream>
 
-#include "app/ProgramWindows.h"
-#include "app/Rece.h"
-#include "ui/Autostu.h"
-#include "ui/Gakusyuu.h"
-#include "ui/Help.h"
-#include "ui/Kobetu.h"
-#include "ui/Naiyou.h"
+#include "ui/AboutWindow.h"
+#include "ui/AutoLearningWindow.h"
+#include "ui/ClaimView.h"
+#include "ui/LearningDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramWindows.h"
+#include "ui/ReviewWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -39,32 +39,32 @@ int main(int argc, char** argv) {
         ++failures;
     };
     ProgramWindows windows(argv[1], WebPages::DefaultSiteBase(), errors);
-    TForm1& form1 = windows.Form1();
-    TForm2& form2 = windows.Form2();
+    MainWindow& main = windows.Main();
+    ClaimView& view = windows.View();
     // The user's remembered folder stays as it is.
     const QString settings = QDir(out).filePath(QStringLiteral(".screenshots.ini"));
-    form1.SetSettingsFile(settings);
-    form1.showNotice = [&](const QString& text) { errors(QStringLiteral("notice"), text); };
-    form1.show();
-    form1.OpenFile(QString::fromLocal8Bit(argv[2]));
+    main.SetSettingsFile(settings);
+    main.showNotice = [&](const QString& text) { errors(QStringLiteral("notice"), text); };
+    main.show();
+    main.OpenFile(QString::fromLocal8Bit(argv[2]));
 
-    auto* patients = form1.findChild<QListWidget*>("ListBox1");
+    auto* patients = main.findChild<QListWidget*>("patientList");
     int patient = argc > 4 ? std::atoi(argv[4]) : -1;
     for (int i = 0; patient < 0 && i < patients->count(); ++i)
         if (patients->item(i)->text().endsWith(QStringLiteral("病名もれ")))
             patient = i;
     patients->setCurrentRow(std::max(patient, 0));
     // Shown side by side instead of one over the other, so that each can be taken.
-    form1.showModal = [](QDialog& window) { window.show(); };
-    form1.ListBox1DblClick();
+    main.showModal = [](QDialog& window) { window.show(); };
+    main.ShowPatient();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
 
-    auto* drugs = form2.findChild<QListWidget*>("ListBox4");
+    auto* drugs = view.findChild<QListWidget*>("drugs");
     if (drugs->currentRow() < 0 && drugs->count() > 0)
         drugs->setCurrentRow(0);
-    form2.StudyIY();
-    form1.N3Click();
-    form1.PrintHelp();
+    view.StudyDrug();
+    main.ShowReview();
+    main.ShowAbout();
 
     bool saved = true;
     QTimer::singleShot(500, [&] {
@@ -72,20 +72,20 @@ int main(int argc, char** argv) {
     });
     QTimer::singleShot(800, [&] {
         const std::pair<QWidget*, const char*> shots[] = {
-            {&form1, "main.png"},
-            {&form2, "kobetu.png"},
-            {&windows.Form3(), "gakusyuu.png"},
-            {&windows.Brain(), "naiyou.png"},
-            {&windows.Form4(), "help.png"},
+            {&main, "main.png"},
+            {&view, "kobetu.png"},
+            {&windows.Learning(), "gakusyuu.png"},
+            {&windows.Review(), "naiyou.png"},
+            {&windows.About(), "help.png"},
         };
         for (const auto& [window, name] : shots)
             saved = window->grab().save(out + "/" + name) && saved;
-        Tu5& u5 = windows.U5();
-        u5.chooseFile = [&] { return QString::fromLocal8Bit(argv[2]); };
-        form1.N6Click();
-        u5.Button1Click();
+        AutoLearningWindow& learning = windows.AutoLearning();
+        learning.chooseFile = [&] { return QString::fromLocal8Bit(argv[2]); };
+        main.ShowAutoLearning();
+        learning.ReadClaims();
         QTimer::singleShot(500, [&] {
-            saved = u5.grab().save(out + "/u5.png") && saved;
+            saved = learning.grab().save(out + "/u5.png") && saved;
             QFile::remove(settings);
             QApplication::exit(saved && failures == 0 ? 0 : 1);
         });

@@ -28,15 +28,10 @@ int WithSession(const std::filesystem::path& dir, const std::vector<std::string>
     int status = kExitOk;
     try {
         session.Start(needed);
-        if (!session.EmptyMasters().empty()) {
-            std::string tables;
-            for (const std::string& t : session.EmptyMasters())
-                tables += (tables.empty() ? "" : ", ") + t;
+        if (session.MastersEmpty())
             err << "Note: the code masters in " << (dir / kMasterFileName).string()
-                << " hold no rows (" << tables
-                << "): items show as \"...エラー\" with their codes until \"sorinel-cli "
-                   "import-masters FILE...\" imports the official master files\n";
-        }
+                << " hold no rows: every item shows as \"...エラー\" with its code until "
+                   "\"sorinel-cli import-masters FILE...\" imports the official master files\n";
         status = work(session);
     } catch (const std::exception& e) {
         out.flush();

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "common/Sjis.h"
-#include "db/DataFiles.h"
-#include "db/IndicationImport.h"
+#include "data/DataFiles.h"
+#include "data/IndicationImport.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
+#include "support/ProgressLog.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -42,7 +43,7 @@ protected:
     }
 
     TempDir dir_;
-    std::ostringstream progress_;
+    ProgressLog progress_;
 };
 
 TEST_F(IndicationImport, EveryEncodingAndSeparatorGivesTheSameTable) {

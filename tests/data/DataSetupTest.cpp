@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
-#include "db/DataSetup.h"
-#include "db/MasterImport.h"
+#include "data/DataFiles.h"
+#include "data/DataFolder.h"
+#include "data/DataSetup.h"
+#include "data/MasterImport.h"
 #include "db/SQLiteDatabase.h"
-#include "learning/Teaching.h"
+#include "db/Transaction.h"
+#include "learning/BasicFees.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -85,6 +87,47 @@ TEST(DataSetup, FilesWithoutTheirTablesAreNamedWithTheWayOut) {
     EXPECT_EQ(std::filesystem::file_size(dir.path() / kLearnFileName), 0u);
 }
 
+// A file another program holds beyond the busy timeout is in use, nothing else: the clerk is
+// told to try again, never to move away what the clinic taught.
+TEST(DataSetup, AFileInUseIsNeverCalledForeign) {
+    const TempDir dir;
+    BuildDataSet(dir.path(), "[musi]\n111000110SI- | 初診料\n");
+    TSQLiteDatabase holder((dir.path() / kLearnFileName).string());
+    // In this mode the lock of the first write is kept after its commit: nobody else reads.
+    holder.GetTable("PRAGMA locking_mode = EXCLUSIVE;");
+    holder.ExecSQL("INSERT INTO musi VALUES ('x', 'y');");
+    const std::vector<DataFileProblem> problems = CheckDataFiles(dir.path());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].inUse);
+    const std::string text = DescribeProblem(dir.path(), problems[0]);
+    EXPECT_EQ(text.rfind((dir.path() / kLearnFileName).string() +
+                             ": it is in use by another program (",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("try again"), std::string::npos) << text;
+    EXPECT_EQ(text.find("move it away"), std::string::npos) << text;
+    EXPECT_THROW(RequireDataFiles(dir.path(), {kLearnFileName}), DataFolderError);
+}
+
+TEST(DataSetup, InspectingAFolderNamesWhatIsMissingAndWhatCannotServe) {
+    const TempDir dir;
+    FolderProblems p = InspectDataFolder(dir.path(), {kMasterFileName, kLearnFileName});
+    EXPECT_EQ(p.missing, (std::vector<std::string>{kMasterFileName, kLearnFileName}));
+    EXPECT_EQ(DescribeFirst(dir.path(), p), MissingFileMessage(dir.path(), kMasterFileName));
+    InitDataDir(dir.path());
+    std::ofstream(dir.path() / "ANALYZE3.DLL") << "names are exact";
+    EXPECT_TRUE(InspectDataFolder(dir.path(), {kMasterFileName, kLearnFileName}).empty());
+    std::ofstream(dir.path() / kLearnFileName, std::ios::trunc) << std::string(200, 'x');
+    p = InspectDataFolder(dir.path(), {kMasterFileName, kLearnFileName});
+    EXPECT_TRUE(p.missing.empty());
+    ASSERT_EQ(p.unusable.size(), 1u);
+    EXPECT_EQ(p.unusable[0].file, kLearnFileName);
+    EXPECT_FALSE(p.unusable[0].inUse);
+    // Only the files asked for are looked at.
+    EXPECT_TRUE(InspectDataFolder(dir.path(), {kMasterFileName}).empty());
+}
+
 TEST(DataSetup, TheDataFolderIsChosenInOrder) {
     const TempDir dir;
     const auto withFiles = dir.path() / "portable";
@@ -155,7 +198,7 @@ TEST(DataSetup, BasicFeesOfTheRealProcedureMaster) {
         GTEST_SKIP() << "the real procedure master is not here (" << master.string() << ")";
     const TempDir dir;
     InitDataDir(dir.path());
-    std::ostringstream progress;
+    ImportProgress progress;
     ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
     EXPECT_EQ(ExemptBasicFees(dir.path()), 2142);
     TSQLiteDatabase learn((dir.path() / kLearnFileName).string());

@@ -7,9 +7,10 @@
 
 #include "common/Sjis.h"
 #include "dataset/DataSet.h"
-#include "db/DataFiles.h"
-#include "db/MasterImport.h"
+#include "data/DataFiles.h"
+#include "data/MasterImport.h"
 #include "db/SQLiteDatabase.h"
+#include "support/ProgressLog.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -71,7 +72,7 @@ protected:
     }
 
     TempDir dir_;
-    std::ostringstream progress_;
+    ProgressLog progress_;
 };
 
 std::string Summary(const ImportCounts& n) { return FormatCounts(n); }
@@ -202,6 +203,23 @@ TEST_F(MasterImport, UpdateFileAppliesEachChangeKindByCode) {
     EXPECT_NE(progress_.str().find("s_diff.csv: procedures (sinryoukoui), update, 8 rows"),
               std::string::npos)
         << progress_.str();
+}
+
+// Whoever shows the progress hears every file read before any is written, then the rows of
+// every file counted against the rows of all of them.
+TEST_F(MasterImport, ProgressCountsTheRowsOfEveryFileAgainstAllOfThem) {
+    const std::string y = Write("y.csv", {MasterRow("0", "Y", "1", "一"), MasterRow("0", "Y", "2", "二")});
+    const std::string s = Write("s.csv", {MasterRow("0", "S", "3", "三")});
+    Import({y, s});
+    const std::string log = progress_.str();
+    EXPECT_EQ(log.substr(0, log.find("made")),
+              "reading y.csv 1/2\n" + y + ": drugs (iyakuhin), full, 2 rows, 8 columns\n" +
+                  "reading s.csv 2/2\n" + s + ": procedures (sinryoukoui), full, 1 rows, 8 columns\n");
+    EXPECT_NE(log.find("writing y.csv 1/2\nwritten y.csv\nwriting s.csv 2/2\nwritten s.csv\n"),
+              std::string::npos)
+        << log;
+    using Done = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(progress_.rows, (Done{{1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST_F(MasterImport, TheModeCanBeForced) {

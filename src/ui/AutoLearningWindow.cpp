@@ -1,0 +1,165 @@
+#include "AutoLearningWindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "check/Lookups.h"
+#include "data/DataFiles.h"
+#include "data/Session.h"
+#include "ui/Fonts.h"
+#include "ui/Widgets.h"
+
+namespace {
+
+const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
+
+const std::vector<Place>& Places() {
+    static const std::vector<Place> places = {
+        {"stateLabel", {24, 8, 0, 0}},
+        {"proposalList", {16, 38, 321, 411}},
+        {"registerButton", {352, 38, 150, 41}},
+        {"nextItemButton", {352, 96, 150, 41}},
+        {"readClaimsButton", {352, 336, 150, 41}},
+        {"resetButton", {352, 408, 150, 41}},
+    };
+    return places;
+}
+
+// The busy cursor for as long as a pass runs, also when it fails.
+class BusyCursor {
+public:
+    void On() {
+        if (!on_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        on_ = true;
+    }
+    ~BusyCursor() {
+        if (on_)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_ = false;
+};
+
+} // namespace
+
+AutoLearningWindow::AutoLearningWindow(WindowHost& host, const std::filesystem::path& dataDir,
+                                       QWidget* parent)
+    : QDialog(parent), host_(host), dataDir_(dataDir) {
+    setObjectName("autoLearningWindow");
+    setWindowTitle(QStringLiteral("自動学習"));
+    setFont(TahomaFont(11));
+    resize(516, 470);
+
+    stateLabel_ = MakeLabel(this, "stateLabel", QStringLiteral("自動学習"), 16);
+    stateLabel_->adjustSize();
+    proposalList_ = MakeListBox(this, "proposalList", 16);
+    // Several lines can be selected; each click toggles one.
+    proposalList_->setSelectionMode(QAbstractItemView::MultiSelection);
+    QPushButton* registerButton = MakeButton(this, "registerButton", QStringLiteral("登録"));
+    QPushButton* nextItem = MakeButton(this, "nextItemButton", QStringLiteral("次項目"));
+    QPushButton* readClaims =
+        MakeButton(this, "readClaimsButton", QStringLiteral("レセプト読み込み"));
+    QPushButton* reset = MakeButton(this, "resetButton", QStringLiteral("データリセット"));
+    for (QPushButton* b : {registerButton, nextItem, readClaims, reset})
+        b->setFont(JapaneseFixedFont(16));
+    PlaceControls(this, Places());
+    setTabOrder(readClaims, proposalList_);
+    setTabOrder(proposalList_, registerButton);
+    setTabOrder(registerButton, reset);
+    setTabOrder(reset, nextItem);
+
+    chooseFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
+    };
+    connect(readClaims, &QPushButton::clicked, this, &AutoLearningWindow::ReadClaims);
+    connect(registerButton, &QPushButton::clicked, this, &AutoLearningWindow::RegisterChosen);
+    connect(nextItem, &QPushButton::clicked, this, &AutoLearningWindow::NextItem);
+    connect(reset, &QPushButton::clicked, this, &AutoLearningWindow::ResetData);
+    RunHandler(host_.Errors(), [&] {
+        // A missing statistics file is not made empty here: the data folder's set-up makes it
+        // whole, and the window opens it when first asked after that.
+        if (std::filesystem::exists(dataDir_ / kAutoStudyFileName))
+            learning_ = std::make_unique<AutoLearning>(dataDir_);
+    });
+}
+
+AutoLearningWindow::~AutoLearningWindow() = default;
+
+AutoLearning& AutoLearningWindow::OpenLearning() {
+    if (!learning_) {
+        if (!std::filesystem::exists(dataDir_ / kAutoStudyFileName))
+            throw DataFileUnusable((dataDir_ / kAutoStudyFileName).string());
+        learning_ = std::make_unique<AutoLearning>(dataDir_);
+    }
+    return *learning_;
+}
+
+void AutoLearningWindow::Show(const Proposal& proposal) {
+    stateLabel_->setText(FromSjis(proposal.label));
+    stateLabel_->adjustSize();
+    proposalList_->clear();
+    for (std::size_t i = 0; i < proposal.lines.size(); ++i) {
+        proposalList_->addItem(FromSjis(proposal.lines[i]));
+        proposalList_->item(static_cast<int>(i))->setSelected(proposal.selected[i]);
+    }
+}
+
+void AutoLearningWindow::ShowLearning() {
+    learnedChanged_ = false;
+    Refresh();
+    host_.ShowModal(*this);
+    if (learnedChanged_)
+        host_.LearnedDataChanged();
+}
+
+void AutoLearningWindow::Refresh() {
+    RunHandler(host_.Errors(), [&] { Show(OpenLearning().PrintList()); });
+}
+
+void AutoLearningWindow::ReadClaims() {
+    BusyCursor busy;
+    RunHandler(host_.Errors(), [&] {
+        AutoLearning& learning = OpenLearning();
+        const auto started = [&] {
+            // The pass blocks the window: the label is painted before the work begins.
+            stateLabel_->setText(QStringLiteral("学習中　しばらくお待ちください "));
+            stateLabel_->adjustSize();
+            stateLabel_->repaint();
+            proposalList_->clear();
+            busy.On();
+            // The pass may store links that it derives from indications.
+            learnedChanged_ = true;
+        };
+        Show(learning.Collect(
+            host_.DataLookups(), [&] { return chooseFile().toStdString(); }, started));
+    });
+}
+
+void AutoLearningWindow::RegisterChosen() {
+    RunHandler(host_.Errors(), [&] {
+        std::vector<bool> selected;
+        for (int i = 0; i < proposalList_->count(); ++i)
+            selected.push_back(proposalList_->item(i)->isSelected());
+        AutoLearning& learning = OpenLearning();
+        learnedChanged_ = learnedChanged_ || !proposalList_->selectedItems().isEmpty();
+        Show(learning.Register(selected, host_.DataLookups().Session().Learned()));
+    });
+}
+
+void AutoLearningWindow::NextItem() {
+    RunHandler(host_.Errors(), [&] { Show(OpenLearning().NextItem()); });
+}
+
+void AutoLearningWindow::ResetData() {
+    RunHandler(host_.Errors(), [&] { Show(OpenLearning().Reset()); });
+}
+
+void AutoLearningWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnScreen(this);
+}

@@ -1,0 +1,363 @@
+#include "ClaimView.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "check/ClaimLines.h"
+#include "learning/Teaching.h"
+#include "ui/AboutWindow.h"
+#include "ui/ClaimPrint.h"
+#include "ui/Fonts.h"
+#include "ui/LearningDialog.h"
+#include "ui/ReviewWindow.h"
+#include "ui/Widgets.h"
+
+namespace {
+
+// The designed client area; the lists take what the window has more or less than this.
+constexpr int kClientWidth = 1033;
+constexpr int kClientHeight = 686;
+
+const std::vector<Place>& Places() {
+    static const std::vector<Place> places = {
+        {"basicInfoCaption", {16, 8, 64, 16}},
+        {"diseasesCaption", {512, 8, 48, 16}},
+        {"proceduresCaption", {16, 176, 64, 16}},
+        {"drugsCaption", {512, 176, 32, 16}},
+        {"materialsCaption", {16, 529, 64, 16}},
+        {"basicInfo", {8, 30, 473, 131}},
+        {"diseases", {512, 30, 497, 131}},
+        {"procedures", {16, 198, 465, 307}},
+        {"drugs", {512, 198, 497, 307}},
+        {"materials", {8, 551, 552, 115}},
+        {"closeButton", {576, 529, 113, 57}},
+        {"priorButton", {728, 528, 113, 57}},
+        {"nextButton", {888, 528, 121, 57}},
+        {"priorUnbackedButton", {728, 593, 113, 36}},
+        {"nextUnbackedButton", {888, 593, 121, 36}},
+    };
+    return places;
+}
+
+// How a control takes what the client has beyond its designed size: the left and right
+// columns share the width, the item lists take the height (the top lists a third of any
+// growth), and the buttons keep their distance from the bottom right corner.
+enum Share { None, Left, Right, AllX, Top, Items, AllY };
+struct Stretch {
+    const char* name;
+    Share x, y, w, h;
+};
+constexpr Stretch kStretches[] = {
+    {"diseasesCaption", Left, None, None, None},
+    {"basicInfo", None, None, Left, Top},
+    {"diseases", Left, None, Right, Top},
+    {"proceduresCaption", None, Top, None, None},
+    {"drugsCaption", Left, Top, None, None},
+    {"procedures", None, Top, Left, Items},
+    {"drugs", Left, Top, Right, Items},
+    {"materialsCaption", None, AllY, None, None},
+    {"materials", None, AllY, Left, None},
+    {"closeButton", AllX, AllY, None, None},
+    {"priorButton", AllX, AllY, None, None},
+    {"nextButton", AllX, AllY, None, None},
+    {"priorUnbackedButton", AllX, AllY, None, None},
+    {"nextUnbackedButton", AllX, AllY, None, None},
+};
+
+void Fill(QListWidget* list, const std::vector<std::string>& lines, int selected) {
+    list->clear();
+    for (const auto& line : lines)
+        list->addItem(FromSjis(line));
+    list->setCurrentRow(selected); // -1 leaves no line selected
+}
+
+} // namespace
+
+ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+    setObjectName("claimView");
+    setWindowTitle(QStringLiteral("個別表示"));
+    setFont(TahomaFont(11));
+
+    auto* menu = new QMenuBar(this);
+    QMenu* fileMenu = AddMenu(menu, "fileMenu", QStringLiteral("ファイル(&F)"));
+    QAction* print = AddItem(fileMenu, "printAction", QStringLiteral("印刷(&P)…"));
+    print->setShortcut(QKeySequence::Print);
+    QAction* pdf = AddItem(fileMenu, "pdfAction", QStringLiteral("PDF に保存(&D)…"));
+    fileMenu->addSeparator();
+    QAction* closeItem = AddItem(fileMenu, "closeAction", QStringLiteral("閉じる(&W)"));
+    fileMenu->addSeparator();
+    QAction* exitItem = AddItem(fileMenu, "exitAction", QStringLiteral("終了(&X)"));
+    QMenu* dataMenu = AddMenu(menu, "dataMenu", QStringLiteral("データ(&D)"));
+    QAction* review = AddItem(dataMenu, "reviewAction", QStringLiteral("学習データの確認"));
+    QMenu* helpMenu = AddMenu(menu, "helpMenu", QStringLiteral("ヘルプ(&H)"));
+    QAction* about = AddItem(helpMenu, "aboutAction", QStringLiteral("ソリネルについて"));
+
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    client_->resize(kClientWidth, kClientHeight);
+    client_->setMinimumSize(720, 480);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(menu);
+    layout->addWidget(client_);
+
+    MakeLabel(client_, "basicInfoCaption", QStringLiteral("基本情報"), 16);
+    MakeLabel(client_, "diseasesCaption", QStringLiteral("傷病名"), 16);
+    MakeLabel(client_, "proceduresCaption", QStringLiteral("診療行為"), 16);
+    MakeLabel(client_, "drugsCaption", QStringLiteral("薬剤"), 16);
+    MakeLabel(client_, "materialsCaption", QStringLiteral("特定機材"), 16);
+    basicInfo_ = MakeListBox(client_, "basicInfo", 13);
+    diseases_ = MakeListBox(client_, "diseases", 13);
+    procedures_ = MakeListBox(client_, "procedures", 13);
+    drugs_ = MakeListBox(client_, "drugs", 13);
+    materials_ = MakeListBox(client_, "materials", 13);
+    QPushButton* closeButton = MakeButton(client_, "closeButton", QStringLiteral("閉じる"));
+    QPushButton* prior = MakeButton(client_, "priorButton", QStringLiteral("前"));
+    QPushButton* next = MakeButton(client_, "nextButton", QStringLiteral("次"));
+    QPushButton* priorUnbacked =
+        MakeButton(client_, "priorUnbackedButton", QStringLiteral("前の病名もれ"));
+    QPushButton* nextUnbacked =
+        MakeButton(client_, "nextUnbackedButton", QStringLiteral("次の病名もれ"));
+    for (QPushButton* b : {prior, next})
+        b->setFont(JapaneseFixedFont(16));
+    for (QPushButton* b : {priorUnbacked, nextUnbacked})
+        b->setFont(JapaneseFixedFont(13));
+    priorUnbacked->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    priorUnbacked->setToolTip(QStringLiteral("Shift+F3"));
+    nextUnbacked->setShortcut(QKeySequence(Qt::Key_F3));
+    nextUnbacked->setToolTip(QStringLiteral("F3"));
+
+    setTabOrder(procedures_, diseases_);
+    setTabOrder(diseases_, basicInfo_);
+    setTabOrder(basicInfo_, drugs_);
+    setTabOrder(drugs_, materials_);
+    setTabOrder(materials_, next);
+    setTabOrder(next, prior);
+    setTabOrder(prior, closeButton);
+    setTabOrder(closeButton, priorUnbacked);
+    setTabOrder(priorUnbacked, nextUnbacked);
+
+    connect(next, &QPushButton::clicked, this, &ClaimView::ShowNextPatient);
+    connect(prior, &QPushButton::clicked, this, &ClaimView::ShowPriorPatient);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(priorUnbacked, &QPushButton::clicked, this, &ClaimView::ShowPriorUnbacked);
+    connect(nextUnbacked, &QPushButton::clicked, this, &ClaimView::ShowNextUnbacked);
+    connect(print, &QAction::triggered, this, &ClaimView::PrintClaim);
+    connect(pdf, &QAction::triggered, this, &ClaimView::SavePdf);
+    connect(closeItem, &QAction::triggered, this, &QDialog::close);
+    connect(exitItem, &QAction::triggered, this, [this] {
+        close();
+        if (QWidget* main = parentWidget())
+            main->close();
+    });
+    connect(review, &QAction::triggered, this, &ClaimView::ShowReview);
+    connect(about, &QAction::triggered, this, &ClaimView::ShowAbout);
+    OnListActivated(
+        procedures_, [this] { StudyProcedure(); }, EnterKeys());
+    OnListActivated(
+        drugs_, [this] { StudyDrug(); }, EnterKeys());
+    OnListActivated(
+        materials_, [this] { StudyMaterial(); }, EnterKeys());
+
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    choosePdfFile = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
+    client_->installEventFilter(this);
+    resize(kClientWidth, kClientHeight + menu->sizeHint().height());
+    LayoutClient();
+    move(0, 0);
+}
+
+void ClaimView::SetWindows(LearningDialog* learning, ReviewWindow* review, AboutWindow* about) {
+    learning_ = learning;
+    review_ = review;
+    about_ = about;
+}
+
+void ClaimView::ShowClaim(Claim claim) {
+    claim_ = std::move(claim);
+    Fill(basicInfo_, BasicInfoLines(claim_), -1);
+    Fill(diseases_, DiseaseLines(claim_), -1);
+    const std::pair<QListWidget*, ItemKind> lists[] = {{procedures_, ItemKind::Procedure},
+                                                       {drugs_, ItemKind::Drug},
+                                                       {materials_, ItemKind::Material}};
+    for (const auto& [list, kind] : lists) {
+        const ItemLines lines = ItemListLines(claim_, kind);
+        Fill(list, lines.lines, lines.selected);
+    }
+}
+
+void ClaimView::ShowNextPatient() {
+    RunHandler(host_.Errors(), [&] {
+        host_.SelectPatient(std::min(host_.SelectedPatient() + 1, host_.PatientLineCount() - 1));
+        host_.ShowSelectedPatient();
+    });
+}
+
+void ClaimView::ShowPriorPatient() {
+    RunHandler(host_.Errors(), [&] {
+        host_.SelectPatient(std::max(host_.SelectedPatient() - 1, 0));
+        host_.ShowSelectedPatient();
+    });
+}
+
+void ClaimView::Study(QListWidget* list, ItemKind kind) {
+    RunHandler(host_.Errors(), [&] {
+        const int k = list->currentRow();
+        if (k < 0 || !learning_)
+            return; // an empty list: no item to hand over
+        learning_->Study(StudyItemOf(claim_, kind, k), claim_);
+    });
+}
+
+void ClaimView::StudyProcedure() { Study(procedures_, ItemKind::Procedure); }
+
+void ClaimView::StudyDrug() { Study(drugs_, ItemKind::Drug); }
+
+void ClaimView::StudyMaterial() { Study(materials_, ItemKind::Material); }
+
+void ClaimView::ShowReview() {
+    RunHandler(host_.Errors(), [&] {
+        if (review_)
+            review_->ShowReviewed();
+    });
+}
+
+void ClaimView::ShowAbout() {
+    RunHandler(host_.Errors(), [&] {
+        if (about_)
+            host_.ShowModal(*about_);
+    });
+}
+
+void ClaimView::LayoutClient() {
+    const int dx = client_->width() - kClientWidth;
+    const int dy = client_->height() - kClientHeight;
+    const int dxLeft = dx / 2, dyTop = dy > 0 ? dy / 3 : 0;
+    const auto delta = [&](Share s) {
+        switch (s) {
+        case Left:
+            return dxLeft;
+        case Right:
+            return dx - dxLeft;
+        case AllX:
+            return dx;
+        case Top:
+            return dyTop;
+        case Items:
+            return dy - dyTop;
+        case AllY:
+            return dy;
+        case None:
+            break;
+        }
+        return 0;
+    };
+    std::vector<Place> places = Places();
+    for (Place& p : places) {
+        for (const Stretch& s : kStretches) {
+            if (std::string_view(s.name) != p.name)
+                continue;
+            p.rect.translate(delta(s.x), delta(s.y));
+            p.rect.setSize(p.rect.size() + QSize(delta(s.w), delta(s.h)));
+        }
+    }
+    PlaceControls(client_, places);
+    // The materials never run under the buttons beside them.
+    QRect materials = materials_->geometry();
+    materials.setWidth(std::min(materials.width(), PlaceOf(places, "closeButton").x() - 16 - 8));
+    materials_->setGeometry(materials);
+}
+
+bool ClaimView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        LayoutClient();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ClaimView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        PlaceOnScreen(*this, s->availableGeometry(), false);
+}
+
+void ClaimView::JumpToUnbacked(int step) {
+    RunHandler(host_.Errors(), [&] {
+        const int k = host_.NextUnbackedPatient(host_.SelectedPatient(), step);
+        if (k < 0) {
+            QApplication::beep();
+            return;
+        }
+        host_.SelectPatient(k);
+        host_.ShowSelectedPatient();
+    });
+}
+
+std::vector<PrintSection> ClaimView::Sections() const {
+    std::vector<PrintSection> sections;
+    const std::pair<const char*, QListWidget*> lists[] = {{"basicInfoCaption", basicInfo_},
+                                                          {"diseasesCaption", diseases_},
+                                                          {"proceduresCaption", procedures_},
+                                                          {"drugsCaption", drugs_},
+                                                          {"materialsCaption", materials_}};
+    for (const auto& [caption, list] : lists) {
+        PrintSection section{client_->findChild<QLabel*>(caption)->text(), {}};
+        for (int i = 0; i < list->count(); ++i)
+            section.lines << list->item(i)->text();
+        sections.push_back(section);
+    }
+    return sections;
+}
+
+void ClaimView::PrintClaim() {
+    RunHandler(host_.Errors(), [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(windowTitle());
+        if (choosePrinter(printer))
+            PaintClaim(printer, windowTitle(), Sections());
+    });
+}
+
+void ClaimView::SavePdf() {
+    RunHandler(host_.Errors(), [&] {
+        QString path = choosePdfFile();
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        // Written whole or not at all: the file is replaced only on commit.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("Cannot write \"" + path.toStdString() +
+                                     "\": " + file.errorString().toStdString());
+        {
+            QPdfWriter pdf(&file);
+            pdf.setTitle(windowTitle());
+            pdf.setCreator(ApplicationTitle());
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            PaintClaim(pdf, windowTitle(), Sections());
+        }
+        if (!file.commit())
+            throw std::runtime_error("Cannot write \"" + path.toStdString() +
+                                     "\": " + file.errorString().toStdString());
+    });
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "claim/Claim.h"
+#include "ui/WindowHost.h"
+
+class QListWidget;
+class QPushButton;
+class QPrinter;
+class LearningDialog;
+class ReviewWindow;
+class AboutWindow;
+struct PrintSection;
+
+// The individual view: one patient's claim in five lists, the unbacked items marked and the
+// first of each item list selected. Shown modally by the main window; the claim it shows is
+// its own, read for it by the main window.
+class ClaimView : public QDialog {
+    Q_OBJECT
+public:
+    ClaimView(WindowHost& host, QWidget* parent = nullptr);
+    // The windows the view opens: the learning dialog, the review and the about window.
+    void SetWindows(LearningDialog* learning, ReviewWindow* review, AboutWindow* about);
+
+    // Shows the claim in the five lists; the view keeps it as the claim on display.
+    void ShowClaim(Claim claim);
+    const Claim& ShownClaim() const { return claim_; }
+
+    // Handlers.
+    void ShowNextPatient();
+    void ShowPriorPatient();
+    void StudyProcedure(); // a procedure line handed to the learning dialog
+    void StudyDrug();
+    void StudyMaterial();
+    void ShowReview();
+    void ShowAbout();
+    void ShowNextUnbacked() { JumpToUnbacked(1); }
+    void ShowPriorUnbacked() { JumpToUnbacked(-1); }
+
+    // The claim on paper and as PDF. Seams: the print dialog (answers whether to print, having
+    // set up the printer) and the PDF file chosen ("" to cancel).
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<QString()> choosePdfFile;
+    void PrintClaim();
+    void SavePdf();
+    // The five lists as shown, under their captions, in reading order.
+    std::vector<PrintSection> Sections() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Study(QListWidget* list, ItemKind kind);
+    void LayoutClient();
+    void JumpToUnbacked(int step);
+
+    WindowHost& host_;
+    LearningDialog* learning_ = nullptr;
+    ReviewWindow* review_ = nullptr;
+    AboutWindow* about_ = nullptr;
+    Claim claim_;
+    QWidget* client_ = nullptr;
+    QListWidget* basicInfo_;
+    QListWidget* diseases_;
+    QListWidget* procedures_;
+    QListWidget* drugs_;
+    QListWidget* materials_;
+};

@@ -1,0 +1,115 @@
+#include "ErrorBoxes.h"
+
+#include <QMessageBox>
+
+#include "claim/ClaimFile.h"
+#include "common/Version.h"
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
+#include "data/ImportFiles.h"
+#include "db/SQLiteException.h"
+
+QString ApplicationTitle() { return QStringLiteral("ソリネル"); }
+
+QString ApplicationCaption() { return ApplicationTitle() + QString::fromLatin1(kVersion); }
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const QString& InUseText() {
+    static const QString text = QStringLiteral(
+        "は他のプログラムが使用中のため、使えませんでした。そのプログラムの作業が終わってから、"
+        "もう一度お試しください。");
+    return text;
+}
+
+} // namespace
+
+QString FailureBoxText(const std::exception& failure) {
+    QString text;
+    if (const auto* c = dynamic_cast<const ClaimFileError*>(&failure)) {
+        text = QStringLiteral("レセプトファイル「%1」を読めません（%2）")
+                   .arg(Q(c->path()), Q(c->reason()));
+    } else if (const auto* u = dynamic_cast<const DataFileUnusable*>(&failure)) {
+        text = QStringLiteral("データファイル「%1」は使えません。起動時に開けなかったか、この"
+                              "プログラムのデータファイルではありません。メニュー「データ」の"
+                              "「マスターの取り込み…」で用意してください")
+                   .arg(Q(u->path()));
+    } else if (const auto* folder = dynamic_cast<const DataFolderError*>(&failure)) {
+        text = QStringLiteral("データの場所のファイルが使えないため、何もしていません。");
+        for (const std::string& name : folder->problems().missing)
+            text += "\n" + QStringLiteral("「%1」がありません。").arg(Q(name));
+        for (const DataFileProblem& p : folder->problems().unusable)
+            text += "\n" + (p.inUse ? QStringLiteral("「%1」").arg(Q(p.file)) + InUseText()
+                                    : Q(p.file + ": " +
+                                        (p.reason.empty() ? "the table " + p.table + " is missing"
+                                                          : p.reason)));
+    } else if (dynamic_cast<const ImportError*>(&failure)) {
+        // The command line's words follow: they name the file, the line and the reason.
+        text =
+            QStringLiteral("取り込めませんでした。このファイルからは何も書き込んでいません。\n") +
+            Q(failure.what());
+    } else if (const auto* db = dynamic_cast<const ESQLiteException*>(&failure)) {
+        if (db->InUse())
+            text = QStringLiteral("データファイル「%1」").arg(Q(db->file())) + InUseText() + "\n";
+        else if (db->file().empty())
+            text = QStringLiteral("データベースの操作に失敗しました。\n");
+        else
+            text =
+                QStringLiteral("データファイル「%1」の操作に失敗しました。\n").arg(Q(db->file()));
+        text += Q(db->what());
+    } else {
+        text = Q(failure.what());
+    }
+    return ErrorBoxText(text);
+}
+
+QString DataFileProblemText(const std::filesystem::path& dir, const DataFileProblem& problem) {
+    if (problem.inUse)
+        return QStringLiteral("データファイル「%1」").arg(Q((dir / problem.file).string())) +
+               InUseText();
+    return Q(DescribeProblem(dir, problem));
+}
+
+QString JapaneseCounts(const ImportCounts& n) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"iyakuhin", "医薬品"},       {"sinryoukoui", "診療行為"}, {"syoubyoumei", "傷病名"},
+        {"tokuteikizai", "特定器材"}, {"spine", "効能効果"},
+    };
+    QString what = Q(n.table);
+    for (const auto& [table, japanese] : names)
+        if (n.table == table)
+            what = QString::fromUtf8(japanese) + "（" + what + "）";
+    QString text =
+        QStringLiteral("%1: 取り込み前 %2 件、追加 %3、更新 %4、削除 %5、取り込み後 %6 件")
+            .arg(what)
+            .arg(n.before)
+            .arg(n.inserted)
+            .arg(n.updated)
+            .arg(n.deleted)
+            .arg(n.after);
+    if (n.notFound > 0)
+        text += QStringLiteral("（マスターになかったコード %1）").arg(n.notFound);
+    return text;
+}
+
+ErrorSink MessageBoxSink(QWidget* parent) {
+    return [parent](const QString& title, const QString& text) {
+        QMessageBox::critical(parent, title, text);
+    };
+}
+
+void RunHandler(const ErrorSink& sink, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        sink(ApplicationTitle(), FailureBoxText(e));
+    }
+}

@@ -1,0 +1,97 @@
+#include "LearningDialog.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "common/Sjis.h"
+#include "common/WebAddress.h"
+#include "learning/Teaching.h"
+#include "ui/Fonts.h"
+#include "ui/WebLinks.h"
+#include "ui/Widgets.h"
+
+namespace {
+
+const std::vector<Place>& Places() {
+    static const std::vector<Place> places = {
+        {"itemCaption", {8, 16, 48, 16}},
+        {"diseaseList", {8, 47, 457, 346}},
+        {"closeButton", {374, 409, 91, 41}},
+        {"webSearchButton", {248, 409, 97, 40}},
+    };
+    return places;
+}
+
+} // namespace
+
+LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* parent)
+    : QDialog(parent), host_(host), web_(web) {
+    setObjectName("learningDialog");
+    setWindowTitle(QStringLiteral("学習"));
+    setFont(TahomaFont(11));
+    resize(481, 467);
+
+    itemCaption_ = MakeLabel(this, "itemCaption", QString(), 16);
+    diseaseList_ = MakeListBox(this, "diseaseList", 16);
+    QPushButton* closeButton = MakeButton(this, "closeButton", QStringLiteral("閉じる"));
+    QPushButton* webSearch = MakeButton(this, "webSearchButton", QStringLiteral("WEB検索"));
+    for (QPushButton* b : {closeButton, webSearch})
+        b->setFont(JapaneseFixedFont(16));
+    PlaceControls(this, Places());
+    setTabOrder(diseaseList_, closeButton);
+    setTabOrder(closeButton, webSearch);
+
+    OnListActivated(
+        diseaseList_, [this] { ChooseLine(); }, EnterKeys());
+    connect(closeButton, &QPushButton::clicked, this, &LearningDialog::CloseAndShow);
+    connect(webSearch, &QPushButton::clicked, this, &LearningDialog::SearchWeb);
+    move(0, 0);
+}
+
+void LearningDialog::SetCaption(const std::string& sjisCaption) {
+    // A long item name gives way in its middle, so the words after it stay readable; the whole
+    // caption is the tooltip.
+    const QString caption = FromSjis(sjisCaption);
+    const int room = width() - 2 * itemCaption_->x();
+    itemCaption_->setText(itemCaption_->fontMetrics().elidedText(caption, Qt::ElideMiddle, room));
+    itemCaption_->setToolTip(caption);
+    itemCaption_->adjustSize();
+}
+
+void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
+    studyKey_ = item.key;
+    studyItemName_ = item.name;
+    claim_ = claim;
+    SetCaption(item.caption);
+    diseaseList_->clear();
+    for (const std::string& line : LearningDialogLines(claim_))
+        diseaseList_->addItem(FromSjis(line));
+    host_.ShowModal(*this);
+}
+
+void LearningDialog::ChooseLine() {
+    RunHandler(host_.Errors(), [&] {
+        const int i = diseaseList_->currentRow();
+        if (i < 0)
+            return; // nothing chosen: nothing to store
+        TeachChoice(host_.DataDir(), studyKey_, studyItemName_, claim_, i);
+        host_.ShowSelectedPatient();
+        close();
+    });
+}
+
+void LearningDialog::CloseAndShow() {
+    RunHandler(host_.Errors(), [&] {
+        host_.ShowSelectedPatient();
+        close();
+    });
+}
+
+void LearningDialog::SearchWeb() {
+    RunHandler(host_.Errors(), [&] {
+        // The caption keeps the name with its full-width space until the next search.
+        setWindowTitle(FromSjis(studyItemName_ + SJIS("　")));
+        web_.Open(SearchPageFor(studyItemName_));
+    });
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "claim/Claim.h"
+#include "ui/WindowHost.h"
+
+class QLabel;
+class QListWidget;
+class WebPages;
+struct StudyItem;
+
+// The learning dialog: the diseases of the patient on display and "学習不要". Choosing a
+// disease stores the link between the item and that disease; "学習不要" stores the item as one
+// that needs no disease. The view is then read again and the dialog closes.
+class LearningDialog : public QDialog {
+    Q_OBJECT
+public:
+    LearningDialog(WindowHost& host, const WebPages& web, QWidget* parent = nullptr);
+
+    // Opens the dialog for an item of the claim on display: its key, name and caption, the
+    // claim's diseases in the list; shown modally.
+    void Study(const StudyItem& item, const Claim& claim);
+
+    // Kept between showings: what the last opening set.
+    const std::string& StudyKey() const { return studyKey_; }           // code + kind tag
+    const std::string& StudyItemName() const { return studyItemName_; } // Shift_JIS
+
+    // Handlers.
+    void ChooseLine();   // a double-click or Enter on a line
+    void CloseAndShow(); // 閉じる: the view is read again, nothing is written
+    void SearchWeb();    // WEB検索
+
+private:
+    void SetCaption(const std::string& sjisCaption);
+
+    WindowHost& host_;
+    const WebPages& web_;
+    std::string studyKey_, studyItemName_;
+    Claim claim_; // the claim whose diseases the list shows
+    QLabel* itemCaption_;
+    QListWidget* diseaseList_;
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "check/FilePass.h"
+#include "check/Lookups.h"
+#include "check/Verdicts.h"
+#include "claim/ClaimFile.h"
+#include "data/ImportFiles.h"
+#include "data/Session.h"
+#include "ui/WindowHost.h"
+
+class QListWidget;
+class QLabel;
+class QMimeData;
+class QSettings;
+class ClickLabel;
+class ClaimView;
+class ReviewWindow;
+class AboutWindow;
+class AutoLearningWindow;
+
+// The main window: every patient of the claim file it shows, with its verdict. It holds the
+// data files open (one session) from start-up to the end of the program, and owns the claim
+// file on show: its list, counts and export always belong to that file.
+class MainWindow : public QMainWindow, public WindowHost, private PassListener {
+    Q_OBJECT
+public:
+    // The start-up: caption, then the data files of dataDir checked and opened, or the user
+    // told in Japanese what to do. A failure is shown and the window still comes up.
+    explicit MainWindow(std::filesystem::path dataDir, ErrorSink errors = {},
+                        QWidget* parent = nullptr);
+    // The end: the data files' upkeep and close.
+    ~MainWindow() override;
+
+    // The windows the main window opens.
+    void SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* about,
+                    AutoLearningWindow* autoLearning);
+
+    // Seams: what the open dialog answers and how every window is shown modally.
+    std::function<QString()> chooseFile;
+    std::function<void(QDialog&)> showModal;
+
+    // Handlers.
+    void OpenClaimFile(); // 開く, or a click on the path label
+    void ShowPatient();   // a double-click or Enter on a patient line: the view
+    void ShowReview();
+    void ShowAutoLearning();
+    void ShowAbout();
+    // The open command from the point where a file has been chosen (also the FILE argument).
+    void OpenFile(const QString& path);
+
+    // WindowHost.
+    int SelectedPatient() const override;
+    int PatientLineCount() const override;
+    void SelectPatient(int index) override;
+    int NextUnbackedPatient(int from, int step) const override;
+    void ShowSelectedPatient() override;
+    void LearnedDataChanged() override;
+    const std::filesystem::path& DataDir() const override { return dataDir_; }
+    Lookups& DataLookups() override { return lookups_; }
+    void ShowModal(QDialog& window) override { showModal(window); }
+    const ErrorSink& Errors() const override { return errors_; }
+
+    // Working through a month: counts, jumps, the remembered folder, drops, the CSV.
+    // Seams: what the save dialog answers (given the suggested path) and how a notice that
+    // needs no answer is shown (a message box by default).
+    std::function<QString(const QString& suggested)> chooseSaveFile;
+    std::function<void(const QString& text)> showNotice;
+    // Where the last opened file's folder is remembered between runs: the user's settings by
+    // default; tests give a file of their own.
+    void SetSettingsFile(const QString& path) { settingsFile_ = path; }
+    // The folder the open dialog starts in: the last opened file's, while it exists.
+    QString StartFolder() const;
+    // Handlers of "結果の書き出し…" and of the jumps to the next and previous "病名もれ" patient.
+    void ExportResult();
+    void JumpToNextUnbacked() { JumpToUnbacked(1); }
+    void JumpToPriorUnbacked() { JumpToUnbacked(-1); }
+    // The claim file among dropped data (the first local file named *.UKE), or "".
+    static QString DroppedClaimFile(const QMimeData* data);
+
+    // Setting the data up from the window: the imports and the basic fees. Seams: the file
+    // dialogs' answers and the question before the basic fees are exempted.
+    std::function<QStringList()> chooseMasterFiles;
+    std::function<QString()> chooseIndicationFile;
+    std::function<bool(const QString& question)> askYesNo;
+    void ImportMasterFiles();
+    void ImportIndicationFile();
+    void ExemptBasicFeesOfTheMaster();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The open pass as the list shows it.
+    void Open(const QString& path);
+    void ShowFile();
+    void ClearFile();
+    void PatientStarted(int index) override;
+    void PatientChecked(int index, const Claim& claim) override;
+    void ShowVerdict(int index, const Claim& claim);
+
+    // Set-up (MainWindowSetup.cpp).
+    void AddSetupTools(QMenu* dataMenu);
+    void StartDataFiles();
+    template <class Import> auto WithProgress(Import import);
+    void AfterImport(const QString& heading, const std::vector<ImportCounts>& counts);
+
+    // The month's tools (MainWindowMonth.cpp).
+    void AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu);
+    void JumpToUnbacked(int step);
+    void ShowVerdictCounts();
+    std::unique_ptr<QSettings> Settings() const;
+    void RememberFolder(const QString& path);
+
+    void LayoutClient();
+
+    std::filesystem::path dataDir_;
+    ErrorSink errors_;
+    DataSession session_;
+    Lookups lookups_;
+    ClaimFile file_; // the file on show
+    QString shownPath_;
+    Verdicts verdicts_;
+    bool viewOnDisplay_ = false;
+
+    ClaimView* view_ = nullptr;
+    ReviewWindow* review_ = nullptr;
+    AboutWindow* about_ = nullptr;
+    AutoLearningWindow* autoLearning_ = nullptr;
+    bool centred_ = false;
+    QString settingsFile_;
+
+    QWidget* client_ = nullptr;
+    QListWidget* patientList_ = nullptr;
+    QLabel* summaryLabel_ = nullptr;
+    ClickLabel* pathLabel_ = nullptr;
+    QLabel* countLabel_ = nullptr; // the verdict counts beside the summary
+    QLabel* noteLabel_ = nullptr;  // a line under the list: a conversion, an export
+    QAction* exportAction_ = nullptr;
+};

@@ -1,0 +1,210 @@
+// The main window's data set-up: the start-up's checks of the data folder, the imports of the
+// masters and indications with their progress, and the basic fees.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
+#include "data/IndicationImport.h"
+#include "data/MasterImport.h"
+#include "learning/BasicFees.h"
+#include "ui/MainWindow.h"
+#include "ui/Widgets.h"
+
+namespace {
+
+// An import's progress in a dialog that moves while the import works: the events are let
+// through between rows, a few times a second, so that it paints; the user's input is not, so
+// nothing else starts meanwhile.
+class ImportProgressDialog : public ImportProgress {
+public:
+    explicit ImportProgressDialog(QWidget* parent)
+        : dialog_(QStringLiteral("取り込んでいます…"), QString(), 0, 0, parent) {
+        dialog_.setObjectName("importProgress");
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setValue(0);
+        shown_.start();
+        Pump();
+    }
+
+    void Reading(const std::filesystem::path& file, int index, int files) override {
+        Say(QStringLiteral("ファイルを読んでいます（%1/%2）: %3")
+                .arg(index + 1)
+                .arg(files)
+                .arg(Name(file)));
+    }
+    void Writing(const std::filesystem::path& file, int index, int files) override {
+        Say(QStringLiteral("取り込んでいます（%1/%2）: %3")
+                .arg(index + 1)
+                .arg(files)
+                .arg(Name(file)));
+    }
+    void Rows(std::size_t done, std::size_t total) override {
+        if (dialog_.maximum() != static_cast<int>(total))
+            dialog_.setMaximum(static_cast<int>(total));
+        if (shown_.elapsed() < kPaintEveryMs && done < total)
+            return;
+        dialog_.setValue(static_cast<int>(done));
+        Pump();
+    }
+
+private:
+    static constexpr qint64 kPaintEveryMs = 50;
+    static QString Name(const std::filesystem::path& file) {
+        return QString::fromStdString(file.filename().string());
+    }
+    void Say(const QString& text) {
+        dialog_.setLabelText(text);
+        Pump();
+    }
+    void Pump() {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        shown_.restart();
+    }
+
+    QProgressDialog dialog_;
+    QElapsedTimer shown_;
+};
+
+} // namespace
+
+void MainWindow::AddSetupTools(QMenu* dataMenu) {
+    dataMenu->addSeparator();
+    QAction* masters =
+        AddItem(dataMenu, "importMastersAction", QStringLiteral("マスターの取り込み…"));
+    QAction* indications =
+        AddItem(dataMenu, "importIndicationsAction", QStringLiteral("効能効果の取り込み…"));
+    QAction* basics =
+        AddItem(dataMenu, "exemptBasicFeesAction", QStringLiteral("基本診療料を学習不要にする…"));
+    connect(masters, &QAction::triggered, this, &MainWindow::ImportMasterFiles);
+    connect(indications, &QAction::triggered, this, &MainWindow::ImportIndicationFile);
+    connect(basics, &QAction::triggered, this, &MainWindow::ExemptBasicFeesOfTheMaster);
+
+    chooseMasterFiles = [this] {
+        return QFileDialog::getOpenFileNames(
+            this, QStringLiteral("マスターファイルを選んでください（複数可）"), QString(),
+            QStringLiteral("マスターファイル (*.csv *.txt);;すべてのファイル (*)"));
+    };
+    chooseIndicationFile = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("効能効果のファイルを選んでください"), QString(),
+            QStringLiteral("効能効果 (*.csv *.tsv *.txt);;すべてのファイル (*)"));
+    };
+    askYesNo = [this](const QString& text) {
+        return QMessageBox::question(this, ApplicationTitle(), text) == QMessageBox::Yes;
+    };
+    auto* where = new QLabel(
+        QStringLiteral("データの場所: ") + QString::fromStdString(dataDir_.string()), statusBar());
+    where->setObjectName("dataDirLabel");
+    statusBar()->addWidget(where);
+}
+
+void MainWindow::StartDataFiles() {
+    FolderProblems problems = InspectDataFolder(dataDir_, DataSession::AllFiles());
+    // The statistics of the automatic learning are made below when they are all that is missing.
+    std::erase(problems.missing, std::string(kAutoStudyFileName));
+    const QString where = QString::fromStdString(dataDir_.string());
+    QString notice;
+    if (!problems.missing.empty()) {
+        notice = QStringLiteral(
+                     "データファイルがまだありません（データの場所: %1）。\n\n"
+                     "メニュー「データ」の「マスターの取り込み…」で、公式のマスターファイル"
+                     "（医薬品 y_….csv、診療行為 s_….csv、傷病名 b_….txt、特定器材 t_….csv）を"
+                     "取り込んでください。学習データなどのファイルもそのとき作られます。"
+                     "続けて「効能効果の取り込み…」で医薬品の効能効果を取り込めます。")
+                     .arg(where);
+    } else if (!problems.unusable.empty()) {
+        const bool foreign = std::any_of(problems.unusable.begin(), problems.unusable.end(),
+                                         [](const DataFileProblem& p) { return !p.inUse; });
+        notice = foreign
+                     ? QStringLiteral("データの場所（%1）に、このプログラムのデータファイルで"
+                                      "ないものがあります。そのままでは使えません:")
+                           .arg(where)
+                     : QStringLiteral("データの場所（%1）のファイルを開けませんでした:").arg(where);
+        for (const DataFileProblem& p : problems.unusable)
+            notice += "\n" + DataFileProblemText(dataDir_, p);
+    }
+    if (notice.isEmpty()) {
+        InitDataDir(dataDir_);
+        session_.Start();
+        if (session_.MastersEmpty())
+            notice = QStringLiteral(
+                         "コードマスターにデータがありません（データの場所: %1）。\n\n"
+                         "このままでは、項目の名前が「診療行為エラー」などとコードで表示されます。"
+                         "メニュー「データ」の「マスターの取り込み…」で、公式のマスターファイル"
+                         "（医薬品 y_….csv、診療行為 s_….csv、傷病名 b_….txt、特定器材 t_….csv）を"
+                         "取り込んでください。")
+                         .arg(where);
+    }
+    // Said once the window is up. Before a problem nothing is opened, so nothing is created
+    // empty or written into a foreign file.
+    if (!notice.isEmpty())
+        QTimer::singleShot(0, this, [this, notice] { showNotice(notice); });
+}
+
+template <class Import> auto MainWindow::WithProgress(Import import) {
+    ImportProgressDialog progress(this);
+    return import(progress);
+}
+
+void MainWindow::AfterImport(const QString& heading, const std::vector<ImportCounts>& counts) {
+    QString text = heading;
+    for (const ImportCounts& n : counts)
+        text += "\n" + JapaneseCounts(n);
+    // A folder set up just now: the start-up's steps run again. Otherwise the names and the
+    // indications changed, and so may the verdicts of the file on show.
+    if (!session_.Started())
+        StartDataFiles();
+    else
+        LearnedDataChanged();
+    showNotice(text);
+}
+
+void MainWindow::ImportMasterFiles() {
+    RunHandler(errors_, [&] {
+        const QStringList chosen = chooseMasterFiles();
+        if (chosen.isEmpty())
+            return;
+        std::vector<std::filesystem::path> files;
+        for (const QString& f : chosen)
+            files.emplace_back(f.toStdString());
+        const auto counts = WithProgress([&](ImportProgress& progress) {
+            return ImportMasters(dataDir_, files, MasterFileMode::Detect, progress);
+        });
+        AfterImport(QStringLiteral("マスターを取り込みました。"), counts);
+    });
+}
+
+void MainWindow::ImportIndicationFile() {
+    RunHandler(errors_, [&] {
+        const QString chosen = chooseIndicationFile();
+        if (chosen.isEmpty())
+            return;
+        const ImportCounts counts = WithProgress([&](ImportProgress& progress) {
+            return ImportIndications(dataDir_, chosen.toStdString(), progress);
+        });
+        AfterImport(QStringLiteral("効能効果を取り込みました。"), {counts});
+    });
+}
+
+void MainWindow::ExemptBasicFeesOfTheMaster() {
+    RunHandler(errors_, [&] {
+        if (!askYesNo(QStringLiteral(
+                "診療行為マスターの基本診療料（区分 A: 初診料、再診料など）をすべて「学習不要」"
+                "として登録します。登録済みのものはそのままです。よろしいですか？")))
+            return;
+        const int added = ExemptBasicFees(dataDir_);
+        if (session_.Started())
+            LearnedDataChanged();
+        showNotice(QStringLiteral("基本診療料 %1 件を「学習不要」として登録しました。取り消すには、"
+                                  "「学習データの確認」の下の一覧で行を削除してください。")
+                       .arg(added));
+    });
+}

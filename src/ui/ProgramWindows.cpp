@@ -1,0 +1,29 @@
+#include "ProgramWindows.h"
+
+#include "ui/AboutWindow.h"
+#include "ui/AutoLearningWindow.h"
+#include "ui/ClaimView.h"
+#include "ui/LearningDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/ReviewWindow.h"
+
+ProgramWindows::ProgramWindows(std::filesystem::path dataDir, QString siteBase, ErrorSink errors)
+    : web_(std::move(siteBase)) {
+    main_ = std::make_unique<MainWindow>(std::move(dataDir), std::move(errors));
+    view_ = std::make_unique<ClaimView>(*main_, main_.get());
+    learning_ = std::make_unique<LearningDialog>(*main_, web_, view_.get());
+    review_ = std::make_unique<ReviewWindow>(*main_, main_.get());
+    about_ = std::make_unique<AboutWindow>(web_, main_->Errors(), main_->DataDir(), main_.get());
+    autoLearning_ = std::make_unique<AutoLearningWindow>(*main_, main_->DataDir(), main_.get());
+    main_->SetWindows(view_.get(), review_.get(), about_.get(), autoLearning_.get());
+    view_->SetWindows(learning_.get(), review_.get(), about_.get());
+}
+
+ProgramWindows::~ProgramWindows() {
+    autoLearning_.reset();
+    about_.reset();
+    review_.reset();
+    learning_.reset();
+    view_.reset();
+    main_.reset();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+#include "ui/ErrorBoxes.h"
+#include "ui/WebLinks.h"
+
+class MainWindow;
+class ClaimView;
+class LearningDialog;
+class ReviewWindow;
+class AboutWindow;
+class AutoLearningWindow;
+
+// The program's windows, created in their order (main window, view, learning dialog, review,
+// about window, automatic learning) and destroyed in the reverse order, so the main window's
+// end (the data files' upkeep and close) comes last.
+class ProgramWindows {
+public:
+    // `errors` replaces the error boxes (tests, the screenshot tool).
+    ProgramWindows(std::filesystem::path dataDir, QString siteBase, ErrorSink errors = {});
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    MainWindow& Main() { return *main_; }
+    ClaimView& View() { return *view_; }
+    LearningDialog& Learning() { return *learning_; }
+    ReviewWindow& Review() { return *review_; }
+    AboutWindow& About() { return *about_; }
+    AutoLearningWindow& AutoLearning() { return *autoLearning_; }
+    WebPages& Web() { return web_; }
+
+private:
+    WebPages web_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<ClaimView> view_;
+    std::unique_ptr<LearningDialog> learning_;
+    std::unique_ptr<ReviewWindow> review_;
+    std::unique_ptr<AboutWindow> about_;
+    std::unique_ptr<AutoLearningWindow> autoLearning_;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRect>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+
+// The controls of the windows, made alike: names the tests find them by, fonts, line heights,
+// and the keys a person expects.
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text);
+QAction* AddItem(QMenu* menu, const char* name, const QString& text, bool enabled = true);
+
+// Calls `handler` (queued, after the event is done) on a double-click anywhere in the list, as
+// the list boxes of the windows report it, and, when `keys` holds them, on those keys: Enter
+// on a chosen line acts like a double-click where a person expects it to.
+void OnListActivated(QListWidget* list, std::function<void()> handler, std::vector<int> keys = {});
+// Return and the keypad's Enter.
+std::vector<int> EnterKeys();
+
+// A list box of the windows: "ＭＳ ゴシック" at `pixels`, lines `pixels` high, one line selectable.
+QListWidget* MakeListBox(QWidget* parent, const char* name, int pixels);
+// A button that never becomes the dialog's default: Enter belongs to the lists.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
+// A label in "ＭＳ ゴシック" at `pixels`.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int pixels,
+                  bool bold = false);
+
+// Where each control of a window stands at the window's designed size: the one place a
+// window's geometry is written. Controls are found by their object names.
+struct Place {
+    const char* name;
+    QRect rect;
+};
+// Gives every named child of `window` its place; a place with a zero size only moves it.
+void PlaceControls(QWidget* window, const std::vector<Place>& places);
+// The designed rectangle of a control.
+QRect PlaceOf(const std::vector<Place>& places, const char* name);
+
+// Places the window in the middle of its screen.
+void CentreOnScreen(QWidget* window);
+// Shrinks a window whose frame would not fit in `available` (a screen's free area) so that it
+// does, down to its minimum size, never growing it; then places the frame centred in that
+// area or at its top-left corner. Before a window manager has framed the window, a title bar
+// of the style's height is allowed for.
+void PlaceOnScreen(QWidget& window, const QRect& available, bool centred);
+
+// A list line height fixed in pixels, as the list boxes of the windows have.
+class FixedRowDelegate : public QStyledItemDelegate {
+public:
+    FixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int height_;
+};
+
+// A label that answers a click, like the path label of the main window.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+
+#include "ui/ErrorBoxes.h"
+
+class QDialog;
+class Lookups;
+
+// What the windows opened from the main window ask of it: the patient lines of its list, the
+// reading of the selected patient into the view, the data files it holds open, how a window is
+// shown modally and where failures go. It answers for the claim file it shows; no other window
+// loads into it.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+
+    // The selected line of the main list, -1 for none.
+    virtual int SelectedPatient() const = 0;
+    virtual int PatientLineCount() const = 0;
+    virtual void SelectPatient(int index) = 0;
+    // The nearest "病名もれ" patient line after `from` (step 1) or before it (step -1), or -1.
+    virtual int NextUnbackedPatient(int from, int step) const = 0;
+    // Reads the selected patient afresh, checks it, shows its verdict line and shows it in the
+    // view. Raises when no patient is selected, and what the reading raises.
+    virtual void ShowSelectedPatient() = 0;
+
+    // What was learned changed outside the learning dialog (a deletion, a registration): every
+    // patient of the list is checked again, its verdict line and the counts follow, and the
+    // view shows its patient afresh.
+    virtual void LearnedDataChanged() = 0;
+
+    virtual const std::filesystem::path& DataDir() const = 0;
+    // The lookups over the data files opened at start-up (raises for a file that did not open).
+    virtual Lookups& DataLookups() = 0;
+
+    virtual void ShowModal(QDialog& window) = 0;
+    virtual const ErrorSink& Errors() const = 0;
+};

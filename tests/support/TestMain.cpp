@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "db/SQLiteDatabase.h"
+#include "support/TestMain.h"
+
+int main(int argc, char** argv) {
+    UseTestBusyTimeout();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
