@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/Sjis.h"
-#include "dataset/DataSet.h"
 #include "data/DataFiles.h"
+#include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "learning/AutoLearning.h"
 #include "app/cli/LearnCommands.h"
+#include "learning/AutoLearning.h"
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";

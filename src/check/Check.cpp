@@ -29,8 +29,8 @@ bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Looku
 void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
     for (ClaimItem& item : claim.Items(kind)) {
         const std::string exemptionKey = ExemptionKey(item.code, kind);
-        item.unbacked = !lookups.IsExempt(exemptionKey) &&
-                        !LinkedToADisease(claim, exemptionKey, lookups);
+        item.unbacked =
+            !lookups.IsExempt(exemptionKey) && !LinkedToADisease(claim, exemptionKey, lookups);
     }
 }
 

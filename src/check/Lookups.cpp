@@ -2,8 +2,8 @@
 
 #include "common/Code.h"
 #include "common/Sjis.h"
-#include "data/LearnedTables.h"
 #include "data/IndicationTable.h"
+#include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
 #include "db/Transaction.h"
@@ -76,9 +76,9 @@ void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
     // A failed insert is undone, so that later derivations can begin their own transaction.
     Transaction transaction(db);
     for (const DerivedLink& link : links)
-        db.ExecSQL(learned::kInsertLink, {SqlParam::Text(link.key),
-                                          SqlParam::Text(SjisToUtf8(link.drugName)),
-                                          SqlParam::Text(SjisToUtf8(link.diseaseName))});
+        db.ExecSQL(learned::kInsertLink,
+                   {SqlParam::Text(link.key), SqlParam::Text(SjisToUtf8(link.drugName)),
+                    SqlParam::Text(SjisToUtf8(link.diseaseName))});
     transaction.Commit();
 }
 

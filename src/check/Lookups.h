@@ -51,5 +51,4 @@ private:
     DataSession& session_;
     bool straightforward_ = false;
     SqlParams keyParam_{SqlParam::Text("")}; // reused: a pass asks a million keys
-
 };

@@ -11,8 +11,7 @@
 
 // The items a disease must back, in the order the check takes them.
 enum class ItemKind { Procedure, Drug, Material };
-inline constexpr ItemKind kItemKinds[] = {ItemKind::Procedure, ItemKind::Drug,
-                                          ItemKind::Material};
+inline constexpr ItemKind kItemKinds[] = {ItemKind::Procedure, ItemKind::Drug, ItemKind::Material};
 
 struct Disease {
     std::string code;    // SY 1
@@ -22,11 +21,11 @@ struct Disease {
 };
 
 struct ClaimItem {
-    std::string code;   // SI/IY/TO 3
-    std::string amount; // IY 4; empty for the other kinds
-    std::string points; // 5: "." where a procedure's or drug's field is empty
-    std::string count;  // 6: likewise
-    std::string name;   // from the item's master
+    std::string code;      // SI/IY/TO 3
+    std::string amount;    // IY 4; empty for the other kinds
+    std::string points;    // 5: "." where a procedure's or drug's field is empty
+    std::string count;     // 6: likewise
+    std::string name;      // from the item's master
     bool unbacked = false; // no disease backs it, as the last check found
 };
 

@@ -14,14 +14,12 @@ const std::vector<DataFileSpec>& DataFileSpecs() {
         learnFile.create.insert(learnFile.create.end(), std::begin(learned::kIndexes),
                                 std::end(learned::kIndexes));
         DataFileSpec indicationFile{kIndicationFileName, {"spine"}, {indications::kCreateSpine}};
-        indicationFile.create.insert(indicationFile.create.end(),
-                                     std::begin(indications::kIndexes),
+        indicationFile.create.insert(indicationFile.create.end(), std::begin(indications::kIndexes),
                                      std::end(indications::kIndexes));
         DataFileSpec statisticsFile{kAutoStudyFileName,
                                     {"Auto", "CountIY"},
                                     {statistics::kCreateAuto, statistics::kCreateCountIY}};
-        statisticsFile.create.insert(statisticsFile.create.end(),
-                                     std::begin(statistics::kIndexes),
+        statisticsFile.create.insert(statisticsFile.create.end(), std::begin(statistics::kIndexes),
                                      std::end(statistics::kIndexes));
         return std::vector<DataFileSpec>{masterFile, learnFile, indicationFile, statisticsFile};
     }();

@@ -95,8 +95,7 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
             db.ExecSQL(index);
         n.before = CountSpine(db);
         std::unordered_set<std::int64_t> before;
-        for (TSQLiteTable t = db.GetTable(indications::kCodes); !t.Eof();
-             t.Next()) {
+        for (TSQLiteTable t = db.GetTable(indications::kCodes); !t.Eof(); t.Next()) {
             try {
                 before.insert(ParseCode(t.FieldAsString(0)));
             } catch (const std::invalid_argument&) {

@@ -214,8 +214,8 @@ struct RowCounter {
     void Next() { progress.Rows(++done, total); }
 };
 
-void ApplyFull(TSQLiteDatabase& db, Applier& apply, const MasterFile& f, ImportCounts& n,
-               int& line, RowCounter& rows) {
+void ApplyFull(TSQLiteDatabase& db, Applier& apply, const MasterFile& f, ImportCounts& n, int& line,
+               RowCounter& rows) {
     const std::unordered_set<std::int64_t> before = CodesOf(db, f.master->table);
     db.ExecSQL(std::string("DELETE FROM ") + f.master->table + ";");
     std::unordered_set<std::int64_t> seen;

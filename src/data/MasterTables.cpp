@@ -6,8 +6,7 @@
 namespace masters {
 
 const Master kMasters[4] = {
-    {'Y', "iyakuhin", "drugs", 5, kIndexes[0], 40,
-     "SELECT c5 FROM iyakuhin WHERE c3 = ? LIMIT 1;"},
+    {'Y', "iyakuhin", "drugs", 5, kIndexes[0], 40, "SELECT c5 FROM iyakuhin WHERE c3 = ? LIMIT 1;"},
     {'S', "sinryoukoui", "procedures", 5, kIndexes[1], 150,
      "SELECT c5 FROM sinryoukoui WHERE c3 = ? LIMIT 1;"},
     {'B', "syoubyoumei", "disease names", 6, kIndexes[2], 46,

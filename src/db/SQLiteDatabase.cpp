@@ -75,8 +75,8 @@ std::optional<TSQLiteTable::Value> Fetch(sqlite3_stmt* stmt, int column,
         // Kept with its length; FieldAsString shows it up to its first zero byte.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         const int size = sqlite3_column_bytes(stmt, column);
-        return TSQLiteTable::Value(
-            text ? std::string(text, static_cast<std::size_t>(size)) : std::string());
+        return TSQLiteTable::Value(text ? std::string(text, static_cast<std::size_t>(size))
+                                        : std::string());
     }
     }
 }
@@ -130,8 +130,8 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) 
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_.get()) : "unknown error";
         db_.reset();
-        throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason,
-                               utf8Path, rc);
+        throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason, utf8Path,
+                               rc);
     }
     SetBusyTimeout(DefaultBusyTimeoutMs());
     // Members are destroyed when the constructor throws, so a failing pragma closes the

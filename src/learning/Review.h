@@ -14,9 +14,9 @@
 // converted to Shift_JIS and back may have lost characters, or read as empty, and would then
 // delete nothing or another row.
 struct LearnedLists {
-    std::vector<std::string> linkLines;                // item name + "--" + disease name
-    std::vector<std::optional<std::string>> linkKeys;  // brain.c1 of each link line
-    std::vector<std::string> exemptionLines;           // item names (Shift_JIS)
+    std::vector<std::string> linkLines;                     // item name + "--" + disease name
+    std::vector<std::optional<std::string>> linkKeys;       // brain.c1 of each link line
+    std::vector<std::string> exemptionLines;                // item names (Shift_JIS)
     std::vector<std::optional<std::string>> exemptionNames; // musi.c2 of each exemption line
 };
 

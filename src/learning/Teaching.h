@@ -12,8 +12,8 @@
 
 // What a double-click on an item line of the individual view hands to the learning dialog.
 struct StudyItem {
-    std::string key;     // item code + kind tag: the item's exemption key
-    std::string name;    // the item's name as the view shows it (Shift_JIS)
+    std::string key;  // item code + kind tag: the item's exemption key
+    std::string name; // the item's name as the view shows it (Shift_JIS)
     std::string caption; // the dialog label: the name + "に該当する傷病名" / "に該当する学習項目"
 };
 

@@ -45,8 +45,8 @@ TEST(Sjis, MapsUnicodeLookalikesToTheUsualBytes) {
 TEST(Sjis, WhatHasNoShiftJisFormBecomesOneQuestionMarkAndTheRestStays) {
     const std::pair<std::string, std::string> cases[] = {
         {"ok\xF0\x9F\x98\x80あ", "ok?\x82\xA0"},
-        {"\xF0\xA0\xAE\xB7野家", "?" + Utf8ToSjis("野家")},   // 𠮷, outside the BMP
-        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "??"}, // U+1F600, U+10FFFF
+        {"\xF0\xA0\xAE\xB7野家", "?" + Utf8ToSjis("野家")}, // 𠮷, outside the BMP
+        {"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "??"},         // U+1F600, U+10FFFF
         {"腰痛症", "\x8D\x98\x92\xC9\x8F\xC7"},
         {"", ""},
         {"abc\xC3", "abc?"},          // lead byte without its continuation
@@ -62,8 +62,8 @@ TEST(Sjis, WhatHasNoShiftJisFormBecomesOneQuestionMarkAndTheRestStays) {
 
 TEST(Sjis, WellFormedUtf8IncludesFourByteCharacters) {
     const std::pair<std::string, bool> cases[] = {
-        {"腰痛症 ok", true},           {"\xF0\xA0\xAE\xB7", true}, {"", true},
-        {"abc\xC3", false},           {"\xC0\x80", false},         {"\xED\xA0\x80", false},
+        {"腰痛症 ok", true},         {"\xF0\xA0\xAE\xB7", true},  {"", true},
+        {"abc\xC3", false},          {"\xC0\x80", false},         {"\xED\xA0\x80", false},
         {"\xF4\x90\x80\x80", false}, {"\xF0\x8F\xBF\xBF", false}, {"\xF0\x9F\x98", false},
     };
     for (const auto& [text, wellFormed] : cases)

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "dataset/DataSet.h"
 #include "data/DataFiles.h"
 #include "data/DataFolder.h"
 #include "data/DataSetup.h"
 #include "data/MasterImport.h"
+#include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 #include "learning/BasicFees.h"
@@ -100,10 +100,10 @@ TEST(DataSetup, AFileInUseIsNeverCalledForeign) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_TRUE(problems[0].inUse);
     const std::string text = DescribeProblem(dir.path(), problems[0]);
-    EXPECT_EQ(text.rfind((dir.path() / kLearnFileName).string() +
-                             ": it is in use by another program (",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind((dir.path() / kLearnFileName).string() + ": it is in use by another program (",
+                   0),
+        0u)
         << text;
     EXPECT_NE(text.find("try again"), std::string::npos) << text;
     EXPECT_EQ(text.find("move it away"), std::string::npos) << text;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/Sjis.h"
-#include "dataset/DataSet.h"
 #include "data/DataFiles.h"
 #include "data/MasterImport.h"
+#include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "support/ProgressLog.h"
 #include "support/TempDir.h"
@@ -208,13 +208,15 @@ TEST_F(MasterImport, UpdateFileAppliesEachChangeKindByCode) {
 // Whoever shows the progress hears every file read before any is written, then the rows of
 // every file counted against the rows of all of them.
 TEST_F(MasterImport, ProgressCountsTheRowsOfEveryFileAgainstAllOfThem) {
-    const std::string y = Write("y.csv", {MasterRow("0", "Y", "1", "一"), MasterRow("0", "Y", "2", "二")});
+    const std::string y =
+        Write("y.csv", {MasterRow("0", "Y", "1", "一"), MasterRow("0", "Y", "2", "二")});
     const std::string s = Write("s.csv", {MasterRow("0", "S", "3", "三")});
     Import({y, s});
     const std::string log = progress_.str();
     EXPECT_EQ(log.substr(0, log.find("made")),
               "reading y.csv 1/2\n" + y + ": drugs (iyakuhin), full, 2 rows, 8 columns\n" +
-                  "reading s.csv 2/2\n" + s + ": procedures (sinryoukoui), full, 1 rows, 8 columns\n");
+                  "reading s.csv 2/2\n" + s +
+                  ": procedures (sinryoukoui), full, 1 rows, 8 columns\n");
     EXPECT_NE(log.find("writing y.csv 1/2\nwritten y.csv\nwriting s.csv 2/2\nwritten s.csv\n"),
               std::string::npos)
         << log;

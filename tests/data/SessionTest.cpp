@@ -107,7 +107,7 @@ TEST_F(Session, StartingAgainChangesNothing) {
     for (const char* name : kMainFiles)
         before.push_back(Schema(file(name)));
 
-    first.Start();                   // the same object again
+    first.Start();                  // the same object again
     DataSession second(dir.path()); // and a second one beside it
     second.Start();
     for (std::size_t i = 0; i < before.size(); ++i)

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/FileBytes.h"
-#include "dataset/DataSet.h"
 #include "data/DataFiles.h"
+#include "dataset/DataSet.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "app/cli/Runner.h"
-#include "common/Sjis.h"
 #include "check/Lookups.h"
+#include "common/Sjis.h"
 #include "data/Session.h"
 #include "learning/AutoLearning.h"
 

@@ -111,4 +111,3 @@ Options ParseOptions(int argc, char** argv) {
         o.dataDir = DataDirFor(std::nullopt);
     return o;
 }
-
