@@ -12,18 +12,6 @@ namespace {
 // A number of the claim as it stands; "." is the list's stand-in for an empty field.
 std::string Number(const std::string& value) { return value == "." ? "" : SjisToUtf8(value); }
 
-const char* KindWord(ItemKind kind) {
-    switch (kind) {
-    case ItemKind::Procedure:
-        return "SI";
-    case ItemKind::Drug:
-        return "IY";
-    case ItemKind::Material:
-        break;
-    }
-    return "TO";
-}
-
 class Rows {
 public:
     void Add(std::initializer_list<std::string> fields) {
@@ -73,7 +61,7 @@ std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
         for (const ItemKind kind : kItemKinds)
             for (const ClaimItem& item : c.Items(kind))
                 if (item.unbacked)
-                    rows.Add({chart, name, "病名もれ", KindWord(kind), SjisToUtf8(item.code),
+                    rows.Add({chart, name, "病名もれ", RecordType(kind), SjisToUtf8(item.code),
                               SjisToUtf8(item.name), Number(item.points), Number(item.count)});
     }
     return rows.text;

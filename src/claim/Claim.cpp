@@ -3,6 +3,18 @@
 #include "claim/Nengou.h"
 #include "common/Sjis.h"
 
+const char* RecordType(ItemKind kind) {
+    switch (kind) {
+    case ItemKind::Procedure:
+        return "SI";
+    case ItemKind::Drug:
+        return "IY";
+    case ItemKind::Material:
+        break;
+    }
+    return "TO";
+}
+
 std::vector<ClaimItem>& Claim::Items(ItemKind kind) {
     switch (kind) {
     case ItemKind::Procedure:

@@ -12,6 +12,8 @@
 // The items a disease must back, in the order the check takes them.
 enum class ItemKind { Procedure, Drug, Material };
 inline constexpr ItemKind kItemKinds[] = {ItemKind::Procedure, ItemKind::Drug, ItemKind::Material};
+// The record type of a kind of item in the claim file: "SI", "IY" or "TO".
+const char* RecordType(ItemKind kind);
 
 struct Disease {
     std::string code;    // SY 1

@@ -1,16 +1,6 @@
 #include "LearningKeys.h"
 
-const char* KindTag(ItemKind kind) {
-    switch (kind) {
-    case ItemKind::Procedure:
-        return "SI-";
-    case ItemKind::Drug:
-        return "IY-";
-    case ItemKind::Material:
-        break;
-    }
-    return "TO-";
-}
+std::string KindTag(ItemKind kind) { return std::string(RecordType(kind)) + "-"; }
 
 std::string ExemptionKey(std::string_view itemCode, ItemKind kind) {
     return std::string(itemCode) + KindTag(kind);

@@ -11,7 +11,7 @@
 //   exemption key (musi.c1):          item code + kind tag             620000001IY-
 //   learning key (brain.c1, Auto.c1): exemption key + disease + "SY"   620000001IY-8830052SY
 
-// "SI-", "IY-" or "TO-".
-const char* KindTag(ItemKind kind);
+// The item's record type and "-": "SI-", "IY-" or "TO-".
+std::string KindTag(ItemKind kind);
 std::string ExemptionKey(std::string_view itemCode, ItemKind kind);
 std::string LearningKey(std::string_view exemptionKey, std::string_view diseaseCode);

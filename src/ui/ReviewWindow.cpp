@@ -68,26 +68,24 @@ void ReviewWindow::ShowReviewed() {
         host_.LearnedDataChanged();
 }
 
-void ReviewWindow::DeleteChosenLink() {
+template <class Delete>
+void ReviewWindow::DeleteChosen(QListWidget* list,
+                                const std::vector<std::optional<std::string>>& stored,
+                                Delete remove) {
     RunHandler(host_.Errors(), [&] {
-        const int k = linkList_->currentRow();
-        if (k < 0 || static_cast<std::size_t>(k) >= lists_.linkKeys.size())
+        const int k = list->currentRow();
+        if (k < 0 || static_cast<std::size_t>(k) >= stored.size())
             return;
-        DeleteLinks(host_.DataDir(), lists_.linkKeys[static_cast<std::size_t>(k)]);
+        remove(host_.DataDir(), stored[static_cast<std::size_t>(k)]);
         deleted_ = true;
         Refill();
     });
 }
 
+void ReviewWindow::DeleteChosenLink() { DeleteChosen(linkList_, lists_.linkKeys, DeleteLinks); }
+
 void ReviewWindow::DeleteChosenExemption() {
-    RunHandler(host_.Errors(), [&] {
-        const int k = exemptionList_->currentRow();
-        if (k < 0 || static_cast<std::size_t>(k) >= lists_.exemptionNames.size())
-            return;
-        DeleteExemptions(host_.DataDir(), lists_.exemptionNames[static_cast<std::size_t>(k)]);
-        deleted_ = true;
-        Refill();
-    });
+    DeleteChosen(exemptionList_, lists_.exemptionNames, DeleteExemptions);
 }
 
 void ReviewWindow::showEvent(QShowEvent* event) {

@@ -30,6 +30,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    template <class Delete>
+    void DeleteChosen(QListWidget* list, const std::vector<std::optional<std::string>>& stored,
+                      Delete remove);
+
     WindowHost& host_;
     LearnedLists lists_;
     bool deleted_ = false; // since the window was shown

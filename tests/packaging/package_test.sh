@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and inspects it: the files it installs (and
-# nothing else), its dependencies, the desktop entry and the file type.
-#   package_test.sh BUILD-DIR
+# nothing else), its dependencies, its version (the project's, given by the build), the desktop
+# entry and the file type. The package is built again only when what goes into it changed.
+#   package_test.sh BUILD-DIR VERSION
 set -euo pipefail
 build=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-(cd "$build" && cpack -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
-deb=$(ls "$work"/sorinel_*.deb)
 fail() { echo "FAIL: $*"; exit 1; }
+
+cache="$build/package-test"
+inputs=$(cd "$build" && cat src/app/sorinel src/app/sorinel-cli packaging/*.gz CPackConfig.cmake \
+    | sha256sum | cut -d' ' -f1)
+if [ "$(cat "$cache/inputs" 2>/dev/null)" != "$inputs" ]; then
+    rm -rf "$cache"
+    mkdir -p "$cache"
+    (cd "$build" && cpack -B "$work/cpack" >"$work/cpack.log" 2>&1) ||
+        { cat "$work/cpack.log"; exit 1; }
+    cp "$work"/cpack/sorinel_*.deb "$cache/"
+    echo "$inputs" >"$cache/inputs"
+fi
+deb=$(ls "$cache"/sorinel_*.deb)
 
 # Exactly these files, nothing stray.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort >"$work/files"
@@ -30,7 +42,7 @@ for want in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libstdc++6 fonts-
     [[ "$depends" == *"$want"* ]] || fail "Depends lacks $want: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = sorinel ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 0.2.8 ] || fail "version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version"
 
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/sorinel.desktop" \
@@ -39,5 +51,10 @@ grep -qx 'Icon=sorinel' "$work/root/usr/share/applications/sorinel.desktop" || f
 grep -q 'glob pattern="\*.UKE"' "$work/root/usr/share/mime/packages/sorinel-uke.xml" \
     || fail "the *.UKE file type"
 gzip -t "$work/root/usr/share/man/man1/sorinel.1.gz" "$work/root/usr/share/man/man1/sorinel-cli.1.gz"
-"$work/root/usr/bin/sorinel-cli" --version | grep -q '0\.2\.8' || fail "sorinel-cli --version"
+[ "$("$work/root/usr/bin/sorinel-cli" --version)" = "sorinel-cli $version" ] ||
+    fail "sorinel-cli --version"
+for page in sorinel sorinel-cli; do
+    zcat "$work/root/usr/share/man/man1/$page.1.gz" | head -1 | grep -qF "\"sorinel $version\"" ||
+        fail "the version in man page $page"
+done
 echo "package ok: $(basename "$deb")"

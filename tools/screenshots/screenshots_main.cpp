@@ -4,11 +4,11 @@
 //
 // Builds the windows as the program does, opens the claim file, shows the view of one patient
 // (default: the first with "病名もれ"), the learning dialog for its first unbacked drug (else
-// its first item), the review window and the about window, and saves main.png, kobetu.png,
-// gakusyuu.png, naiyou.png, help.png and screen.png (the whole screen with the windows where
+// its first item), the review window and the about window, and saves main.png, view.png,
+// learning.png, review.png, about.png and screen.png (the whole screen with the windows where
 // the program puts them); then runs the automatic learning over the same claim file and saves
-// its window with the proposal as u5.png. Run it under a display (xvfb-run) to see what a user
-// sees.
+// its window with the proposal as auto-learning.png. Run it under a display (xvfb-run) to see what
+// a user sees.
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(800, [&] {
         const std::pair<QWidget*, const char*> shots[] = {
             {&main, "main.png"},
-            {&view, "kobetu.png"},
-            {&windows.Learning(), "gakusyuu.png"},
-            {&windows.Review(), "naiyou.png"},
-            {&windows.About(), "help.png"},
+            {&view, "view.png"},
+            {&windows.Learning(), "learning.png"},
+            {&windows.Review(), "review.png"},
+            {&windows.About(), "about.png"},
         };
         for (const auto& [window, name] : shots)
             saved = window->grab().save(out + "/" + name) && saved;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         main.ShowAutoLearning();
         learning.ReadClaims();
         QTimer::singleShot(500, [&] {
-            saved = learning.grab().save(out + "/u5.png") && saved;
+            saved = learning.grab().save(out + "/auto-learning.png") && saved;
             QFile::remove(settings);
             QApplication::exit(saved && failures == 0 ? 0 : 1);
         });
