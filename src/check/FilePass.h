@@ -14,8 +14,8 @@ public:
     virtual void PatientChecked(int index, const Claim& claim) = 0;
 };
 
-// The open pass over a loaded file: every patient in file order as CheckPatient checks it, the
-// lookups of the whole pass sharing one read batch. The file belongs to the caller; nothing is
-// kept. A failure ends the pass where it happens and is raised; what the listener was told
-// before stays told.
+// The open pass over a loaded file: every patient in file order as CheckPatient checks it, in
+// one pass of the lookups (Lookups::Pass). The file belongs to the caller; nothing is kept. A
+// failure ends the pass where it happens and is raised; what the listener was told before
+// stays told, and the links of the last batch are not stored.
 void CheckFile(const ClaimFile& file, Lookups& lookups, PassListener& listener);

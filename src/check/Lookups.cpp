@@ -1,12 +1,14 @@
 #include "Lookups.h"
 
+#include <stdexcept>
+
+#include "claim/ClaimFile.h"
 #include "common/Code.h"
 #include "common/Sjis.h"
 #include "data/IndicationTable.h"
 #include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
-#include "db/Transaction.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ const std::string& NotFoundPrefix(ItemKind kind) {
 } // namespace
 
 Lookups::Lookups(DataSession& session) : session_(session) {}
+
+Lookups::~Lookups() = default;
 
 std::string Lookups::Name(const char* sql, const std::string& code, const std::string& notFound) {
     TSQLiteDatabase& db = session_.Masters();
@@ -54,10 +58,14 @@ bool Lookups::KeyExists(const char* sql, const std::string& key) {
 }
 
 bool Lookups::IsExempt(const std::string& exemptionKey) {
+    if (snapshot_)
+        return snapshot_->exemptions.count(exemptionKey) > 0;
     return KeyExists(learned::kExemption, exemptionKey);
 }
 
 bool Lookups::IsLinked(const std::string& learningKey) {
+    if (snapshot_)
+        return snapshot_->links.count(learningKey) > 0;
     return KeyExists(learned::kLink, learningKey);
 }
 
@@ -71,18 +79,150 @@ std::string Lookups::Indication(const std::string& drugCode) {
     return SJIS("データが不足している場合");
 }
 
+void Lookups::StoreLink(const DerivedLink& link) {
+    TSQLiteDatabase& db = session_.Learned();
+    const std::string drug = SjisToUtf8(link.drugName), disease = SjisToUtf8(link.diseaseName);
+    std::string row = link.key;
+    row.append(1, '\0').append(drug).append(1, '\0').append(disease);
+    // Decided under the write lock: a second program that derived the same link meanwhile has
+    // stored it, and it is not stored again. Copies this pass stored itself (a disease code
+    // twice on one claim) count as its own, as a single program always stored them.
+    const TSQLiteTable same =
+        db.GetTable(learned::kCountSameLink,
+                    {SqlParam::Text(link.key), SqlParam::Text(drug), SqlParam::Text(disease)});
+    int& mine = storedHere_[row];
+    if (std::stoi(same.FieldAsString(0)) > mine)
+        return;
+    db.ExecSQL(learned::kInsertLink,
+               {SqlParam::Text(link.key), SqlParam::Text(drug), SqlParam::Text(disease)});
+    ++mine;
+    if (snapshot_)
+        snapshot_->links.insert(link.key);
+}
+
 void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
     TSQLiteDatabase& db = session_.Learned();
-    // A failed insert is undone, so that later derivations can begin their own transaction.
-    Transaction transaction(db);
-    for (const DerivedLink& link : links)
-        db.ExecSQL(learned::kInsertLink,
-                   {SqlParam::Text(link.key), SqlParam::Text(SjisToUtf8(link.drugName)),
-                    SqlParam::Text(SjisToUtf8(link.diseaseName))});
-    transaction.Commit();
+    if (!batchOpen_) {
+        db.BeginTransaction();
+        batchOpen_ = true;
+        batchBegun_ = std::chrono::steady_clock::now();
+    }
+    try {
+        for (const DerivedLink& link : links)
+            StoreLink(link);
+    } catch (...) {
+        // Nothing of this batch is kept, so that later derivations can begin their own.
+        batchOpen_ = false;
+        try {
+            db.Rollback();
+        } catch (const std::exception&) {
+            // The failure that got us here is the one worth reading.
+        }
+        throw;
+    }
+    if (!pass_ || std::chrono::steady_clock::now() - batchBegun_ >= kBatchMs)
+        CommitBatch();
+}
+
+void Lookups::CommitBatch() {
+    if (!batchOpen_)
+        return;
+    batchOpen_ = false;
+    TSQLiteDatabase& db = session_.Learned();
+    try {
+        db.Commit();
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (const std::exception&) {
+            // The failed commit is the failure worth reading.
+        }
+        throw;
+    }
 }
 
 void Lookups::SetStraightforward(bool on) {
     straightforward_ = on;
     session_.SetReuseStatements(!on);
+}
+
+namespace {
+
+// What one lookup of a key costs against what reading one key into memory costs, measured on
+// the generated hospital month (bench/): about 0.3 us a lookup inside a read transaction,
+// about 0.12 us a key read whole. A pass reads the keys whole when it will ask more than this
+// share of their number.
+constexpr double kKeyReadPerLookup = 0.4;
+
+} // namespace
+
+void Lookups::LoadSnapshot() {
+    TSQLiteDatabase& db = session_.Learned();
+    Snapshot snapshot;
+    db.ForEachText(learned::kAllLinkKeys,
+                   [&](std::string_view key) { snapshot.links.emplace(key); });
+    db.ForEachText(learned::kAllExemptionKeys,
+                   [&](std::string_view key) { snapshot.exemptions.emplace(key); });
+    snapshot_ = std::move(snapshot);
+}
+
+std::size_t Lookups::EstimatedLookups(const ClaimFile& file) {
+    std::size_t lookups = 0;
+    for (int p = 0; p < file.PatientCount(); ++p) {
+        std::size_t diseases = 0, items = 0;
+        for (std::size_t n = file.FirstLine(p) + 1; n < file.EndLine(p); ++n) {
+            const std::string_view type = file.Lines()[n].substr(0, 3);
+            if (type == "SY,")
+                ++diseases;
+            else if (type == "SI," || type == "IY," || type == "TO,")
+                ++items;
+        }
+        lookups += items * (diseases + 1);
+    }
+    return lookups;
+}
+
+Lookups::Pass::Pass(Lookups& lookups, std::size_t expectedLookups) : lookups_(lookups) {
+    if (lookups_.pass_)
+        throw std::logic_error("A pass over claims is already running on these lookups");
+    if (!lookups_.straightforward_) {
+        batch_ = std::make_unique<ReadBatch>(lookups_.session_);
+        TSQLiteDatabase& learned = lookups_.session_.Learned();
+        const auto keys = [&](const char* sql) {
+            return std::stoll(learned.GetTable(sql).FieldAsString(0));
+        };
+        const double toRead = static_cast<double>(keys(learned::kLinkKeysAtMost) +
+                                                  keys(learned::kExemptionKeysAtMost));
+        if (static_cast<double>(expectedLookups) > toRead * kKeyReadPerLookup)
+            lookups_.LoadSnapshot();
+    }
+    // Only a pass that began is one: a failure above leaves the lookups as they were.
+    lookups_.pass_ = this;
+    lookups_.storedHere_.clear();
+}
+
+Lookups::Pass::~Pass() {
+    if (lookups_.pass_ == this)
+        lookups_.EndPass(false);
+}
+
+void Lookups::Pass::Finish() { lookups_.EndPass(true); }
+
+bool Lookups::Pass::HasSnapshot() const { return lookups_.snapshot_.has_value(); }
+
+void Lookups::EndPass(bool commit) {
+    snapshot_.reset();
+    pass_ = nullptr;
+    if (batchOpen_) {
+        if (commit) {
+            CommitBatch();
+        } else {
+            batchOpen_ = false;
+            try {
+                session_.Learned().Rollback();
+            } catch (const std::exception&) {
+                // A pass ended by a failure: that failure is the one reported.
+            }
+        }
+    }
 }

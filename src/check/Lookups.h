@@ -1,12 +1,19 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "claim/Claim.h"
 #include "db/SqlParam.h"
 
 class DataSession;
+class ReadBatch;
+class ClaimFile;
 
 // What the check, the view and the automatic learning ask of the data files, over the three
 // long-lived connections of a session: names from the code masters, the learned links and
@@ -16,6 +23,7 @@ class DataSession;
 class Lookups {
 public:
     explicit Lookups(DataSession& session);
+    ~Lookups();
 
     DataSession& Session() { return session_; }
 
@@ -36,19 +44,65 @@ public:
     struct DerivedLink {
         std::string key, drugName, diseaseName;
     };
-    // Stores the links into brain in one transaction; a failure stores none of them.
+    // Stores the links into brain, together or not at all. A link that another program stored
+    // meanwhile (the same row, found under the write lock, beyond the rows this pass stored
+    // itself) is not stored twice. Outside a pass they are committed at once; inside one they
+    // join its open batch (below).
     void StoreDerivedLinks(const std::vector<DerivedLink>& links);
 
-    // On: every statement prepared per use and the passes without their read batch. Only the
-    // benchmark turns it on, to time the straightforward way.
+    // One reading of many claims (the open pass, the CSV, the collection pass, the view's
+    // reading of one patient): its lookups share one read transaction per file; the learned
+    // keys come from one read of brain and musi into memory when the pass will ask more than
+    // that read costs; the links it derives are written in batches, one transaction open while
+    // the pass runs, committed once it has been open for kBatchMs and when the pass finishes.
+    // Another program waiting to write thus waits about that long at most. Destroyed without
+    // Finish (a failure), the open batch is rolled back: what was committed stays.
+    class Pass {
+    public:
+        // `expectedLookups`: about how many learned keys the pass will ask (EstimatedLookups).
+        Pass(Lookups& lookups, std::size_t expectedLookups);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        // Commits what the pass derived since its last batch.
+        void Finish();
+        bool HasSnapshot() const;
+
+    private:
+        Lookups& lookups_;
+        std::unique_ptr<ReadBatch> batch_;
+    };
+    static constexpr std::chrono::milliseconds kBatchMs{200};
+
+    // About how many learned keys a pass over the file asks: per patient, its items times one
+    // more than its diseases. Counted from the record types alone.
+    static std::size_t EstimatedLookups(const ClaimFile& file);
+
+    // On: every statement prepared per use and the passes without their read batch and their
+    // snapshot. Only the benchmark turns it on, to time the straightforward way.
     void SetStraightforward(bool on);
     bool Straightforward() const { return straightforward_; }
 
 private:
     std::string Name(const char* sql, const std::string& code, const std::string& notFound);
     bool KeyExists(const char* sql, const std::string& key);
+    void LoadSnapshot();
+    void StoreLink(const DerivedLink& link);
+    void CommitBatch();
+    void EndPass(bool commit);
+
+    // The learned keys as one read found them, and every key this pass derived since.
+    struct Snapshot {
+        std::unordered_set<std::string> links, exemptions;
+    };
 
     DataSession& session_;
     bool straightforward_ = false;
     SqlParams keyParam_{SqlParam::Text("")}; // reused: a pass asks a million keys
+    Pass* pass_ = nullptr;
+    std::optional<Snapshot> snapshot_;
+    bool batchOpen_ = false;
+    std::chrono::steady_clock::time_point batchBegun_;
+    // How many copies of each derived row this pass stored, by key and names.
+    std::unordered_map<std::string, int> storedHere_;
 };

@@ -1,11 +1,8 @@
 #include "ResultCsv.h"
 
-#include <optional>
-
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "common/Sjis.h"
-#include "data/Session.h"
 
 namespace {
 
@@ -45,9 +42,7 @@ std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
                       const std::function<void(int index, const Claim& claim)>& checked) {
     Rows rows;
     rows.Add({"カルテ番号", "氏名", "判定", "種別", "コード", "名称", "点数", "回数"});
-    std::optional<ReadBatch> batch;
-    if (!lookups.Straightforward())
-        batch.emplace(lookups.Session());
+    Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim c = ReadPatientForView(file, p, lookups);
         if (checked)
@@ -64,5 +59,6 @@ std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
                     rows.Add({chart, name, "病名もれ", RecordType(kind), SjisToUtf8(item.code),
                               SjisToUtf8(item.name), Number(item.points), Number(item.count)});
     }
+    pass.Finish();
     return rows.text;
 }

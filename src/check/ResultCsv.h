@@ -15,7 +15,8 @@ class Lookups;
 // code, name, points, count) and one row per patient without any (chart number, name, "○",
 // the rest empty). Names are as the individual view shows them, numbers whole and empty where
 // the claim has none. Every patient is read afresh as the view reads it (names looked up,
-// checked, derived links stored), all in one read batch; `checked` hears each patient's claim.
+// checked, derived links stored), in one pass of the lookups; `checked` hears each patient's
+// claim.
 // Raises what the check raises.
 std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
                       const std::function<void(int index, const Claim& claim)>& checked = {});

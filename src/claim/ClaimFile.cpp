@@ -151,6 +151,11 @@ std::size_t ClaimFile::EndLine(int index) const {
     return i + 1 < patientLines_.size() ? patientLines_[i + 1] : lines_.size();
 }
 
+void RequirePatients(const ClaimFile& file) {
+    if (file.PatientCount() == 0)
+        throw NoPatientsError(file.Path());
+}
+
 std::string ClaimFile::SummaryText() const {
     return std::to_string(lines_.size()) + SJIS("行") + std::to_string(patientLines_.size()) +
            SJIS("人分");

@@ -24,6 +24,20 @@ private:
     std::string path_, reason_;
 };
 
+// A file without any patient (no RE record: an empty file, a picture, a master file): no claim
+// file, so no command and no window takes it for a month that is all clean.
+class NoPatientsError : public std::runtime_error {
+public:
+    explicit NoPatientsError(std::string path)
+        : std::runtime_error("The file \"" + path +
+                             "\" holds no patient: it has no RE record, so it is no claim file"),
+          path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Splits at commas, byte by byte (0x2C never occurs inside a Shift_JIS character). Fields
 // beyond position 50 are dropped.
 void Explode(std::string_view separator, std::string_view line, FieldArray& fields);
@@ -99,6 +113,9 @@ private:
     bool fromUtf8_ = false;
     std::vector<std::uint32_t> patientLines_; // the RE line of every patient
 };
+
+// Raises NoPatientsError for a file without any patient.
+void RequirePatients(const ClaimFile& file);
 
 // The text at position `position` of a record line, as Explode would give it, as a view.
 std::string_view FieldAt(std::string_view line, std::size_t position);

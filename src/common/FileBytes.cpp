@@ -75,3 +75,34 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     }
     return content;
 }
+
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    const auto fail = [&](const std::string& reason) {
+        return std::runtime_error(path.string() + ": cannot be written: " + reason);
+    };
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    // mkstemp opens with O_CREAT | O_EXCL: a name that exists, or a link, is never written.
+    const int raw = ::mkstemp(temp.data());
+    if (raw < 0)
+        throw fail(std::strerror(errno));
+    const Fd fd(raw);
+    const auto drop = [&] { ::unlink(temp.c_str()); };
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string reason = std::strerror(n < 0 ? errno : EIO);
+            drop();
+            throw fail(reason);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        drop();
+        throw fail(reason);
+    }
+}

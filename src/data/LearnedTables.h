@@ -21,6 +21,16 @@ inline constexpr const char* kExemption = "SELECT 1 FROM musi WHERE c1 = ? LIMIT
 inline constexpr const char* kLink = "SELECT 1 FROM brain WHERE c1 = ? LIMIT 1;";
 
 inline constexpr const char* kInsertLink = "INSERT INTO brain (c1, c2, c3) VALUES (?, ?, ?);";
+// How many copies of one link (key and both names) are stored.
+inline constexpr const char* kCountSameLink =
+    "SELECT count(*) FROM brain WHERE c1 = ? AND c2 IS ? AND c3 IS ?;";
+
+// Every key at once, for a pass that asks more keys than there are; and at most how many there
+// are (the largest rowid, read from the end of the table without walking it).
+inline constexpr const char* kAllLinkKeys = "SELECT c1 FROM brain;";
+inline constexpr const char* kAllExemptionKeys = "SELECT c1 FROM musi;";
+inline constexpr const char* kLinkKeysAtMost = "SELECT ifnull(max(rowid), 0) FROM brain;";
+inline constexpr const char* kExemptionKeysAtMost = "SELECT ifnull(max(rowid), 0) FROM musi;";
 inline constexpr const char* kInsertExemption = "INSERT INTO musi (c1, c2) VALUES (?, ?);";
 
 // The review: every row, by stored item name, with what deletes it again.

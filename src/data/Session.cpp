@@ -131,13 +131,13 @@ void DataSession::SetReuseStatements(bool reuse) {
 }
 
 ReadBatch::ReadBatch(DataSession& session) : session_(session) {
-    for (auto* db : {&session_.masters_, &session_.learned_, &session_.indications_})
+    for (auto* db : {&session_.masters_, &session_.indications_})
         if (*db)
             (*db)->BeginReadBatch();
 }
 
 ReadBatch::~ReadBatch() {
-    for (auto* db : {&session_.masters_, &session_.learned_, &session_.indications_})
+    for (auto* db : {&session_.masters_, &session_.indications_})
         if (*db)
             (*db)->EndReadBatch();
 }

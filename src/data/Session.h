@@ -67,9 +67,10 @@ private:
     bool started_ = false;
 };
 
-// The lookups of one whole pass over a claim file share a read transaction per connection, for
-// as long as this object lives. Create it around a pass inside one handler, never around
-// waiting for the user: other programs cannot write these files while it lives.
+// The lookups of one whole pass over a claim file share a read transaction on the masters and
+// the indications, for as long as this object lives. Create it around a pass inside one
+// handler, never around waiting for the user: other programs cannot write these files while it
+// lives. data.dll is never held so: another terminal teaches while a pass runs.
 class ReadBatch {
 public:
     explicit ReadBatch(DataSession& session);

@@ -31,6 +31,12 @@ inline constexpr const char* kInsertScore =
 inline constexpr const char* kCount = "SELECT c2 FROM CountIY WHERE c1 = ? LIMIT 1;";
 inline constexpr const char* kAddCount = "UPDATE CountIY SET c2 = c2 + 1 WHERE c1 = ?;";
 inline constexpr const char* kInsertCount = "INSERT INTO CountIY (c1, c2) VALUES (?, 0);";
+// The same for a whole pass at once: every key and counted drug there was before it, then what
+// it adds.
+inline constexpr const char* kAllKeys = "SELECT c1 FROM Auto;";
+inline constexpr const char* kAllCountedDrugs = "SELECT c1 FROM CountIY;";
+inline constexpr const char* kAddCounts = "UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;";
+inline constexpr const char* kInsertCounted = "INSERT INTO CountIY (c1, c2) VALUES (?, ?);";
 
 // The proposals.
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
@@ -46,10 +52,6 @@ inline constexpr const char* kDeleteCount = "DELETE FROM CountIY WHERE c1 = ?;";
 inline constexpr const char* kDeleteDrugScores = "DELETE FROM Auto WHERE c2 = ?;";
 inline constexpr const char* kDeleteAllScores = "DELETE FROM Auto;";
 inline constexpr const char* kDeleteAllCounts = "DELETE FROM CountIY;";
-
-// Held for the length of a pass, between its many commits.
-inline constexpr const char* kLockExclusive = "PRAGMA locking_mode = EXCLUSIVE;";
-inline constexpr const char* kLockNormal = "PRAGMA locking_mode = NORMAL;";
 
 // Both tables are there (a missing statistics file is created empty and gets no index).
 inline constexpr const char* kTables =

@@ -243,6 +243,20 @@ bool TSQLiteDatabase::HasRow(std::string_view sql, const SqlParams& params) {
     return any;
 }
 
+void TSQLiteDatabase::ForEachText(std::string_view sql,
+                                  const std::function<void(std::string_view)>& each,
+                                  const SqlParams& params) {
+    EnsureBatchRead();
+    Lease lease = Acquire(sql);
+    Bind(lease.get(), params, sql);
+    while (StepQuery(lease.get(), sql)) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease.get(), 0));
+        if (text)
+            each(std::string_view(text,
+                                  static_cast<std::size_t>(sqlite3_column_bytes(lease.get(), 0))));
+    }
+}
+
 bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE)

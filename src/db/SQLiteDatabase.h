@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ public:
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
     bool HasRow(std::string_view sql, const SqlParams& params = {});
+    // A query whose first column is handed, row by row, to `each` as text with its length
+    // (rows whose value is NULL are passed over): the same steps and failures as GetTable,
+    // without holding the whole result.
+    void ForEachText(std::string_view sql, const std::function<void(std::string_view)>& each,
+                     const SqlParams& params = {});
 
     // Raises "Transaction already open" when this object has begun one and not committed it.
     void BeginTransaction();

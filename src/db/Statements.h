@@ -9,7 +9,10 @@ namespace statements {
 inline constexpr const char* kSynchronousNormal = "PRAGMA SYNCHRONOUS=NORMAL;";
 inline constexpr const char* kTempStoreMemory = "PRAGMA temp_store = MEMORY;";
 
-inline constexpr const char* kBegin = "BEGIN TRANSACTION;";
+// Every transaction of the program writes: it takes the write lock when it begins, so that a
+// lock held elsewhere is waited for (a deferred one could not wait when its read lock had to
+// grow into a write lock).
+inline constexpr const char* kBegin = "BEGIN IMMEDIATE TRANSACTION;";
 inline constexpr const char* kCommit = "COMMIT;";
 inline constexpr const char* kRollback = "ROLLBACK;";
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "check/Check.h"
 #include "check/Lookups.h"
@@ -100,9 +102,7 @@ namespace {
 // backs goes to `unbacked`, with the claim's names looked up.
 template <class Unbacked>
 void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked) {
-    std::optional<ReadBatch> batch;
-    if (!lookups.Straightforward())
-        batch.emplace(lookups.Session());
+    Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
         LookUpNames(claim, lookups);
@@ -118,63 +118,112 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked)
             for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
                 links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
                                  claim.diseases[k].name});
-            // One transaction per drug around its derived links, committed also when empty.
+            // A drug's derived links are stored together or not at all.
             lookups.StoreDerivedLinks(links);
             drug.unbacked = links.empty();
             if (drug.unbacked)
                 unbacked(claim, drug);
         }
     }
+    pass.Finish();
 }
 
 } // namespace
 
+// What one pass adds to the statistics, gathered in memory and written once at its end: the
+// scores and counts to add to rows that were there, and the new rows in the order in which the
+// row-by-row pass would have inserted them, so that the end state is the same row for row.
+struct AutoLearning::Gathered {
+    struct NewScore {
+        std::string key, drug, disease;
+        std::int64_t score;
+    };
+    std::unordered_set<std::string> oldKeys, oldDrugs; // rows of the file before the pass
+    std::unordered_map<std::string, std::int64_t> addedScores, addedCounts;
+    std::vector<NewScore> newScores;
+    std::unordered_map<std::string, std::size_t> newScoreAt;
+    std::vector<std::pair<std::string, std::int64_t>> newCounts; // drug, times met
+    std::unordered_map<std::string, std::size_t> newCountAt;
+
+    void Score(const std::string& key, const std::string& drug, const std::string& disease,
+               std::int64_t weight) {
+        if (oldKeys.count(key)) {
+            addedScores[key] += weight;
+        } else if (const auto at = newScoreAt.find(key); at != newScoreAt.end()) {
+            newScores[at->second].score += weight;
+        } else {
+            newScoreAt.emplace(key, newScores.size());
+            newScores.push_back({key, drug, disease, weight});
+        }
+    }
+    void Count(const std::string& drug) {
+        if (oldDrugs.count(drug)) {
+            ++addedCounts[drug];
+        } else if (const auto at = newCountAt.find(drug); at != newCountAt.end()) {
+            ++newCounts[at->second].second;
+        } else {
+            newCountAt.emplace(drug, newCounts.size());
+            newCounts.emplace_back(drug, 1);
+        }
+    }
+};
+
 Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                                const std::function<void()>& started) {
-    TSQLiteDatabase& db = *autoDb_;
-    // For the length of the pass the file stays locked by this connection between its many
-    // small commits, instead of being locked and unlocked around each one; the commits, and
-    // what they make durable, are the same. Never while the user chooses the file.
-    bool exclusive = false;
-    const auto unlock = [&] {
-        if (exclusive) {
-            exclusive = false;
-            db.GetTable(statistics::kLockNormal);
-            db.GetTable(statistics::kTables); // the lock goes at the next read
-        }
-    };
-    db.BeginTransaction();
-    try {
-        const std::string path = chooseFile();
-        if (!path.empty()) {
-            started();
-            const ClaimFile file = ClaimFile::Load(path);
-            if (!straightforward_) {
-                db.GetTable(statistics::kLockExclusive);
-                exclusive = true;
-            }
+    const std::string path = chooseFile();
+    if (!path.empty()) {
+        started();
+        const ClaimFile file = ClaimFile::Load(path);
+        RequirePatients(file);
+        TSQLiteDatabase& db = *autoDb_;
+        // One transaction from the chosen file to the end of the pass: a pass that fails or is
+        // killed leaves the statistics as they were, so that running it again counts the month
+        // once. It begins as a writer, so another program's write waits for it.
+        Transaction transaction(db);
+        if (straightforward_) {
             CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
-                Score(claim, drug);
+                ScoreRowByRow(claim, drug);
             });
+        } else {
+            Gathered gathered;
+            db.ForEachText(statistics::kAllKeys,
+                           [&](std::string_view key) { gathered.oldKeys.emplace(key); });
+            db.ForEachText(statistics::kAllCountedDrugs,
+                           [&](std::string_view drug) { gathered.oldDrugs.emplace(drug); });
+            CollectFromFile(file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
+                const std::int64_t weight = ClaimWeight(claim.diseases.size());
+                const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+                const std::string drugName = SjisToUtf8(drug.name);
+                for (const Disease& d : claim.diseases)
+                    gathered.Score(LearningKey(exemptionKey, d.code), drugName, SjisToUtf8(d.name),
+                                   weight);
+                gathered.Count(drugName);
+            });
+            Write(gathered);
         }
-        db.Commit();
-        unlock();
-    } catch (...) {
-        // Whatever the failure left open is given up, so that the next pass, registration,
-        // next item or reset can begin its own, and the proposals' connection can read.
-        try {
-            db.Rollback();
-            unlock();
-        } catch (const std::exception&) {
-            // The failure that got us here is the one worth reading.
-        }
-        throw;
+        transaction.Commit();
     }
-    db.GetTable(statements::kVacuum);
+    autoDb_->GetTable(statements::kVacuum);
     return PrintList();
 }
 
-void AutoLearning::Score(const Claim& claim, const ClaimItem& drug) {
+void AutoLearning::Write(const Gathered& g) {
+    TSQLiteDatabase& db = *autoDb_;
+    for (const auto& [key, score] : g.addedScores)
+        db.ExecSQL(statistics::kAddScore, {SqlParam::Int(score), SqlParam::Text(key)});
+    for (const Gathered::NewScore& row : g.newScores)
+        db.ExecSQL(statistics::kInsertScore,
+                   {SqlParam::Text(row.key), SqlParam::Text(row.drug), SqlParam::Text(row.disease),
+                    SqlParam::Int(row.score)});
+    for (const auto& [drug, times] : g.addedCounts)
+        db.ExecSQL(statistics::kAddCounts, {SqlParam::Int(times), SqlParam::Text(drug)});
+    for (const auto& [drug, times] : g.newCounts)
+        db.ExecSQL(statistics::kInsertCounted, {SqlParam::Text(drug), SqlParam::Int(times - 1)});
+}
+
+// The straightforward way, for the benchmark only: every score looked up, updated or inserted
+// as the drug is met.
+void AutoLearning::ScoreRowByRow(const Claim& claim, const ClaimItem& drug) {
     TSQLiteDatabase& db = *autoDb_;
     const std::int64_t weight = ClaimWeight(claim.diseases.size());
     const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
@@ -187,8 +236,7 @@ void AutoLearning::Score(const Claim& claim, const ClaimItem& drug) {
             db.ExecSQL(statistics::kInsertScore,
                        {SqlParam::Text(key), SqlParam::Text(drugName),
                         SqlParam::Text(SjisToUtf8(d.name)), SqlParam::Int(weight)});
-            // Every new pair is durable at once.
-            db.Commit();
+            db.Commit(); // as the pass was first written: a commit after every new pair
             db.BeginTransaction();
         }
     }
@@ -266,12 +314,17 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, TSQLiteDataba
     if (candKeys_.empty())
         return PrintList();
     {
+        // A link already there is not stored again: a proposal met again, or a registration
+        // killed after its links and before the count went, registers nothing twice.
         Transaction links(learnDb);
-        for (std::size_t i = 0; i < candKeys_.size(); ++i)
-            if (i < selected.size() && selected[i])
-                learnDb.ExecSQL(learned::kInsertLink,
-                                {SqlParam::Text(candKeys_[i]), SqlParam::Text(candDrugs_[i]),
-                                 SqlParam::Text(candDiseases_[i])});
+        for (std::size_t i = 0; i < candKeys_.size(); ++i) {
+            if (i >= selected.size() || !selected[i])
+                continue;
+            const SqlParams row = {SqlParam::Text(candKeys_[i]), SqlParam::Text(candDrugs_[i]),
+                                   SqlParam::Text(candDiseases_[i])};
+            if (learnDb.GetTable(learned::kCountSameLink, row).FieldAsString(0) == "0")
+                learnDb.ExecSQL(learned::kInsertLink, row);
+        }
         links.Commit();
     }
     {

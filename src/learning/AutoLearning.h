@@ -49,18 +49,19 @@ public:
     // `started` runs once a file is chosen, before the work. The pass reads the file into data
     // of its own: whatever a window shows stays as it is. For every patient with at least one
     // disease, all names looked up, every drug is tested as the check tests it (its links, its
-    // exemption, its indication, storing the links the indication derives, one transaction per
-    // drug); every drug still unbacked is scored against the claim's diseases and counted. The
-    // pass ends with the proposal of the statistics as they then stand. On a failure the
-    // transaction open on AutoStudy.SQ3 is rolled back (what was committed stays) and it is
-    // raised.
+    // exemption, its indication, storing the links the indication derives in the batches of a
+    // Lookups::Pass); every drug still unbacked is scored against the claim's diseases and
+    // counted. The pass is one transaction on AutoStudy.SQ3, from the chosen file to its end:
+    // on a failure (a file without patients included) the statistics stay exactly as they
+    // were, and it is raised. It ends with the proposal of the statistics as they then stand.
     Proposal Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                      const std::function<void()>& started);
 
     // The proposal of the statistics as they stand, through a connection of its own.
     Proposal PrintList();
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
-    // then drops the drug from the counts (its scores stay); answers the next proposal.
+    // each unless the same link is there already, then drops the drug from the counts (its
+    // scores stay); answers the next proposal.
     Proposal Register(const std::vector<bool>& selected, TSQLiteDatabase& learnDb);
     // Drops the proposed drug, its scores and its count; answers the next proposal.
     Proposal NextItem();
@@ -73,7 +74,9 @@ public:
     const std::vector<std::string>& CandDiseases() const { return candDiseases_; }
 
 private:
-    void Score(const Claim& claim, const ClaimItem& drug);
+    struct Gathered;
+    void Write(const Gathered& gathered);
+    void ScoreRowByRow(const Claim& claim, const ClaimItem& drug);
     void Clear();
     Proposal Erased();
 

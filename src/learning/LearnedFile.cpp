@@ -26,7 +26,7 @@ void Escape(const std::string& value, std::string& out) {
     while (!rest.empty()) {
         const std::size_t n = Utf8CharLength(rest);
         const char c = rest[0];
-        if (n == 0) {
+        if (n == 0 || c == '\0') { // a zero byte too: a text file should not hold one
             const auto b = static_cast<unsigned char>(c);
             out += "\\x";
             out += digits[b >> 4];
@@ -106,9 +106,9 @@ std::vector<LearnedRow> ReadRows(TSQLiteDatabase& db) {
         TSQLiteTable t = db.GetTable(link ? learned::kExportLinks : learned::kExportExemptions);
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             LearnedRow row{link, {}};
+            // With its length: a value holding a zero byte is exported and compared whole.
             for (int c = 0; c < static_cast<int>(ValueCount(link)); ++c)
-                row.values.push_back(t.FieldIsNull(c) ? LearnedValue()
-                                                      : LearnedValue(t.FieldAsString(c)));
+                row.values.push_back(t.StoredText(c));
             rows.push_back(std::move(row));
         }
     }
@@ -211,24 +211,7 @@ LearnedCounts ExportLearned(const std::filesystem::path& dataDir,
     for (const LearnedRow& row : rows)
         ++(row.link ? counts.links : counts.exemptions);
 
-    // Written beside the target and renamed over it, so a failure leaves the old file whole.
-    const std::filesystem::path temp = file.string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << WriteLearnedText(rows);
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw std::runtime_error(file.string() + ": cannot be written");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw std::runtime_error(file.string() + ": cannot be written: " + ec.message());
-    }
+    WriteWholeFile(file, WriteLearnedText(rows));
     return counts;
 }
 

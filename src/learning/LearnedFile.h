@@ -16,7 +16,8 @@
 //   musi<TAB>key<TAB>item               an exemption: two values
 //
 // A value is its text with \\ for a backslash, \t, \n and \r for tab, line feed and carriage
-// return, and \xHH for a byte that is no part of well-formed UTF-8; \N alone is NULL, kept
+// return, and \xHH for a zero byte and a byte that is no part of well-formed UTF-8 (values go
+// out and come back with every byte, zero bytes included); \N alone is NULL, kept
 // apart from the empty text. Lines end with LF (CR LF is read as well). Rows come in the
 // database's order, repeats included.
 

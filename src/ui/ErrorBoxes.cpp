@@ -37,6 +37,10 @@ QString FailureBoxText(const std::exception& failure) {
     if (const auto* c = dynamic_cast<const ClaimFileError*>(&failure)) {
         text = QStringLiteral("レセプトファイル「%1」を読めません（%2）")
                    .arg(Q(c->path()), Q(c->reason()));
+    } else if (const auto* n = dynamic_cast<const NoPatientsError*>(&failure)) {
+        text = QStringLiteral("このファイルには患者のレセプト（RE レコード）がひとつもありません。"
+                              "レセプトファイルではないようです。\n") +
+               Q(n->path());
     } else if (const auto* u = dynamic_cast<const DataFileUnusable*>(&failure)) {
         text = QStringLiteral("データファイル「%1」は使えません。起動時に開けなかったか、この"
                               "プログラムのデータファイルではありません。メニュー「データ」の"

@@ -197,7 +197,9 @@ void MainWindow::ShowSelectedPatient() {
         throw std::runtime_error(
             "患者が選ばれていません。レセプトファイルを開いて、患者の行を選んで"
             "ください");
+    Lookups::Pass pass(lookups_, 0);
     Claim claim = ReadPatientForView(file_, p, lookups_);
+    pass.Finish();
     ShowVerdict(p, claim);
     if (view_)
         view_->ShowClaim(std::move(claim));

@@ -2,15 +2,18 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "support/Fifo.h"
+#include "support/Rows.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
 
@@ -266,6 +269,54 @@ TEST_F(Cli, FilesWithoutPatientsAreNoCleanClaims) {
                                              "\" holds no patient: it has no RE record, so it is "
                                              "no claim file\n");
     }
+}
+
+// One rule for every command that reads a claim file: one without any patient is no claim file.
+TEST_F(Cli, EveryCommandRefusesAFileWithoutPatients) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string file = dir_.write("x.UKE", "IR,1\r\nGO\r\n");
+    const std::string refusal =
+        "The file \"" + file + "\" holds no patient: it has no RE record, so it is no claim file\n";
+    const std::string auto_ = dir_.file(kAutoStudyFileName);
+    const std::vector<std::string> before = RowsOf(auto_, "SELECT * FROM CountIY");
+    for (const std::string& args : {"list " + file, "learn " + Data() + file}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err, refusal) << args;
+    }
+    EXPECT_EQ(RowsOf(auto_, "SELECT * FROM CountIY"), before);
+}
+
+// What a script reads must be there whole: output that cannot be written fails the command.
+TEST_F(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    for (const std::string& args : {"check --csv " + Data() + claim, "list " + claim,
+                                    "learned list " + Data(), "proposals " + Data()}) {
+        const CliRun r = Exec(args + " >/dev/full");
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("the output could not be written"), std::string::npos)
+            << args << ": " << r.err;
+    }
+}
+
+// Write transactions begin as writers, so a lock another program holds for a while is waited
+// for instead of failing at once.
+TEST_F(Cli, AWriteWaitsForAnotherProgramsWriteLock) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string file = dir_.write("in.tsv", "table\tc1\tc2\tc3\nmusi\tm1\tx\n");
+    TSQLiteDatabase holder(dir_.file(kLearnFileName));
+    holder.ExecSQL("BEGIN IMMEDIATE;");
+    holder.ExecSQL("INSERT INTO musi VALUES ('held', 'for a while');");
+    const Started import = Start("learned import " + Data() + file);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    holder.ExecSQL("COMMIT;");
+    const CliRun r = Finish(import);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT c1 FROM musi WHERE c1 = 'm1'"),
+              std::vector<std::string>{"m1"});
 }
 
 // The claim saved as UTF-8 checks exactly as the Shift_JIS one, with a note on standard error.

@@ -189,20 +189,28 @@ void KillAtRandom(const fs::path& pristine, Clock::duration span,
     EXPECT_EQ(kills, kKills) << "too few runs were still going when their moment came";
 }
 
-// ---- the check: links derived from indications, committed one by one ----------------------
+// ---- the check: links derived from indications, committed in batches ---------------------
 
-// Every patient has two diseases named in its drug's indication: two links, two transactions.
+// Every patient has kDiseasesEach diseases, all named in its drug's indication: as many links,
+// enough in all for the check to commit several batches before it ends.
+constexpr int kDiseasesEach = 20;
+
 void WriteManyLinks(const fs::path& dir, int patients) {
-    std::string data = "[syoubyoumei]\n8830052 | 腰痛症\n8840107 | 頭痛\n";
+    std::string data = "[syoubyoumei]\n", named, diseases;
+    for (int d = 1; d <= kDiseasesEach; ++d) {
+        const std::string code = std::to_string(8830000 + d), name = "病名" + std::to_string(d);
+        data += code + " | " + name + "\n";
+        named += name + "、";
+        diseases += "SY," + code + ",4220401,1\n";
+    }
     std::string drugs = "[iyakuhin]\n", spine = "[spine]\n";
     std::string claim = "IR,1,13,1,1234567,,テスト医院\n";
     for (int i = 1; i <= patients; ++i) {
         const std::string code = std::to_string(620000000 + i);
         drugs += code + " | 薬" + std::to_string(i) + "\n";
-        spine += code + " | 腰痛症、頭痛に\n";
+        spine += code + " | " + named + "に\n";
         claim += "RE,1,1112,42204,患者" + std::to_string(i) + ",1,3450612,,,,,,," +
-                 std::to_string(i) + "\nSY,8830052,4220401,1\nSY,8840107,4220401,1\nIY,,," + code +
-                 ",1,12,7\n";
+                 std::to_string(i) + "\n" + diseases + "IY,,," + code + ",1,12,7\n";
     }
     BuildDataSet(dir, data + drugs + spine);
     std::ofstream(dir / "C.UKE", std::ios::binary) << ClaimBytes(claim + "GO\n");
@@ -243,7 +251,7 @@ private:
 
 TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne) {
     TempDir pristine;
-    WriteManyLinks(pristine.path(), 1000);
+    WriteManyLinks(pristine.path(), 3000);
     TempDir reference;
     CopyFiles(pristine.path(), reference.path());
     const auto args = [](const fs::path& dir) {
@@ -254,7 +262,7 @@ TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne)
     ASSERT_EQ(never.err, "");
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> allLinks = Links(reference.path());
-    ASSERT_EQ(allLinks.size(), 2000u);
+    ASSERT_EQ(allLinks.size(), 3000u * kDiseasesEach);
 
     int midway = 0; // kills that cut the derivations short
     KillAtRandom(
@@ -262,7 +270,7 @@ TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne)
         [](const fs::path& dir) { return CommittedLinks(dir); },
         [&](const fs::path& dir, const std::vector<std::string>& committed) {
             const std::vector<std::string> kept = Links(dir);
-            // Durable one by one, and written in the order of an unkilled run.
+            // Durable batch by batch, and written in the order of an unkilled run.
             EXPECT_TRUE(IsPrefix(committed, kept))
                 << committed.size() << " committed, " << kept.size() << " kept";
             EXPECT_TRUE(IsPrefix(kept, allLinks));
@@ -354,10 +362,10 @@ TEST(KillAtRandom, MasterImportLeavesEachTableEntirelyOldOrEntirelyNew) {
     EXPECT_GE(mixed, 1) << "no kill fell between two files";
 }
 
-// ---- the automatic-learning pass: every new score row committed at once --------------------
+// ---- the automatic-learning pass: one transaction -------------------------------------------
 
 // Every patient meets one of 300 drugs that nothing backs (no indication) with one of 40
-// diseases: thousands of new score rows, each committed as it comes.
+// diseases: thousands of new score rows.
 void WriteLearningClaim(const fs::path& dir, int patients) {
     std::string data = "[syoubyoumei]\n", drugs = "[iyakuhin]\n";
     for (int d = 1; d <= 40; ++d)
@@ -377,9 +385,26 @@ std::vector<std::string> ScoreKeys(const fs::path& dir) {
     return Rows(dir / kAutoStudyFileName, "SELECT c1 FROM Auto ORDER BY rowid;");
 }
 
-TEST(KillAtRandom, LearningKeepsEveryCommittedScoreRowAndTheNextPassWorks) {
+// Every row of the statistics, rowids included.
+std::vector<std::string> Statistics(const fs::path& dir) {
+    std::vector<std::string> rows =
+        Rows(dir / kAutoStudyFileName, "SELECT 'Auto', rowid, * FROM Auto ORDER BY rowid;");
+    for (const std::string& row :
+         Rows(dir / kAutoStudyFileName, "SELECT 'CountIY', rowid, * FROM CountIY ORDER BY rowid;"))
+        rows.push_back(row);
+    return rows;
+}
+
+TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUnkilledOne) {
     TempDir pristine;
     WriteLearningClaim(pristine.path(), 3000);
+    // Statistics of an earlier month, which the pass adds to.
+    {
+        TSQLiteDatabase statistics(pristine.file(kAutoStudyFileName));
+        statistics.ExecSQL("INSERT INTO Auto VALUES ('620000001IY-1000001SY', '薬0', '病1', 40);");
+        statistics.ExecSQL("INSERT INTO CountIY VALUES ('薬0', 3);");
+    }
+    const std::vector<std::string> before = Statistics(pristine.path());
     TempDir reference;
     CopyFiles(pristine.path(), reference.path());
     const auto args = [](const fs::path& dir) {
@@ -389,27 +414,71 @@ TEST(KillAtRandom, LearningKeepsEveryCommittedScoreRowAndTheNextPassWorks) {
     const Finished never = RunToEnd(args(reference.path()), reference.path());
     ASSERT_EQ(never.err, "");
     ASSERT_EQ(never.status, 0);
-    const std::vector<std::string> allKeys = ScoreKeys(reference.path());
-    ASSERT_GT(allKeys.size(), 2000u);
+    const std::vector<std::string> after = Statistics(reference.path());
+    ASSERT_GT(after.size(), 2000u);
+    const Finished again = RunToEnd(args(reference.path()), reference.path());
+    const std::vector<std::string> afterTwo = Statistics(reference.path());
 
-    // The pass keeps its file locked until it ends, so nobody can watch it: what a kill leaves
-    // must be the rows an unkilled pass inserted first, in its order (each committed at once,
-    // nothing of a later one), and the next pass must end with all of them, in that order.
-    int midway = 0;
+    // The pass is one transaction: killed at any moment, the statistics are as they were
+    // before it or, killed after its commit, as after it, never in between; the next pass ends
+    // as an unkilled one would after as many whole passes, row for row.
+    int cut = 0; // kills before the commit
     KillAtRandom(
         pristine.path(), never.took, {"learn", "--data-dir", "DIR", "DIR/L.UKE"},
         [](const fs::path&) { return [] { return 0; }; },
         [&](const fs::path& dir, int) {
-            const std::vector<std::string> kept = ScoreKeys(dir);
-            EXPECT_TRUE(IsPrefix(kept, allKeys)) << kept.size() << " rows kept";
-            midway += !kept.empty() && kept.size() < allKeys.size();
+            const std::vector<std::string> kept = Statistics(dir);
+            const bool none = kept == before;
+            EXPECT_TRUE(none || kept == after) << kept.size() << " rows";
+            cut += none;
             const Finished next = RunToEnd(args(dir), dir);
             EXPECT_EQ(next.err, "");
             EXPECT_EQ(next.status, 0);
-            EXPECT_EQ(ScoreKeys(dir), allKeys);
+            EXPECT_EQ(Statistics(dir), none ? after : afterTwo);
+            EXPECT_EQ(next.out, none ? never.out : again.out);
             ExpectIntact(dir);
         });
-    EXPECT_GE(midway, 3) << "the moments missed the writing";
+    EXPECT_GE(cut, 3) << "the moments missed the pass";
+}
+
+// ---- registering a proposal: links in data.dll, then the count in AutoStudy.SQ3 -------------
+
+// One drug proposed, with a disease its rules select.
+void WriteProposal(const fs::path& dir) {
+    BuildDataSet(dir, "[Auto]\naX | A | X | 125\naY | A | Y | 100\naZ | A | Z | 25\n"
+                      "aW | A | W | 11\nbY | B | Y | 4\ncZ | C | Z | 1\ndZ | D | Z | 1\n"
+                      "eZ | E | Z | 1\nfZ | F | Z | 1\ngZ | G | Z | 1\n[CountIY]\nA | 3\n");
+}
+
+// Killed between its two transactions, a registration leaves the drug proposed with its links
+// stored; registering it again must store no second copy of any of them.
+TEST(KillAtRandom, RegisteringNeverStoresALinkTwice) {
+    TempDir pristine;
+    WriteProposal(pristine.path());
+    TempDir reference;
+    CopyFiles(pristine.path(), reference.path());
+    const auto args = [](const fs::path& dir) {
+        return std::vector<std::string>{"proposals", "--register", "--data-dir", dir.string()};
+    };
+    const Finished never = RunToEnd(args(reference.path()), reference.path());
+    ASSERT_EQ(never.err, "");
+    ASSERT_EQ(never.status, 0);
+    const std::vector<std::string> links = Links(reference.path());
+    ASSERT_FALSE(links.empty());
+
+    KillAtRandom(
+        pristine.path(), never.took, {"proposals", "--register", "--data-dir", "DIR"},
+        [](const fs::path&) { return [] { return 0; }; },
+        [&](const fs::path& dir, int) {
+            const std::vector<std::string> kept = Links(dir);
+            EXPECT_TRUE(kept.empty() || kept == links) << kept.size() << " links";
+            const Finished next = RunToEnd(args(dir), dir);
+            EXPECT_EQ(next.err, "");
+            EXPECT_EQ(next.status, 0);
+            EXPECT_EQ(Links(dir), links);
+            EXPECT_EQ(next.out, "自動学習終了\n");
+            ExpectIntact(dir);
+        });
 }
 
 } // namespace

@@ -580,7 +580,7 @@ TEST(Lifetime, CloseIsFinalAndRepeatable) {
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(MessageOf([&] { db.Close(); }), "");
     EXPECT_EQ(MessageOf([&] { db.BeginTransaction(); }),
-              "Error executing SQL \"BEGIN TRANSACTION;\" : Database is not open");
+              "Error executing SQL \"BEGIN IMMEDIATE TRANSACTION;\" : Database is not open");
     EXPECT_FALSE(db.IsTransactionOpen());
 }
 

@@ -298,26 +298,92 @@ TEST_F(AutoLearn, ADrugWithAnEmptyNameCanBeDropped) {
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
 }
 
-TEST_F(AutoLearn, AnInterruptedPassKeepsWhatWasCommittedAndTheNextOneWorks) {
+// A pass is one transaction: one that fails leaves the statistics exactly as they were, so that
+// the clerk running it again counts the month once, not its first part twice.
+TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMonthOnce) {
     Open();
+    Stats("INSERT INTO Auto VALUES ('k', '湿布Ｄ', '腰痛症', 7);");
+    Stats("INSERT INTO CountIY VALUES ('湿布Ｄ', 2);");
     Stats("CREATE TRIGGER refuse BEFORE INSERT ON Auto WHEN NEW.c3 = '頭痛' "
           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const Rows scores = Scores(), counts = Counts();
     const std::string claim = "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n"
                               "RE,1,1,42204,B\nSY,1000003\nIY,,,620000001\n";
     EXPECT_EQ(MessageOf([&] { Pass(claim); }),
               "Error executing SQL statement \"INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, "
               "?, ?);\" : refused");
-    // The first new row was committed; the count after it was not; the file is not left
-    // locked for the proposals' own connection.
-    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
-    EXPECT_TRUE(Counts().empty());
-    EXPECT_EQ(Shown(learning_->PrintList()), Rows{"自動学習終了"});
+    EXPECT_EQ(Scores(), scores);
+    EXPECT_EQ(Counts(), counts);
+    // The file is not left locked for the proposals' own connection.
+    EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"湿布Ｄ", "腰痛症 - 7 [ ]"}));
     Stats("DROP TRIGGER refuse;");
     Pass(claim);
-    EXPECT_EQ(Scores(), (Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200",
+    EXPECT_EQ(Scores(), (Rows{"k|湿布Ｄ|腰痛症|7", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100",
                               "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|100"}));
-    EXPECT_EQ(Counts(), Rows{"鎮痛薬Ａ|1"});
-    EXPECT_EQ(Shown(learning_->NextItem()), Rows{"自動学習終了"});
+    EXPECT_EQ(Counts(), (Rows{"湿布Ｄ|2", "鎮痛薬Ａ|1"}));
+}
+
+// The pass gathers in memory and writes once; the end state is the one of scoring row by row
+// as the drugs are met, row for row, over statistics that were there before, the new rows
+// taking the rowids after the last one as they come.
+TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
+    const std::string claim = "IR\n"
+                              "RE,1,1,42204,A\nSY,1000001\nSY,1000003\nIY,,,620000001\n"
+                              "IY,,,620000004\nIY,,,620000001\n"
+                              "RE,1,1,42204,B\nSY,1000003\nIY,,,620000004\n"
+                              "RE,1,1,42204,C\nSY,1000004\nSY,1000001\nIY,,,620000001\n"
+                              "GO\n";
+    // Rows by rowid; the rowid itself only where asked (the straightforward pass has no index,
+    // and the compaction after it numbers its rows afresh).
+    const auto run = [&](bool straightforward, bool rowids) {
+        TempDir dir;
+        BuildDataSet(dir.path(), std::string(kMasters) +
+                                     "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
+                                     "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5\n"
+                                     "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n");
+        {
+            TSQLiteDatabase stats(dir.file(kAutoStudyFileName));
+            stats.ExecSQL("DELETE FROM Auto WHERE c1 = 'old';"); // a gap in the rowids
+        }
+        DataSession session(dir.path());
+        session.Start();
+        Lookups lookups(session);
+        lookups.SetStraightforward(straightforward);
+        AutoLearning learning(dir.path(), straightforward);
+        const std::string file = dir.write("m.UKE", ClaimBytes(claim));
+        learning.Collect(
+            lookups, [&] { return file; }, [] {});
+        const std::string columns = rowids ? "rowid, *" : "*";
+        Rows rows =
+            RowsOf(dir.file(kAutoStudyFileName), "SELECT " + columns + " FROM Auto ORDER BY rowid");
+        for (const std::string& row : RowsOf(dir.file(kAutoStudyFileName),
+                                             "SELECT " + columns + " FROM CountIY ORDER BY rowid"))
+            rows.push_back(row);
+        return rows;
+    };
+    EXPECT_EQ(run(false, false), run(true, false));
+    const Rows gathered = run(false, true);
+    // C's drug is backed by the fallback text, which names 不足: neither scored nor counted.
+    EXPECT_EQ(gathered, (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130",
+                              "3|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50",
+                              "4|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50",
+                              "5|620000004IY-1000001SY|湿布Ｄ|腰痛症|25", "1|湿布Ｄ|2",
+                              "2|古い薬|4", "3|鎮痛薬Ａ|1"}));
+}
+
+// A proposal met again (its drug counted by a later pass, or a registration killed between its
+// links and its count) registers nothing a second time.
+TEST_F(AutoLearn, RegisteringALinkThatIsThereStoresNoSecondCopy) {
+    Open("[brain]\naX | A | X\n");
+    Stats(kWorkedExample);
+    Stats("INSERT INTO CountIY VALUES ('A', 3);");
+    learning_->PrintList();
+    learning_->Register({true, true, false, false}, session_.Learned());
+    EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y"}));
+    Stats("INSERT INTO CountIY VALUES ('A', 3);");
+    learning_->PrintList();
+    learning_->Register({true, true, true, false}, session_.Learned());
+    EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y", "aZ|A|Z"}));
 }
 
 TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
@@ -129,6 +132,44 @@ TEST_F(LearnedData, ImportAddsOnlyWhatIsMissingRowByRow) {
     EXPECT_EQ(n.added.exemptions, 1);
     EXPECT_EQ(n.present.exemptions, 1);
     EXPECT_EQ(Dump(to_), (Rows{"brain|k1|a|b", "brain|k1|a|b", "musi|m1|x", "musi|m1|<null>"}));
+}
+
+// A value holding a zero byte goes out and comes back whole, and is found again by a second
+// import of the same file instead of being added once more.
+TEST_F(LearnedData, AZeroByteInAValueSurvivesTheRoundTrip) {
+    BuildDataSet(to_.path(), "");
+    const std::string file = to_.write("nul.tsv", "table\tc1\tc2\tc3\n"
+                                                  "brain\tk\\x00x\ta\\x00b\tc\n"
+                                                  "musi\tm\tx\\x00\n");
+    EXPECT_EQ(ImportLearned(to_.path(), file).added.links, 1);
+    const LearnedImportCounts again = ImportLearned(to_.path(), file);
+    EXPECT_EQ(again.added.links + again.added.exemptions, 0);
+    EXPECT_EQ(again.present.links + again.present.exemptions, 2);
+    const std::string out = to_.file("out.tsv");
+    ExportLearned(to_.path(), out);
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "table\tc1\tc2\tc3\nbrain\tk\\x00x\ta\\x00b\tc\nmusi\tm\tx\\x00\n");
+}
+
+// The export file is replaced through a new file of a name of its own: nothing planted beside
+// it, a link under the old temporary name included, is followed or written.
+TEST_F(LearnedData, TheExportFollowsNoLinkPlantedBesideIt) {
+    BuildDataSet(from_.path(), "[musi]\nm1 | 初診料\n");
+    const std::string victim = from_.write("victim.txt", "keep me");
+    const std::string out = from_.file("learned.tsv");
+    std::filesystem::create_symlink(victim, out + ".part");
+    ExportLearned(from_.path(), out);
+    std::ifstream v(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), "keep me");
+    std::ifstream e(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(e), {}),
+              "table\tc1\tc2\tc3\nmusi\tm1\t初診料\n");
+    // Nothing else is left in the folder: the temporary file became the export.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(from_.path()))
+        files += entry.path().filename().string().starts_with(".learned.tsv") ? 1 : 0;
+    EXPECT_EQ(files, 0u);
 }
 
 TEST_F(LearnedData, NothingIsWrittenWhenTheFileOrTheDatabaseFails) {

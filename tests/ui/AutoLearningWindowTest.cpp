@@ -146,8 +146,8 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     Click("readClaimsButton");
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(errors_[0].text.endsWith(": refused.")) << errors_[0].text.toStdString();
-    // The score row was committed before the count failed.
-    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT c4 FROM Auto"), Rows{"100"});
+    // Nothing of the failed pass stays: the next one counts the month once.
+    EXPECT_TRUE(Stored(kAutoStudyFileName, "SELECT c4 FROM Auto").empty());
     {
         TSQLiteDatabase stats(dir_.file(kAutoStudyFileName));
         stats.ExecSQL("DROP TRIGGER refuse;");
@@ -155,7 +155,7 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     Click("readClaimsButton");
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_EQ(Label(), "胃薬Ｂ");
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 300 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
 }
 
 TEST_F(AutoWindow, ItsControls) {

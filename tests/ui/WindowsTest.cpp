@@ -176,7 +176,7 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
          {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName})
         EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
     main_->OpenFile(QString::fromStdString(Claim()));
-    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_.size(), 1u) << errors_.back().text.toStdString();
     EXPECT_EQ(MainList()->count(), 3);
 }
 

@@ -31,6 +31,7 @@ private:
 };
 
 void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
+    Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim claim = ReadPatientForView(file, p, lookups);
         out.Line("[patient] " + std::to_string(p));
@@ -47,40 +48,38 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
             out.Line("[selected] " + std::to_string(list.selected));
         }
     }
+    pass.Finish();
 }
 
 } // namespace
 
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
     const Printer print(out, request.cp932);
-    return WithSession(request.dataDir, DataSession::CheckFiles(), out, err, [&](DataSession& s) {
-        Lookups lookups(s);
-        lookups.SetStraightforward(request.straightforward);
-        const ClaimFile file = ClaimFile::Load(request.claimFile);
-        if (!request.csv)
-            print.Line(file.SummaryText());
-        if (file.FromUtf8())
-            err << Utf8ClaimNote(request.claimFile) << '\n';
-        VerdictPrinter verdicts(file, print, request.csv);
-        if (request.csv) {
-            // The CSV reads every patient as the view does, which checks it as the open pass
-            // would (and learns the same links): one pass is enough.
-            out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
-                verdicts.PatientChecked(index, claim);
-            });
-        } else {
-            CheckFile(file, lookups, verdicts);
-        }
-        int status = verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
-        if (file.PatientCount() == 0) {
-            // 0 would say every patient is "○": a picture or a master file is no clean claim.
-            out.flush();
-            err << "The file \"" << request.claimFile
-                << "\" holds no patient: it has no RE record, so it is no claim file\n";
-            status = kExitFailed;
-        }
-        if (request.detail)
-            PrintDetail(file, lookups, print);
-        return status;
-    });
+    return WithSession(request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
+                       [&](DataSession& s) {
+                           Lookups lookups(s);
+                           lookups.SetStraightforward(request.straightforward);
+                           const ClaimFile file = ClaimFile::Load(request.claimFile);
+                           if (!request.csv)
+                               print.Line(file.SummaryText());
+                           if (file.FromUtf8())
+                               err << Utf8ClaimNote(request.claimFile) << '\n';
+                           VerdictPrinter verdicts(file, print, request.csv);
+                           if (request.csv) {
+                               // The CSV reads every patient as the view does, which checks it as
+                               // the open pass would (and learns the same links): one pass is
+                               // enough.
+                               out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
+                                   verdicts.PatientChecked(index, claim);
+                               });
+                           } else {
+                               CheckFile(file, lookups, verdicts);
+                           }
+                           // 0 would say every patient is "○": a picture or a master file is no
+                           // clean claim.
+                           RequirePatients(file);
+                           if (request.detail)
+                               PrintDetail(file, lookups, print);
+                           return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
+                       });
 }

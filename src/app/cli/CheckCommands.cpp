@@ -24,5 +24,6 @@ int RunListCommand(const Options& o) {
     std::cout << SjisToUtf8(file.SummaryText()) << '\n';
     for (int i = 0; i < file.PatientCount(); ++i)
         std::cout << SjisToUtf8(file.PatientName(i)) << '\n';
+    RequirePatients(file);
     return kExitOk;
 }

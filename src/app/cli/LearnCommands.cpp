@@ -32,28 +32,30 @@ std::vector<bool> Selection(const std::vector<int>& lines, std::size_t count) {
 // The window's files are all needed: opening a missing AutoStudy.SQ3 would leave it behind
 // empty, working in a foreign one would write indexes into it.
 template <class Work>
-int Run(const LearnRequest& request, std::ostream& out, std::ostream& err, Work work) {
+int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
+        Work work) {
     const Printer print(out, request.cp932);
-    return WithSession(request.dataDir, DataSession::AllFiles(), out, err, [&](DataSession& s) {
-        Lookups lookups(s);
-        lookups.SetStraightforward(request.straightforward);
-        AutoLearning learning(request.dataDir, request.straightforward);
-        Print(work(lookups, learning), print, out, request.cp932);
-        return kExitOk;
-    });
+    return WithSession(request.dataDir, DataSession::AllFiles(), readsClaims, out, err,
+                       [&](DataSession& s) {
+                           Lookups lookups(s);
+                           lookups.SetStraightforward(request.straightforward);
+                           AutoLearning learning(request.dataDir, request.straightforward);
+                           Print(work(lookups, learning), print, out, request.cp932);
+                           return kExitOk;
+                       });
 }
 
 } // namespace
 
 int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) {
-    return Run(request, out, err, [&](Lookups& lookups, AutoLearning& learning) {
+    return Run(request, ReadsClaims::Yes, out, err, [&](Lookups& lookups, AutoLearning& learning) {
         return learning.Collect(
             lookups, [&] { return request.claimFile; }, [] {});
     });
 }
 
 int RunProposals(const LearnRequest& request, std::ostream& out, std::ostream& err) {
-    return Run(request, out, err, [&](Lookups& lookups, AutoLearning& learning) {
+    return Run(request, ReadsClaims::No, out, err, [&](Lookups& lookups, AutoLearning& learning) {
         const Proposal shown = learning.PrintList();
         switch (request.action) {
         case LearnRequest::Action::Register:

@@ -22,13 +22,13 @@ std::string Utf8ClaimNote(const std::string& path) {
 }
 
 int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
-                std::ostream& out, std::ostream& err,
+                ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
                 const std::function<int(DataSession&)>& work) {
     DataSession session(dir);
     int status = kExitOk;
     try {
         session.Start(needed);
-        if (session.MastersEmpty())
+        if (readsClaims == ReadsClaims::Yes && session.MastersEmpty())
             err << "Note: the code masters in " << (dir / kMasterFileName).string()
                 << " hold no rows: every item shows as \"...エラー\" with its code until "
                    "\"sorinel-cli import-masters FILE...\" imports the official master files\n";

@@ -28,12 +28,15 @@ private:
 };
 
 // Starts the session of `dir` on the files `needed` (DataSession's rule: refused before anything
-// is opened when one cannot serve), notes on `err` when the masters hold no row, runs `work` and
-// answers its status. A failure of the start or the work goes to `err` naming its file, and the
-// answer is kExitFailed; what `out` had is flushed first. The upkeep runs after a good start
-// only, its skipped statements noted on `err`; a failure of it is a failure of the command.
+// is opened when one cannot serve), notes on `err` when the masters hold no row (for work that
+// names the items of claims), runs `work` and answers its status. A failure of the start or the
+// work goes to `err` naming its file, and the answer is kExitFailed; what `out` had is flushed
+// first. The upkeep runs after a good start only, its skipped statements noted on `err`; a
+// failure of it is a failure of the command.
+enum class ReadsClaims { No, Yes };
 int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
-                std::ostream& out, std::ostream& err, const std::function<int(DataSession&)>& work);
+                ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
+                const std::function<int(DataSession&)>& work);
 
 // What the command line says of a claim file read converted from UTF-8.
 std::string Utf8ClaimNote(const std::string& path);

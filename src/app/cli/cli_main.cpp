@@ -1,5 +1,6 @@
 // sorinel-cli: the claim check without windows, for scripted monthly runs.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -120,6 +121,22 @@ std::string Usage() {
     return usage;
 }
 
+int Run(const Options& o) {
+    if (o.command == "import-masters")
+        return RunImportMastersCommand(o);
+    if (o.command == "import-indications")
+        return RunImportIndicationsCommand(o);
+    if (o.command == "learned")
+        return RunLearnedCommand(o);
+    if (o.command == "init")
+        return RunInitCommand(o);
+    if (o.command == "exempt-basic-fees")
+        return RunExemptBasicFeesCommand(o);
+    if (o.command == "learn" || o.command == "proposals")
+        return RunLearnCommand(o);
+    return o.command == "check" ? RunCheckCommand(o) : RunListCommand(o);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,26 +151,25 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
     }
+    int status = kExitOk;
     try {
-        const Options o = ParseOptions(argc, argv);
-        if (o.command == "import-masters")
-            return RunImportMastersCommand(o);
-        if (o.command == "import-indications")
-            return RunImportIndicationsCommand(o);
-        if (o.command == "learned")
-            return RunLearnedCommand(o);
-        if (o.command == "init")
-            return RunInitCommand(o);
-        if (o.command == "exempt-basic-fees")
-            return RunExemptBasicFeesCommand(o);
-        if (o.command == "learn" || o.command == "proposals")
-            return RunLearnCommand(o);
-        return o.command == "check" ? RunCheckCommand(o) : RunListCommand(o);
+        status = Run(ParseOptions(argc, argv));
     } catch (const UsageError& e) {
         std::cerr << "sorinel-cli: " << e.what() << "\n\n" << Usage();
-        return kExitFailed;
+        status = kExitFailed;
     } catch (const std::exception& e) {
+        std::cout.flush();
         std::cerr << FailureText(e) << '\n';
+        status = kExitFailed;
+    }
+    // What a script reads must be there whole: output that could not be written (a full disk,
+    // a closed pipe) is a failure, whatever the work answered.
+    errno = 0;
+    if (!std::cout.flush()) {
+        std::cerr << "sorinel-cli: the output could not be written"
+                  << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
+                  << '\n';
         return kExitFailed;
     }
+    return status;
 }
