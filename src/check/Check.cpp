@@ -19,9 +19,12 @@ void LookUpNames(Claim& claim, Lookups& lookups) {
 namespace {
 
 bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Lookups& lookups) {
-    for (const Disease& d : claim.diseases)
-        if (lookups.IsLinked(LearningKey(exemptionKey, d.code)))
+    thread_local std::string key;
+    for (const Disease& d : claim.diseases) {
+        LearningKeyInto(key, exemptionKey, d.code);
+        if (lookups.IsLinked(key))
             return true;
+    }
     return false;
 }
 

@@ -42,14 +42,30 @@ std::string Lookups::Name(const char* sql, const std::string& code, const std::s
     return notFound;
 }
 
+template <class Ask>
+std::string Lookups::Remembered(Answers Memo::*answers, const std::string& code, Ask ask) {
+    if (!memo_)
+        return ask();
+    Answers& known = (*memo_).*answers;
+    if (const auto it = known.find(code); it != known.end())
+        return it->second;
+    return known.emplace(code, ask()).first->second;
+}
+
 std::string Lookups::DiseaseName(const std::string& code) {
     if (code == kExceptionCode)
         return SJIS("例外コード");
-    return Name(masters::DiseaseMaster().nameLookup, code, code);
+    return Remembered(&Memo::diseases, code,
+                      [&] { return Name(masters::DiseaseMaster().nameLookup, code, code); });
 }
 
 std::string Lookups::ItemName(ItemKind kind, const std::string& code) {
-    return Name(masters::MasterOf(kind).nameLookup, code, NotFoundPrefix(kind) + code);
+    Answers Memo::*answers = kind == ItemKind::Procedure ? &Memo::procedures
+                             : kind == ItemKind::Drug    ? &Memo::drugs
+                                                         : &Memo::materials;
+    return Remembered(answers, code, [&] {
+        return Name(masters::MasterOf(kind).nameLookup, code, NotFoundPrefix(kind) + code);
+    });
 }
 
 bool Lookups::KeyExists(const char* sql, const std::string& key) {
@@ -59,24 +75,27 @@ bool Lookups::KeyExists(const char* sql, const std::string& key) {
 
 bool Lookups::IsExempt(const std::string& exemptionKey) {
     if (snapshot_)
-        return snapshot_->exemptions.count(exemptionKey) > 0;
+        return snapshot_->exemptions.Contains(exemptionKey);
     return KeyExists(learned::kExemption, exemptionKey);
 }
 
 bool Lookups::IsLinked(const std::string& learningKey) {
     if (snapshot_)
-        return snapshot_->links.count(learningKey) > 0;
+        return snapshot_->links.Contains(learningKey);
     return KeyExists(learned::kLink, learningKey);
 }
 
 std::string Lookups::Indication(const std::string& drugCode) {
-    TSQLiteDatabase& db = session_.Indications();
-    if (const auto number = CodeNumber(drugCode)) {
-        const TSQLiteTable result = db.GetTable(indications::kIndication, {SqlParam::Int(*number)});
-        if (result.RowCount() > 0)
-            return Utf8ToSjis(result.FieldAsString(0));
-    }
-    return SJIS("データが不足している場合");
+    return Remembered(&Memo::indications, drugCode, [&] {
+        TSQLiteDatabase& db = session_.Indications();
+        if (const auto number = CodeNumber(drugCode)) {
+            const TSQLiteTable result =
+                db.GetTable(indications::kIndication, {SqlParam::Int(*number)});
+            if (result.RowCount() > 0)
+                return Utf8ToSjis(result.FieldAsString(0));
+        }
+        return SJIS("データが不足している場合");
+    });
 }
 
 void Lookups::StoreLink(const DerivedLink& link) {
@@ -97,7 +116,7 @@ void Lookups::StoreLink(const DerivedLink& link) {
                {SqlParam::Text(link.key), SqlParam::Text(drug), SqlParam::Text(disease)});
     ++mine;
     if (snapshot_)
-        snapshot_->links.insert(link.key);
+        snapshot_->links.Insert(link.key);
 }
 
 void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
@@ -160,9 +179,9 @@ void Lookups::LoadSnapshot() {
     TSQLiteDatabase& db = session_.Learned();
     Snapshot snapshot;
     db.ForEachText(learned::kAllLinkKeys,
-                   [&](std::string_view key) { snapshot.links.emplace(key); });
+                   [&](std::string_view key) { snapshot.links.Insert(key); });
     db.ForEachText(learned::kAllExemptionKeys,
-                   [&](std::string_view key) { snapshot.exemptions.emplace(key); });
+                   [&](std::string_view key) { snapshot.exemptions.Insert(key); });
     snapshot_ = std::move(snapshot);
 }
 
@@ -197,6 +216,8 @@ Lookups::Pass::Pass(Lookups& lookups, std::size_t expectedLookups) : lookups_(lo
             lookups_.LoadSnapshot();
     }
     // Only a pass that began is one: a failure above leaves the lookups as they were.
+    if (!lookups_.straightforward_)
+        lookups_.memo_.emplace();
     lookups_.pass_ = this;
     lookups_.storedHere_.clear();
 }
@@ -212,6 +233,7 @@ bool Lookups::Pass::HasSnapshot() const { return lookups_.snapshot_.has_value();
 
 void Lookups::EndPass(bool commit) {
     snapshot_.reset();
+    memo_.reset();
     pass_ = nullptr;
     if (batchOpen_) {
         if (commit) {

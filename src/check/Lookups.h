@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "claim/Claim.h"
+#include "common/KeySet.h"
 #include "db/SqlParam.h"
 
 class DataSession;
@@ -93,14 +93,23 @@ private:
 
     // The learned keys as one read found them, and every key this pass derived since.
     struct Snapshot {
-        std::unordered_set<std::string> links, exemptions;
+        KeySet links, exemptions;
     };
+    // What a pass has asked the masters and the indications already, by code: within a pass
+    // they are read from one read transaction, so the same question has the same answer.
+    using Answers = std::unordered_map<std::string, std::string>;
+    struct Memo {
+        Answers diseases, procedures, drugs, materials, indications;
+    };
+    template <class Ask>
+    std::string Remembered(Answers Memo::*answers, const std::string& code, Ask ask);
 
     DataSession& session_;
     bool straightforward_ = false;
     SqlParams keyParam_{SqlParam::Text("")}; // reused: a pass asks a million keys
     Pass* pass_ = nullptr;
     std::optional<Snapshot> snapshot_;
+    std::optional<Memo> memo_;
     bool batchOpen_ = false;
     std::chrono::steady_clock::time_point batchBegun_;
     // How many copies of each derived row this pass stored, by key and names.

@@ -6,9 +6,13 @@ std::string ExemptionKey(std::string_view itemCode, ItemKind kind) {
     return std::string(itemCode) + KindTag(kind);
 }
 
+void LearningKeyInto(std::string& key, std::string_view exemptionKey,
+                     std::string_view diseaseCode) {
+    key.assign(exemptionKey).append(diseaseCode).append("SY");
+}
+
 std::string LearningKey(std::string_view exemptionKey, std::string_view diseaseCode) {
-    std::string key(exemptionKey);
-    key += diseaseCode;
-    key += "SY";
+    std::string key;
+    LearningKeyInto(key, exemptionKey, diseaseCode);
     return key;
 }

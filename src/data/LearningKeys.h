@@ -15,3 +15,5 @@
 std::string KindTag(ItemKind kind);
 std::string ExemptionKey(std::string_view itemCode, ItemKind kind);
 std::string LearningKey(std::string_view exemptionKey, std::string_view diseaseCode);
+// The same into `key`, whose room is reused: a pass asks a million keys.
+void LearningKeyInto(std::string& key, std::string_view exemptionKey, std::string_view diseaseCode);

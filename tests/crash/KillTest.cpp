@@ -466,8 +466,9 @@ TEST(KillAtRandom, RegisteringNeverStoresALinkTwice) {
     const std::vector<std::string> links = Links(reference.path());
     ASSERT_FALSE(links.empty());
 
+    // A short run that varies from one to the next: the moments are drawn from its first part.
     KillAtRandom(
-        pristine.path(), never.took, {"proposals", "--register", "--data-dir", "DIR"},
+        pristine.path(), never.took * 3 / 4, {"proposals", "--register", "--data-dir", "DIR"},
         [](const fs::path&) { return [] { return 0; }; },
         [&](const fs::path& dir, int) {
             const std::vector<std::string> kept = Links(dir);
