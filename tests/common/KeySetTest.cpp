@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "common/KeySet.h"
+
+namespace {
+
+// Keys that differ only where a careless comparison or a C string would stop: a zero byte, a
+// prefix, the empty key; and enough of them for the table to grow several times while the
+// earlier ones must still be found.
+TEST(KeySet, FindsWhatWasInsertedAndNothingElse) {
+    KeySet set;
+    std::set<std::string> inserted;
+    const auto insert = [&](const std::string& k) {
+        set.Insert(k);
+        inserted.insert(k);
+    };
+    insert("");
+    insert(std::string("620000001\0" "8840001", 17));
+    insert("6200000018840001");
+    insert("62000000188400");
+    for (int i = 0; i < 5000; ++i)
+        insert("key" + std::to_string(i * 7));
+    insert("key0"); // a second time: no second entry
+
+    EXPECT_EQ(set.Size(), inserted.size());
+    for (const std::string& k : inserted)
+        EXPECT_TRUE(set.Contains(k)) << k;
+    for (const std::string& miss : {std::string("620000001"), std::string("6200000018840001 "),
+                                    std::string("\0", 1), std::string("key1"),
+                                    std::string("key34994")})
+        EXPECT_FALSE(set.Contains(miss)) << miss;
+}
+
+TEST(KeySet, AnEmptySetContainsNothing) {
+    const KeySet set;
+    EXPECT_FALSE(set.Contains(""));
+    EXPECT_FALSE(set.Contains("x"));
+    EXPECT_EQ(set.Size(), 0u);
+}
+
+} // namespace
