@@ -1,7 +1,9 @@
 // Generates a hospital-sized data set for timing the check: masters of the real masters'
 // sizes, indications, learned links, and a claim file of about 5,000 patients / 150,000 lines.
 //
-//   sorinel-benchgen DIR     writes the four database files and BENCH.UKE into DIR
+//   sorinel-benchgen DIR [--patients N] [--links N]
+//       writes the four database files and BENCH.UKE into DIR: 5,000 patients and 30,000
+//       learned links unless told otherwise (a clinic that taught for years has ten times more)
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr int kDrugs = 20000, kProcedures = 10000, kDiseases = 27000, kMaterials = 1300;
-constexpr int kIndications = 15000, kLinks = 30000, kExemptions = 300, kPatients = 5000;
+constexpr int kIndications = 15000, kExemptions = 300;
 
 std::mt19937 rng(20261216);
 
@@ -91,9 +93,19 @@ void WriteMasters(const std::filesystem::path& dir, std::vector<Master>& masters
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: sorinel-benchgen DIR\n";
+    int patients = 5000, links = 30000;
+    const auto usage = [] {
+        std::cerr << "usage: sorinel-benchgen DIR [--patients N] [--links N]\n";
         return 2;
+    };
+    if (argc < 2 || argc % 2 != 0)
+        return usage();
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i], number = argv[i + 1];
+        if ((flag != "--patients" && flag != "--links") || number.empty() || number.size() > 8 ||
+            number.find_first_not_of("0123456789") != std::string::npos)
+            return usage();
+        (flag == "--patients" ? patients : links) = std::stoi(number);
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
@@ -134,7 +146,7 @@ int main(int argc, char** argv) {
         db.ExecSQL(learned::kCreateMusi);
         const char* tags[] = {"SI-", "IY-", "TO-"};
         const Master* items[] = {&procedures, &drugs, &materials};
-        for (int i = 0; i < kLinks; ++i) {
+        for (int i = 0; i < links; ++i) {
             const int kind = Uniform(0, 9) < 5 ? 0 : (Uniform(0, 9) < 9 ? 1 : 2);
             const Master& m = *items[kind];
             const size_t item = static_cast<size_t>(Popular(m.rows));
@@ -157,7 +169,7 @@ int main(int argc, char** argv) {
 
     std::string claim = "IR,1,13,1,1310000000,,ベンチ総合病院,202410,00,0312345678\n";
     long lines = 1;
-    for (int p = 0; p < kPatients; ++p) {
+    for (int p = 0; p < patients; ++p) {
         claim += "RE," + std::to_string(p + 1) + ",1112,202410," + Name(Uniform(2, 7)) + ",1," +
                  std::to_string(Uniform(1930, 2020)) + "0101,,,,,,," + std::to_string(100000 + p) +
                  "\n";
@@ -180,10 +192,10 @@ int main(int argc, char** argv) {
                          ",1,24,1\n";
         }
     }
-    claim += "GO," + std::to_string(kPatients) + ",99999999,99\n";
+    claim += "GO," + std::to_string(patients) + ",99999999,99\n";
     std::ofstream out(dir / "BENCH.UKE", std::ios::binary | std::ios::trunc);
     out << ClaimBytes(claim);
-    std::cout << "wrote " << dir.string() << ": " << lines + 1 << " claim lines, " << kPatients
+    std::cout << "wrote " << dir.string() << ": " << lines + 1 << " claim lines, " << patients
               << " patients\n";
     return out ? 0 : 1;
 }

@@ -139,7 +139,8 @@ void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
         }
         throw;
     }
-    if (!pass_ || std::chrono::steady_clock::now() - batchBegun_ >= kBatchMs)
+    // The straightforward way commits each link by itself, as the check once did.
+    if (!pass_ || straightforward_ || std::chrono::steady_clock::now() - batchBegun_ >= kBatchMs)
         CommitBatch();
 }
 

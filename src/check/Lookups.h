@@ -78,8 +78,9 @@ public:
     // more than its diseases. Counted from the record types alone.
     static std::size_t EstimatedLookups(const ClaimFile& file);
 
-    // On: every statement prepared per use and the passes without their read batch and their
-    // snapshot. Only the benchmark turns it on, to time the straightforward way.
+    // On: every statement prepared per use, the passes without their read batch, their snapshot
+    // and their memory of names, and every derived link committed by itself. Only the benchmark
+    // turns it on, to time the straightforward way.
     void SetStraightforward(bool on);
     bool Straightforward() const { return straightforward_; }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -152,7 +153,29 @@ void MainWindow::Open(const QString& path) {
     }
     shownPath_ = path;
     ShowFile();
-    CheckFile(file_, lookups_, *this);
+    // The lines are gathered and put into the list at once where the pass ends, as it ends or
+    // where a failure ends it: one insertion of a month's lines instead of one each.
+    class Gather : public PassListener {
+    public:
+        explicit Gather(MainWindow& window) : window_(window) {}
+        void PatientStarted(int) override {
+            // A patient whose check fails keeps this one-blank placeholder.
+            lines_.push_back(QStringLiteral(" "));
+        }
+        void PatientChecked(int index, const Claim& claim) override {
+            lines_[index] = window_.VerdictText(index, claim);
+        }
+        void Show() {
+            window_.patientList_->addItems(lines_);
+            window_.ShowVerdictCounts();
+        }
+
+    private:
+        MainWindow& window_;
+        QStringList lines_;
+    } gather(*this);
+    const auto show = qScopeGuard([&] { gather.Show(); });
+    CheckFile(file_, lookups_, gather);
     if (file_.PatientCount() == 0)
         showNotice(
             QStringLiteral("このファイルには患者のレセプト（RE レコード）がひとつもありません。"
@@ -175,20 +198,15 @@ void MainWindow::ShowFile() {
     LayoutClient();
 }
 
-void MainWindow::PatientStarted(int) {
-    // A patient whose check fails keeps this one-blank placeholder.
-    patientList_->addItem(QStringLiteral(" "));
+QString MainWindow::VerdictText(int index, const Claim& claim) {
+    const int unbacked = claim.UnbackedCount();
+    verdicts_.Set(index, unbacked);
+    return FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), unbacked));
 }
 
-void MainWindow::PatientChecked(int index, const Claim& claim) { ShowVerdict(index, claim); }
-
 void MainWindow::ShowVerdict(int index, const Claim& claim) {
-    if (QListWidgetItem* line = patientList_->item(index)) {
-        const int unbacked = claim.UnbackedCount();
-        line->setText(FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), unbacked)));
-        verdicts_.Set(index, unbacked);
-        ShowVerdictCounts();
-    }
+    if (QListWidgetItem* line = patientList_->item(index))
+        line->setText(VerdictText(index, claim));
 }
 
 void MainWindow::ShowSelectedPatient() {
@@ -201,6 +219,7 @@ void MainWindow::ShowSelectedPatient() {
     Claim claim = ReadPatientForView(file_, p, lookups_);
     pass.Finish();
     ShowVerdict(p, claim);
+    ShowVerdictCounts();
     if (view_)
         view_->ShowClaim(std::move(claim));
 }
@@ -217,8 +236,10 @@ void MainWindow::LearnedDataChanged() {
     private:
         MainWindow& window_;
     } recheck(*this);
-    if (file_.PatientCount() > 0)
+    if (file_.PatientCount() > 0) {
+        const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
         CheckFile(file_, lookups_, recheck);
+    }
     if (viewOnDisplay_ && SelectedPatient() >= 0)
         ShowSelectedPatient();
 }

@@ -27,7 +27,7 @@ class AutoLearningWindow;
 // The main window: every patient of the claim file it shows, with its verdict. It holds the
 // data files open (one session) from start-up to the end of the program, and owns the claim
 // file on show: its list, counts and export always belong to that file.
-class MainWindow : public QMainWindow, public WindowHost, private PassListener {
+class MainWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     // The start-up: caption, then the data files of dataDir checked and opened, or the user
@@ -104,8 +104,9 @@ private:
     void Open(const QString& path);
     void ShowFile();
     void ClearFile();
-    void PatientStarted(int index) override;
-    void PatientChecked(int index, const Claim& claim) override;
+    // A patient's line as its check left it; its verdict counted. ShowVerdict replaces a line
+    // on show; the counts beside the summary follow at the end of a pass (ShowVerdictCounts).
+    QString VerdictText(int index, const Claim& claim);
     void ShowVerdict(int index, const Claim& claim);
 
     // Set-up (MainWindowSetup.cpp).

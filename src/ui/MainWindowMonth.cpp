@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <stdexcept>
@@ -109,8 +110,12 @@ void MainWindow::ExportResult() {
         if (path.isEmpty())
             return;
         // The file on show, read afresh as the view reads it: the list follows what it says.
-        const std::string csv = ResultCsv(
-            file_, lookups_, [this](int index, const Claim& c) { ShowVerdict(index, c); });
+        std::string csv;
+        {
+            const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
+            csv = ResultCsv(file_, lookups_,
+                            [this](int index, const Claim& c) { ShowVerdict(index, c); });
+        }
         // Written whole or not at all: QSaveFile replaces the file only on commit.
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) ||

@@ -118,6 +118,8 @@ TEST_F(Windows, VerdictLineIsRefreshedWhenTheDataChangedUnderneath) {
     EXPECT_EQ(ViewList("drugs")->currentRow(), -1);
 }
 
+QString CountText(QWidget* main) { return main->findChild<QLabel*>("countLabel")->text(); }
+
 TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
     {
         TSQLiteDatabase indication(dir_.file(kIndicationFileName));
@@ -137,6 +139,7 @@ TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
                                    "FROM spine WHERE IyakuhinCode = ? LIMIT 1;\" : no such column: "
                                    "kounou.");
     EXPECT_EQ(Lines(MainList()), (QStringList{"1 A                   ○", " "}));
+    EXPECT_EQ(CountText(main_), "○ 1人　病名もれ 0人");
 }
 
 // An empty data folder: the window says what to do instead of a list of errors, creates no
@@ -352,8 +355,6 @@ const char* const kMonth = "IR,1,13,1,1234567,,テスト医院\n"
                            "RE,1,1112,42204,Ｄ,1,3450612,,,,,,,4\n"
                            "IY,,,620000002,1,12,7\n"
                            "RE,1,1112,42204,Ｅ,1,3450612,,,,,,,5\n";
-
-QString CountText(QWidget* main) { return main->findChild<QLabel*>("countLabel")->text(); }
 
 TEST_F(Windows, VerdictCountsFollowEveryVerdictLine) {
     Start();
