@@ -168,11 +168,11 @@ void Lookups::SetStraightforward(bool on) {
 
 namespace {
 
-// What one lookup of a key costs against what reading one key into memory costs, measured on
-// the generated hospital month (bench/): about 0.3 us a lookup inside a read transaction,
-// about 0.12 us a key read whole. A pass reads the keys whole when it will ask more than this
-// share of their number.
-constexpr double kKeyReadPerLookup = 0.4;
+// What reading one key into memory costs against what one lookup of a key costs, measured on
+// generated months (bench/): a key read whole about 0.2 us among 30,000 and 0.6 us among
+// 300,000; a lookup, each its own read of data.dll since a pass never holds that file, about
+// 11 us. A pass reads the keys whole when it will ask more than this share of their number.
+constexpr double kKeyReadPerLookup = 0.05;
 
 } // namespace
 
