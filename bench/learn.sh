@@ -3,9 +3,10 @@
 # hospital-sized data set, after one check has derived the links a clinic would have: from an
 # empty statistics file each run, then the proposals (PrintList) on the gathered statistics,
 # and the same pass done the straightforward way (statements prepared per use, no index in
-# AutoStudy.SQ3), stopped after a time limit. Prints medians and compares them with the
-# targets: the pass at most 2.0 s wall and at least 20 times faster than the straightforward
-# way, PrintList at most 50 ms. Not a test: it only reports.
+# AutoStudy.SQ3, every score read and written row by row, a commit after every new row),
+# stopped after a time limit. Prints medians and compares them with the targets: the pass at
+# most 1.0 s wall and at least 50 times faster than the straightforward way, PrintList at most
+# 50 ms. Not a test: it only reports. The machine's load is printed with it.
 #
 #   bench/learn.sh [RUNS] [LIMIT-SECONDS]      (default 3 runs, a 600 s limit)
 set -euo pipefail
@@ -18,6 +19,7 @@ cmake --build build/release -j "$(nproc)" --target sorinel-cli sorinel-benchgen 
     sorinel-bench-learn >/dev/null
 cli=build/release/src/app/sorinel-cli
 tool=build/release/bench/sorinel-bench-learn
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,6 +58,7 @@ fi
 
 awk -v s="$pass" -v p="$straight" -v t="$status" -v l="$printlist" 'BEGIN {
     more = (t == 124) ? "more than " : ""
-    printf "targets: wall %.2f s (<= 2.0) %s; speed-up %s%.1fx (>= 20) %s; PrintList %.1f ms (<= 50) %s\n",
-        s, (s <= 2.0 ? "met" : "MISSED"), more, p / s, (p / s >= 20 ? "met" : "MISSED"),
+    printf "targets: wall %.2f s (<= 1.0) %s; speed-up %s%.1fx (>= 50) %s; PrintList %.1f ms (<= 50) %s\n",
+        s, (s <= 1.0 ? "met" : "MISSED"), more, p / s, (p / s >= 50 ? "met" : "MISSED"),
         l, (l <= 50 ? "met" : "MISSED") }'
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

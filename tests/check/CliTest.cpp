@@ -293,8 +293,9 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
         GTEST_SKIP() << "no /dev/full here";
     BuildDataSet(dir_.path(), kData);
     const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
-    for (const std::string& args : {"check --csv " + Data() + claim, "list " + claim,
-                                    "learned list " + Data(), "proposals " + Data()}) {
+    for (const std::string& args :
+         {"check --csv " + Data() + claim, "list " + claim, "learn " + Data() + claim,
+          "learned list " + Data(), "proposals " + Data()}) {
         const CliRun r = Exec(args + " >/dev/full");
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("the output could not be written"), std::string::npos)
