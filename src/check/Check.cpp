@@ -69,7 +69,7 @@ int CheckClaim(Claim& claim, Lookups& lookups) {
         for (const std::size_t j : DiseasesInIndication(claim, drug.code, lookups)) {
             drug.unbacked = false;
             const Disease& d = claim.diseases[j];
-            // Each derived link is durable by itself, named as the master names the drug now.
+            // Named as the master names the drug now; stored in the pass's batch.
             lookups.StoreDerivedLinks({{LearningKey(exemptionKey, d.code),
                                         lookups.ItemName(ItemKind::Drug, drug.code), d.name}});
         }

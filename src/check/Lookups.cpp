@@ -34,11 +34,9 @@ Lookups::~Lookups() = default;
 
 std::string Lookups::Name(const char* sql, const std::string& code, const std::string& notFound) {
     TSQLiteDatabase& db = session_.Masters();
-    if (const auto number = CodeNumber(code)) {
-        const TSQLiteTable result = db.GetTable(sql, {SqlParam::Int(*number)});
-        if (result.RowCount() > 0)
-            return Utf8ToSjis(result.FieldAsString(0));
-    }
+    if (const auto number = CodeNumber(code))
+        if (const auto name = db.FirstField(sql, {SqlParam::Int(*number)}))
+            return Utf8ToSjis(*name);
     return notFound;
 }
 
@@ -88,12 +86,9 @@ bool Lookups::IsLinked(const std::string& learningKey) {
 std::string Lookups::Indication(const std::string& drugCode) {
     return Remembered(&Memo::indications, drugCode, [&] {
         TSQLiteDatabase& db = session_.Indications();
-        if (const auto number = CodeNumber(drugCode)) {
-            const TSQLiteTable result =
-                db.GetTable(indications::kIndication, {SqlParam::Int(*number)});
-            if (result.RowCount() > 0)
-                return Utf8ToSjis(result.FieldAsString(0));
-        }
+        if (const auto number = CodeNumber(drugCode))
+            if (const auto text = db.FirstField(indications::kIndication, {SqlParam::Int(*number)}))
+                return Utf8ToSjis(*text);
         return SJIS("データが不足している場合");
     });
 }

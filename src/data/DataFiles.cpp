@@ -19,8 +19,10 @@ const std::vector<DataFileSpec>& DataFileSpecs() {
         DataFileSpec statisticsFile{kAutoStudyFileName,
                                     {"Auto", "CountIY"},
                                     {statistics::kCreateAuto, statistics::kCreateCountIY}};
-        statisticsFile.create.insert(statisticsFile.create.end(), std::begin(statistics::kIndexes),
-                                     std::end(statistics::kIndexes));
+        statisticsFile.create.insert(statisticsFile.create.end(),
+                                     std::begin(statistics::kAutoIndexes),
+                                     std::end(statistics::kAutoIndexes));
+        statisticsFile.create.push_back(statistics::kCountIndex);
         return std::vector<DataFileSpec>{masterFile, learnFile, indicationFile, statisticsFile};
     }();
     return specs;

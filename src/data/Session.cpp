@@ -6,16 +6,28 @@
 #include "data/DataSetup.h"
 #include "db/SQLiteException.h"
 #include "db/Statements.h"
+#include "db/Upkeep.h"
 
 namespace {
 
 template <std::size_t N>
-void OpenWithIndexes(std::unique_ptr<TSQLiteDatabase>& slot, const std::filesystem::path& file,
-                     const char* const (&indexes)[N]) {
+void OpenWithIndexes(std::unique_ptr<TSQLiteDatabase>& slot, unsigned& version,
+                     const std::filesystem::path& file, const char* const (&indexes)[N]) {
     // Held before the indexes run, so a connection whose index fails stays with its owner.
     slot = std::make_unique<TSQLiteDatabase>(file.string());
+    version = slot->DataVersion();
     for (const char* index : indexes)
         slot->GetTable(index);
+}
+
+// Whether a file's planner statistics are missing or older than its rows: none were ever made,
+// or the file changed during this run (an index made at the start, rows written here or by
+// another program). A transaction left open by a failure keeps the statements running, so that
+// their failure is said as before.
+bool StatisticsDue(TSQLiteDatabase& db, unsigned versionAtStart) {
+    return db.IsTransactionOpen() ||
+           !db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';") ||
+           db.DataVersion() != versionAtStart;
 }
 
 } // namespace
@@ -46,11 +58,11 @@ void DataSession::Start(const std::vector<std::string>& needed) {
     RequireDataFiles(dir_, needed);
     const char* current = kMasterFileName;
     try {
-        OpenWithIndexes(masters_, dir_ / current, masters::kIndexes);
+        OpenWithIndexes(masters_, versions_[0], dir_ / current, masters::kIndexes);
         current = kLearnFileName;
-        OpenWithIndexes(learned_, dir_ / current, learned::kIndexes);
+        OpenWithIndexes(learned_, versions_[1], dir_ / current, learned::kIndexes);
         current = kIndicationFileName;
-        OpenWithIndexes(indications_, dir_ / current, indications::kIndexes);
+        OpenWithIndexes(indications_, versions_[2], dir_ / current, indications::kIndexes);
         current = kMasterFileName;
         mastersEmpty_ = true;
         for (const masters::Master& m : masters::kMasters)
@@ -90,23 +102,30 @@ std::vector<std::string> DataSession::Finish() {
     std::vector<std::string> skipped;
     std::exception_ptr failure;
     if (started_) {
-        const std::pair<TSQLiteDatabase*, const char*> upkeep[] = {
-            {masters_.get(), statements::kAnalyze},
-            {learned_.get(), statements::kVacuum},
-            {learned_.get(), statements::kAnalyze},
-            {indications_.get(), statements::kAnalyze},
-        };
-        for (const auto& [db, sql] : upkeep) {
+        // Only what is due: statistics made again over unchanged rows come out the same, and
+        // a file without free pages is compact already; a run that changed nothing thus
+        // writes nothing. The first failure other than a lock ends the upkeep.
+        const auto step = [&](TSQLiteDatabase& db, const char* sql, auto due) {
             try {
-                db->GetTable(sql);
+                if (due())
+                    db.GetTable(sql);
             } catch (const ESQLiteException& e) {
                 if (!e.InUse()) {
                     failure = std::current_exception();
-                    break;
+                    return false;
                 }
-                skipped.push_back(db->Path() + ": " + sql + " skipped: " + e.what());
+                skipped.push_back(db.Path() + ": " + sql + " skipped: " + e.what());
             }
-        }
+            return true;
+        };
+        TSQLiteDatabase &masters = *masters_, &learned = *learned_, &indications = *indications_;
+        (void)(step(masters, statements::kAnalyze,
+                    [&] { return StatisticsDue(masters, versions_[0]); }) &&
+               step(learned, statements::kVacuum, [&] { return CompactionDue(learned); }) &&
+               step(learned, statements::kAnalyze,
+                    [&] { return StatisticsDue(learned, versions_[1]); }) &&
+               step(indications, statements::kAnalyze,
+                    [&] { return StatisticsDue(indications, versions_[2]); }));
     }
     started_ = false;
     for (auto* db : {&masters_, &learned_, &indications_}) {

@@ -20,7 +20,9 @@
 // Finish: the upkeep (fresh planner statistics for the three files, data.dll compacted) only
 // after a good start, since a file that failed is not known to be this program's and must not
 // be written; a statement of it that meets another program's lock is skipped, since the work
-// itself is done. Then every connection is closed.
+// itself is done. Each statement runs where it is due: statistics where a file has none or
+// changed during the run, compaction where data.dll has free pages. Then every connection is
+// closed.
 class DataSession {
 public:
     explicit DataSession(std::filesystem::path dir);
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<TSQLiteDatabase> masters_, learned_, indications_;
     std::string failedFile_;
     bool mastersEmpty_ = false;
+    unsigned versions_[3] = {}; // each file's DataVersion when it was opened
     bool started_ = false;
 };
 

@@ -11,14 +11,25 @@ inline constexpr const char* kCreateAuto =
     "CREATE TABLE IF NOT EXISTS Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);";
 inline constexpr const char* kCreateCountIY =
     "CREATE TABLE IF NOT EXISTS CountIY (c1 TEXT, c2 INTEGER);";
-// Additive indexes for the lookups by key, drug and disease (the disease sums read only the
-// index on c3 and c4); ensured when the automatic learning opens the file.
-inline constexpr const char* kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS Auto_c1 ON Auto (c1);",
+// Additive indexes for the lookups by drug and disease (the disease sums read only the index
+// on c3 and c4); ensured when the automatic learning opens the file. A pass that adds many rows
+// drops the ones on Auto and builds them again after its inserts.
+inline constexpr const char* kAutoIndexes[] = {
     "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
     "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4);",
-    "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
 };
+inline constexpr const char* kDropAutoIndexes[] = {
+    "DROP INDEX IF EXISTS Auto_c2;",
+    "DROP INDEX IF EXISTS Auto_c3;",
+};
+// The index by key that earlier versions made: a pass now finds its rows by rowid, and the
+// index only slowed every insert.
+inline constexpr const char* kDropKeyIndex = "DROP INDEX IF EXISTS Auto_c1;";
+inline constexpr const char* kCountIndex = "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);";
+
+// The page cache of a pass's write (up to 256 MiB, in KiB), and what it was before.
+inline constexpr const char* kCacheSize = "PRAGMA cache_size;";
+inline constexpr const char* kLargeCache = "PRAGMA cache_size = -262144;";
 
 // Many small writes: after the connection's own settings.
 inline constexpr const char* kSynchronousOff = "PRAGMA synchronous = OFF;";
@@ -33,7 +44,8 @@ inline constexpr const char* kAddCount = "UPDATE CountIY SET c2 = c2 + 1 WHERE c
 inline constexpr const char* kInsertCount = "INSERT INTO CountIY (c1, c2) VALUES (?, 0);";
 // The same for a whole pass at once: every key and counted drug there was before it, then what
 // it adds.
-inline constexpr const char* kAllKeys = "SELECT c1 FROM Auto;";
+inline constexpr const char* kAllKeys = "SELECT rowid, c1 FROM Auto;";
+inline constexpr const char* kAddScoreAt = "UPDATE Auto SET c4 = c4 + ? WHERE rowid = ?;";
 inline constexpr const char* kAllCountedDrugs = "SELECT c1 FROM CountIY;";
 inline constexpr const char* kAddCounts = "UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;";
 inline constexpr const char* kInsertCounted = "INSERT INTO CountIY (c1, c2) VALUES (?, ?);";

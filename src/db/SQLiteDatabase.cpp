@@ -185,6 +185,10 @@ void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::str
             // The parameters outlive the statement's use: the lease unbinds before returning.
             rc = sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()),
                                    SQLITE_STATIC);
+        else if (const auto* view = std::get_if<std::string_view>(&value))
+            // An empty view may point nowhere, and a null pointer would bind NULL.
+            rc = sqlite3_bind_text(stmt, index, view->empty() ? "" : view->data(),
+                                   static_cast<int>(view->size()), SQLITE_STATIC);
         else if (const auto* number = std::get_if<std::int64_t>(&value))
             rc = sqlite3_bind_int64(stmt, index, *number);
         else if (const auto* blob = std::get_if<SqlParam::BlobBytes>(&value))
@@ -233,6 +237,24 @@ TSQLiteTable TSQLiteDatabase::GetTable(std::string_view sql, const SqlParams& pa
     return TSQLiteTable(std::move(names), std::move(types), std::move(rows));
 }
 
+std::optional<std::string> TSQLiteDatabase::FirstField(std::string_view sql,
+                                                       const SqlParams& params) {
+    EnsureBatchRead();
+    Lease lease = Acquire(sql);
+    sqlite3_stmt* stmt = lease.get();
+    Bind(stmt, params, sql);
+    std::optional<std::string> first;
+    while (StepQuery(stmt, sql)) {
+        if (first || sqlite3_column_count(stmt) == 0)
+            continue;
+        const char* decl = sqlite3_column_decltype(stmt, 0);
+        const TSQLiteTable::ColumnType type =
+            decl ? TypeOfDeclaration(decl) : TypeOfValue(sqlite3_column_type(stmt, 0));
+        first = TSQLiteTable::AsString(Fetch(stmt, 0, type), type);
+    }
+    return first;
+}
+
 bool TSQLiteDatabase::HasRow(std::string_view sql, const SqlParams& params) {
     EnsureBatchRead();
     Lease lease = Acquire(sql);
@@ -254,6 +276,21 @@ void TSQLiteDatabase::ForEachText(std::string_view sql,
         if (text)
             each(std::string_view(text,
                                   static_cast<std::size_t>(sqlite3_column_bytes(lease.get(), 0))));
+    }
+}
+
+void TSQLiteDatabase::ForEachNumberedText(
+    std::string_view sql, const std::function<void(std::int64_t, std::string_view)>& each,
+    const SqlParams& params) {
+    EnsureBatchRead();
+    Lease lease = Acquire(sql);
+    Bind(lease.get(), params, sql);
+    while (StepQuery(lease.get(), sql)) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease.get(), 1));
+        if (text)
+            each(sqlite3_column_int64(lease.get(), 0),
+                 std::string_view(text,
+                                  static_cast<std::size_t>(sqlite3_column_bytes(lease.get(), 1))));
     }
 }
 
@@ -333,6 +370,13 @@ void TSQLiteDatabase::Close() {
 void TSQLiteDatabase::SetBusyTimeout(int milliseconds) {
     if (db_)
         sqlite3_busy_timeout(db_.get(), milliseconds);
+}
+
+unsigned TSQLiteDatabase::DataVersion() const {
+    unsigned version = 0;
+    if (db_)
+        sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
 }
 
 void TSQLiteDatabase::SetReuseStatements(bool reuse) {

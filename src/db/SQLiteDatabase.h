@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,11 +50,20 @@ public:
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
     bool HasRow(std::string_view sql, const SqlParams& params = {});
+    // A query asking for one value: the first column of its first row as GetTable's
+    // FieldAsString would show it, or none when it gives no row. The same steps and failures
+    // as GetTable, without building a result.
+    std::optional<std::string> FirstField(std::string_view sql, const SqlParams& params = {});
     // A query whose first column is handed, row by row, to `each` as text with its length
     // (rows whose value is NULL are passed over): the same steps and failures as GetTable,
     // without holding the whole result.
     void ForEachText(std::string_view sql, const std::function<void(std::string_view)>& each,
                      const SqlParams& params = {});
+    // The same for a query of a number (a rowid) and a text: rows whose text is NULL are
+    // passed over.
+    void ForEachNumberedText(std::string_view sql,
+                             const std::function<void(std::int64_t, std::string_view)>& each,
+                             const SqlParams& params = {});
 
     // Raises "Transaction already open" when this object has begun one and not committed it.
     void BeginTransaction();
@@ -70,6 +81,10 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
 
     const std::string& Path() const { return path_; }
+
+    // A number that changes with every commit to the file: this connection's, and another
+    // connection's once this one has read the file since.
+    unsigned DataVersion() const;
 
     // Between these two calls the queries share one read transaction, taken at the first query
     // and given back before any write or begin, so a whole pass of lookups does not lock and

@@ -54,8 +54,12 @@ bool TSQLiteTable::FieldIsNull(int column) const { return !Cell(column); }
 
 std::string TSQLiteTable::FieldAsString(int column) const {
     const auto& cell = Cell(column);
+    return AsString(cell, ColumnTypeAt(column));
+}
+
+std::string TSQLiteTable::AsString(const std::optional<Value>& cell, ColumnType type) {
     // A column typed by a null first value shows nothing, even where later rows hold values.
-    if (!cell || ColumnTypeAt(column) == ColumnType::Null)
+    if (!cell || type == ColumnType::Null)
         return {};
     struct Reader {
         std::string operator()(std::int64_t v) const { return std::to_string(v); }

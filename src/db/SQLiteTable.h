@@ -47,6 +47,9 @@ public:
     bool Next();
     bool Eof() const { return current_ >= rows_.size(); }
 
+    // What FieldAsString shows for a value of a column of the type.
+    static std::string AsString(const std::optional<Value>& value, ColumnType type);
+
 private:
     const std::optional<Value>& Cell(int column) const;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,10 +15,16 @@ public:
     struct BlobBytes {
         std::string bytes;
     };
-    using Value = std::variant<std::string, std::int64_t, std::monostate, BlobBytes>;
+    using Value =
+        std::variant<std::string, std::int64_t, std::monostate, BlobBytes, std::string_view>;
 
     static SqlParam Text(std::string text) {
         return SqlParam(std::in_place_type<std::string>, std::move(text));
+    }
+    // Text that the caller keeps alive until the statement has run: a write of many rows binds
+    // them without copying each value.
+    static SqlParam View(std::string_view text) {
+        return SqlParam(std::in_place_type<std::string_view>, text);
     }
     static SqlParam Int(std::int64_t value) {
         return SqlParam(std::in_place_type<std::int64_t>, value);

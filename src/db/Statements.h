@@ -19,5 +19,6 @@ inline constexpr const char* kRollback = "ROLLBACK;";
 // Upkeep: fresh planner statistics, and a file compacted after deletions.
 inline constexpr const char* kAnalyze = "ANALYZE;";
 inline constexpr const char* kVacuum = "VACUUM;";
+inline constexpr const char* kFreePages = "PRAGMA freelist_count;";
 
 } // namespace statements

@@ -11,12 +11,14 @@
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "claim/ClaimFile.h"
+#include "common/KeySet.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/LearningKeys.h"
 #include "data/Session.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
+#include "db/Upkeep.h"
 
 namespace {
 
@@ -91,12 +93,43 @@ AutoLearning::AutoLearning(const std::filesystem::path& dataDir, bool straightfo
         return;
     }
     // A missing or foreign file gets no index: the statistics' first statement reports it.
-    if (autoDb_->GetTable(statistics::kTables).FieldAsString(0) == "2")
-        for (const char* index : statistics::kIndexes)
+    if (autoDb_->GetTable(statistics::kTables).FieldAsString(0) == "2") {
+        autoDb_->GetTable(statistics::kDropKeyIndex);
+        for (const char* index : statistics::kAutoIndexes)
             autoDb_->GetTable(index);
+        autoDb_->GetTable(statistics::kCountIndex);
+    }
 }
 
 namespace {
+
+// From this many new score rows on, a pass that more than doubles Auto builds its indexes
+// afresh after the inserts.
+constexpr std::size_t kRebuildAtLeast = 10000;
+
+// The pages a pass's write touches stay in memory until its commit: spilt to the file one by
+// one, each new row would cost a write and a read of its index pages. The cache is given back
+// afterwards, since the window keeps the connection.
+class LargeCache {
+public:
+    explicit LargeCache(TSQLiteDatabase& db)
+        : db_(db), before_(std::stoll(db.GetTable(statistics::kCacheSize).FieldAsString(0))) {
+        db_.ExecSQL(statistics::kLargeCache);
+    }
+    ~LargeCache() {
+        try {
+            db_.ExecSQL("PRAGMA cache_size = " + std::to_string(before_) + ";");
+        } catch (const std::exception&) {
+            // The cache stays large until the connection closes; nothing is lost.
+        }
+    }
+    LargeCache(const LargeCache&) = delete;
+    LargeCache& operator=(const LargeCache&) = delete;
+
+private:
+    TSQLiteDatabase& db_;
+    long long before_;
+};
 
 // The collection pass over a file of its own: every drug of a claim with diseases that nothing
 // backs goes to `unbacked`, with the claim's names looked up.
@@ -105,7 +138,10 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked)
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
-        LookUpNames(claim, lookups);
+        // Only what the statistics keep: the names of the diseases and of the drugs.
+        LookUpDiseaseNames(claim, lookups);
+        for (ClaimItem& drug : claim.drugs)
+            drug.name = lookups.ItemName(ItemKind::Drug, drug.code);
         // Without a disease a drug has nothing to be scored against.
         if (claim.diseases.empty())
             continue;
@@ -132,39 +168,66 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked)
 
 // What one pass adds to the statistics, gathered in memory and written once at its end: the
 // scores and counts to add to rows that were there, and the new rows in the order in which the
-// row-by-row pass would have inserted them, so that the end state is the same row for row.
+// row-by-row pass would have inserted them, so that the end state is the same row for row. A
+// month brings hundreds of thousands of scores over a few thousand names: keys and names are
+// held once each, in key sets, and what belongs to them in arrays by their numbers.
 struct AutoLearning::Gathered {
+    KeySet oldKeys, oldDrugs; // rows of the file before the pass
+    std::vector<std::int64_t> addedScores, addedCounts; // by the numbers of oldKeys, oldDrugs
+    // Where the rows of each old key are: the first rowid by its number, any later one of the
+    // same key (a file that holds a key twice) beside it.
+    std::vector<std::int64_t> oldRowids;
+    std::unordered_multimap<std::size_t, std::int64_t> moreRowids;
+    KeySet names;                                       // the UTF-8 names of new rows
     struct NewScore {
-        std::string key, drug, disease;
+        std::uint32_t drug, disease; // numbers in names
         std::int64_t score;
     };
-    std::unordered_set<std::string> oldKeys, oldDrugs; // rows of the file before the pass
-    std::unordered_map<std::string, std::int64_t> addedScores, addedCounts;
-    std::vector<NewScore> newScores;
-    std::unordered_map<std::string, std::size_t> newScoreAt;
-    std::vector<std::pair<std::string, std::int64_t>> newCounts; // drug, times met
-    std::unordered_map<std::string, std::size_t> newCountAt;
+    KeySet newKeys;
+    std::vector<NewScore> newScores; // by the numbers of newKeys: in the order first met
+    KeySet newDrugs;
+    std::vector<std::int64_t> newCounts; // times met, by the numbers of newDrugs
+    // The UTF-8 name, in names, of a Shift_JIS name met before.
+    std::unordered_map<std::string, std::uint32_t> utf8Names;
 
-    void Score(const std::string& key, const std::string& drug, const std::string& disease,
-               std::int64_t weight) {
-        if (oldKeys.count(key)) {
-            addedScores[key] += weight;
-        } else if (const auto at = newScoreAt.find(key); at != newScoreAt.end()) {
-            newScores[at->second].score += weight;
-        } else {
-            newScoreAt.emplace(key, newScores.size());
-            newScores.push_back({key, drug, disease, weight});
-        }
+    void OldRow(std::int64_t rowid, std::string_view key) {
+        const std::size_t number = oldKeys.Insert(key);
+        if (number == oldRowids.size())
+            oldRowids.push_back(rowid);
+        else
+            moreRowids.emplace(number, rowid);
     }
-    void Count(const std::string& drug) {
-        if (oldDrugs.count(drug)) {
-            ++addedCounts[drug];
-        } else if (const auto at = newCountAt.find(drug); at != newCountAt.end()) {
-            ++newCounts[at->second].second;
-        } else {
-            newCountAt.emplace(drug, newCounts.size());
-            newCounts.emplace_back(drug, 1);
+    std::uint32_t Name(const std::string& sjis) {
+        const auto at = utf8Names.find(sjis);
+        if (at != utf8Names.end())
+            return at->second;
+        const auto number = static_cast<std::uint32_t>(names.Insert(SjisToUtf8(sjis)));
+        utf8Names.emplace(sjis, number);
+        return number;
+    }
+    void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease,
+               std::int64_t weight) {
+        if (const std::size_t old = oldKeys.Find(key); old != KeySet::kNone) {
+            addedScores[old] += weight;
+            return;
         }
+        const std::size_t number = newKeys.Insert(key);
+        if (number == newScores.size())
+            newScores.push_back({drug, disease, weight});
+        else
+            newScores[number].score += weight;
+    }
+    void Count(std::uint32_t drug) {
+        const std::string_view name = names.Key(drug);
+        if (const std::size_t old = oldDrugs.Find(name); old != KeySet::kNone) {
+            ++addedCounts[old];
+            return;
+        }
+        const std::size_t number = newDrugs.Insert(name);
+        if (number == newCounts.size())
+            newCounts.push_back(1);
+        else
+            ++newCounts[number];
     }
 };
 
@@ -176,6 +239,9 @@ Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string
         const ClaimFile file = ClaimFile::Load(path);
         RequirePatients(file);
         TSQLiteDatabase& db = *autoDb_;
+        std::optional<LargeCache> cache;
+        if (!straightforward_)
+            cache.emplace(db);
         // One transaction from the chosen file to the end of the pass: a pass that fails or is
         // killed leaves the statistics as they were, so that running it again counts the month
         // once. It begins as a writer, so another program's write waits for it.
@@ -186,39 +252,82 @@ Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string
             });
         } else {
             Gathered gathered;
-            db.ForEachText(statistics::kAllKeys,
-                           [&](std::string_view key) { gathered.oldKeys.emplace(key); });
+            db.ForEachNumberedText(statistics::kAllKeys,
+                                   [&](std::int64_t rowid, std::string_view key) {
+                                       gathered.OldRow(rowid, key);
+                                   });
             db.ForEachText(statistics::kAllCountedDrugs,
-                           [&](std::string_view drug) { gathered.oldDrugs.emplace(drug); });
+                           [&](std::string_view drug) { gathered.oldDrugs.Insert(drug); });
+            gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
+            gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
+            std::string key;
             CollectFromFile(file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
                 const std::int64_t weight = ClaimWeight(claim.diseases.size());
                 const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-                const std::string drugName = SjisToUtf8(drug.name);
-                for (const Disease& d : claim.diseases)
-                    gathered.Score(LearningKey(exemptionKey, d.code), drugName, SjisToUtf8(d.name),
-                                   weight);
+                const std::uint32_t drugName = gathered.Name(drug.name);
+                for (const Disease& d : claim.diseases) {
+                    LearningKeyInto(key, exemptionKey, d.code);
+                    gathered.Score(key, drugName, gathered.Name(d.name), weight);
+                }
                 gathered.Count(drugName);
             });
             Write(gathered);
         }
         transaction.Commit();
     }
-    autoDb_->GetTable(statements::kVacuum);
+    if (straightforward_ || CompactionDue(*autoDb_))
+        autoDb_->GetTable(statements::kVacuum);
     return PrintList();
 }
 
 void AutoLearning::Write(const Gathered& g) {
     TSQLiteDatabase& db = *autoDb_;
-    for (const auto& [key, score] : g.addedScores)
-        db.ExecSQL(statistics::kAddScore, {SqlParam::Int(score), SqlParam::Text(key)});
-    for (const Gathered::NewScore& row : g.newScores)
-        db.ExecSQL(statistics::kInsertScore,
-                   {SqlParam::Text(row.key), SqlParam::Text(row.drug), SqlParam::Text(row.disease),
-                    SqlParam::Int(row.score)});
-    for (const auto& [drug, times] : g.addedCounts)
-        db.ExecSQL(statistics::kAddCounts, {SqlParam::Int(times), SqlParam::Text(drug)});
-    for (const auto& [drug, times] : g.newCounts)
-        db.ExecSQL(statistics::kInsertCounted, {SqlParam::Text(drug), SqlParam::Int(times - 1)});
+    // One list of parameters for every row, its texts views into the gathered keys and names.
+    SqlParams two(2, SqlParam::Null()), four(4, SqlParam::Null());
+    const auto addScore = [&](std::int64_t rowid, std::int64_t score) {
+        two[0] = SqlParam::Int(score);
+        two[1] = SqlParam::Int(rowid);
+        db.ExecSQL(statistics::kAddScoreAt, two);
+    };
+    for (std::size_t k = 0; k < g.addedScores.size(); ++k) {
+        if (g.addedScores[k] == 0)
+            continue; // adding nothing changes nothing
+        addScore(g.oldRowids[k], g.addedScores[k]);
+        const auto [from, to] = g.moreRowids.equal_range(k);
+        for (auto at = from; at != to; ++at)
+            addScore(at->second, g.addedScores[k]);
+    }
+    // Many new rows go in faster without the indexes on Auto, which are then built once from
+    // sorted keys instead of growing row by row; the pass's transaction undoes it all on a
+    // failure.
+    const bool rebuild =
+        g.newScores.size() >= kRebuildAtLeast && g.newScores.size() > g.oldKeys.Size();
+    if (rebuild)
+        for (const char* drop : statistics::kDropAutoIndexes)
+            db.ExecSQL(drop);
+    for (std::size_t k = 0; k < g.newScores.size(); ++k) {
+        const Gathered::NewScore& row = g.newScores[k];
+        four[0] = SqlParam::View(g.newKeys.Key(k));
+        four[1] = SqlParam::View(g.names.Key(row.drug));
+        four[2] = SqlParam::View(g.names.Key(row.disease));
+        four[3] = SqlParam::Int(row.score);
+        db.ExecSQL(statistics::kInsertScore, four);
+    }
+    if (rebuild)
+        for (const char* index : statistics::kAutoIndexes)
+            db.GetTable(index);
+    for (std::size_t k = 0; k < g.addedCounts.size(); ++k) {
+        if (g.addedCounts[k] == 0)
+            continue;
+        two[0] = SqlParam::Int(g.addedCounts[k]);
+        two[1] = SqlParam::View(g.oldDrugs.Key(k));
+        db.ExecSQL(statistics::kAddCounts, two);
+    }
+    for (std::size_t k = 0; k < g.newCounts.size(); ++k) {
+        two[0] = SqlParam::View(g.newDrugs.Key(k));
+        two[1] = SqlParam::Int(g.newCounts[k] - 1);
+        db.ExecSQL(statistics::kInsertCounted, two);
+    }
 }
 
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted
@@ -354,7 +463,8 @@ Proposal AutoLearning::Reset() {
         autoDb_->ExecSQL(statistics::kDeleteAllCounts);
         transaction.Commit();
     }
-    autoDb_->GetTable(statements::kVacuum);
+    if (CompactionDue(*autoDb_))
+        autoDb_->GetTable(statements::kVacuum);
     Clear();
     return Erased();
 }

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/KeySet.h"
 
@@ -13,9 +14,14 @@ namespace {
 TEST(KeySet, FindsWhatWasInsertedAndNothingElse) {
     KeySet set;
     std::set<std::string> inserted;
+    std::vector<std::string> inOrder;
     const auto insert = [&](const std::string& k) {
-        set.Insert(k);
-        inserted.insert(k);
+        const std::size_t number = set.Insert(k);
+        if (inserted.insert(k).second)
+            inOrder.push_back(k);
+        // Numbered in the order first inserted; a key inserted again keeps its number.
+        EXPECT_EQ(set.Key(number), k);
+        EXPECT_EQ(inOrder[number], k);
     };
     insert("");
     insert(std::string("620000001\0" "8840001", 17));
@@ -26,12 +32,14 @@ TEST(KeySet, FindsWhatWasInsertedAndNothingElse) {
     insert("key0"); // a second time: no second entry
 
     EXPECT_EQ(set.Size(), inserted.size());
-    for (const std::string& k : inserted)
-        EXPECT_TRUE(set.Contains(k)) << k;
+    for (std::size_t n = 0; n < inOrder.size(); ++n) {
+        EXPECT_EQ(set.Find(inOrder[n]), n) << inOrder[n];
+        EXPECT_EQ(set.Key(n), inOrder[n]);
+    }
     for (const std::string& miss : {std::string("620000001"), std::string("6200000018840001 "),
                                     std::string("\0", 1), std::string("key1"),
                                     std::string("key34994")})
-        EXPECT_FALSE(set.Contains(miss)) << miss;
+        EXPECT_EQ(set.Find(miss), KeySet::kNone) << miss;
 }
 
 TEST(KeySet, AnEmptySetContainsNothing) {
@@ -39,6 +47,7 @@ TEST(KeySet, AnEmptySetContainsNothing) {
     EXPECT_FALSE(set.Contains(""));
     EXPECT_FALSE(set.Contains("x"));
     EXPECT_EQ(set.Size(), 0u);
+    EXPECT_THROW(set.Key(0), std::out_of_range);
 }
 
 } // namespace

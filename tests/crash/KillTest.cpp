@@ -381,10 +381,6 @@ void WriteLearningClaim(const fs::path& dir, int patients) {
     std::ofstream(dir / "L.UKE", std::ios::binary) << ClaimBytes(claim + "GO\n");
 }
 
-std::vector<std::string> ScoreKeys(const fs::path& dir) {
-    return Rows(dir / kAutoStudyFileName, "SELECT c1 FROM Auto ORDER BY rowid;");
-}
-
 // Every row of the statistics, rowids included.
 std::vector<std::string> Statistics(const fs::path& dir) {
     std::vector<std::string> rows =

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/FileBytes.h"
 #include "data/DataFiles.h"
 #include "data/DataFolder.h"
 #include "data/DataSetup.h"
@@ -129,10 +130,12 @@ TEST_F(Session, AFolderThatCannotServeIsRefusedBeforeAnythingIsOpened) {
         EXPECT_FALSE(s.Started());
         EXPECT_FALSE(fs::exists(d.path() / missing));
         EXPECT_THROW(s.Masters(), DataFileUnusable);
-        for (const char* name : kMainFiles)
-            if (fs::exists(d.path() / name))
+        for (const char* name : kMainFiles) {
+            if (fs::exists(d.path() / name)) {
                 for (const std::string& line : Schema(d.path() / name))
                     EXPECT_EQ(line.rfind("index", 0), std::string::npos) << line;
+            }
+        }
         EXPECT_TRUE(s.Finish().empty());
     }
     MakeAll();
@@ -187,6 +190,43 @@ TEST_F(Session, TheEndAnalyzesCompactsAndCloses) {
     TSQLiteDatabase check(file(kLearnFileName).string());
     EXPECT_EQ(check.GetTable("PRAGMA freelist_count;").FieldAsString(0), "0");
     EXPECT_EQ(check.GetTable("SELECT c1 FROM musi;").FieldAsString(0), "620000001IY-");
+}
+
+// The upkeep only where it is due: a run that changed nothing leaves every file as it was, to
+// the byte; statistics follow the rows that another program wrote during the run.
+TEST_F(Session, TheEndWritesOnlyWhatTheRunMadeDue) {
+    MakeAll();
+    {
+        DataSession first(dir.path()); // makes the indexes, so its end makes statistics
+        first.Start();
+        first.Finish();
+    }
+    std::vector<std::string> before;
+    for (const char* name : kMainFiles)
+        before.push_back(ReadWholeFile(file(name)));
+    {
+        DataSession idle(dir.path());
+        idle.Start();
+        idle.Learned().GetTable("SELECT c1 FROM brain;");
+        EXPECT_TRUE(idle.Finish().empty());
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(ReadWholeFile(file(kMainFiles[i])) == before[i]) << kMainFiles[i];
+
+    DataSession s(dir.path());
+    s.Start();
+    {
+        TSQLiteDatabase other(file(kLearnFileName).string());
+        for (int i = 0; i < 9; ++i)
+            other.ExecSQL("INSERT INTO brain VALUES (?, 'drug', 'disease');",
+                          {SqlParam::Text(std::to_string(i) + "IY-8830052SY")});
+    }
+    EXPECT_TRUE(s.Finish().empty());
+    TSQLiteDatabase learn(file(kLearnFileName).string());
+    EXPECT_EQ(learn.GetTable("SELECT stat FROM sqlite_stat1 WHERE idx = 'brain_index';")
+                  .FieldAsString(0),
+              "10 1");
+    EXPECT_TRUE(ReadWholeFile(file(kMasterFileName)) == before[0]);
 }
 
 // The work is done when the upkeep begins: a statement of it that meets another program's

@@ -263,6 +263,44 @@ TEST_P(Statements, TextIsBoundWithItsFullLength) {
     EXPECT_EQ(db.GetTable("SELECT a FROM u WHERE b = ?;", {SqlParam::Text("ab")}).RowCount(), 0);
 }
 
+// The one-value query shows what the whole result would: typed by the column's declaration
+// (or by the value where the column has none), cut at a zero byte, empty for NULL; none for no
+// row.
+TEST_P(Statements, FirstFieldShowsWhatTheResultWould) {
+    db.ExecSQL("CREATE TABLE m (k INTEGER, t TEXT, i INTEGER, r REAL);");
+    db.ExecSQL("INSERT INTO m VALUES (1, 'name', 7, 1.5), (2, NULL, 'x', NULL), "
+               "(3, CAST(X'61006263' AS TEXT), 12, 1e20), (4, 42, 3.0, 2);");
+    const std::string queries[] = {"SELECT t FROM m WHERE k = ? LIMIT 1;",
+                                   "SELECT i FROM m WHERE k = ? LIMIT 1;",
+                                   "SELECT r FROM m WHERE k = ? LIMIT 1;",
+                                   "SELECT t || '' FROM m WHERE k = ? LIMIT 1;"};
+    for (const std::string& sql : queries) {
+        for (int k = 1; k <= 5; ++k) {
+            SCOPED_TRACE(sql + " " + std::to_string(k));
+            const TSQLiteTable whole = db.GetTable(sql, {SqlParam::Int(k)});
+            const std::optional<std::string> first = db.FirstField(sql, {SqlParam::Int(k)});
+            if (whole.RowCount() == 0)
+                EXPECT_EQ(first, std::nullopt);
+            else
+                EXPECT_EQ(first, whole.FieldAsString(0));
+        }
+    }
+    EXPECT_EQ(db.FirstField("SELECT t FROM m WHERE k = 3;"), "a");
+    EXPECT_EQ(db.FirstField("SELECT t FROM m WHERE k = 2;"), "");
+    EXPECT_EQ(db.FirstField("SELECT t FROM m WHERE k = 9;"), std::nullopt);
+}
+
+// A text bound as a view binds its bytes, the empty one as the empty text, never as NULL.
+TEST_P(Statements, ViewsBindTheirBytes) {
+    const std::string_view none;
+    TSQLiteTable t = db.GetTable("SELECT ? IS NULL, length(CAST(? AS BLOB)), ?;",
+                                 {SqlParam::View(none), SqlParam::View(std::string_view("a\0b", 3)),
+                                  SqlParam::View("xyz")});
+    EXPECT_EQ(t.FieldAsString(0), "0");
+    EXPECT_EQ(t.FieldAsString(1), "3");
+    EXPECT_EQ(t.FieldAsString(2), "xyz");
+}
+
 TEST_P(Statements, IntegersAreBoundAs64Bit) {
     db.ExecSQL("INSERT INTO u VALUES (?, 'big');", {SqlParam::Int(620000001234LL)});
     TSQLiteTable t = db.GetTable("SELECT b FROM u WHERE a = ?;", {SqlParam::Int(620000001234LL)});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "check/Lookups.h"
 #include "data/DataFiles.h"
@@ -323,9 +324,37 @@ TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMon
     EXPECT_EQ(Counts(), (Rows{"湿布Ｄ|2", "鎮痛薬Ａ|1"}));
 }
 
+// Rows of the statistics by rowid, then the counts; the rowid itself where asked.
+Rows StatisticsRows(const std::filesystem::path& dir, bool rowids) {
+    const std::string columns = rowids ? "rowid, *" : "*";
+    const std::filesystem::path file = dir / kAutoStudyFileName;
+    Rows rows = RowsOf(file, "SELECT " + columns + " FROM Auto ORDER BY rowid");
+    for (const std::string& row : RowsOf(file, "SELECT " + columns + " FROM CountIY ORDER BY rowid"))
+        rows.push_back(row);
+    return rows;
+}
+
+// One pass over `claim` on a fresh folder built from `data`, gathered or row by row.
+Rows PassOver(const std::string& data, const std::string& claim, bool straightforward,
+              bool rowids, const std::function<void(const std::filesystem::path&)>& before = {}) {
+    TempDir dir;
+    BuildDataSet(dir.path(), data);
+    if (before)
+        before(dir.path());
+    DataSession session(dir.path());
+    session.Start();
+    Lookups lookups(session);
+    lookups.SetStraightforward(straightforward);
+    AutoLearning learning(dir.path(), straightforward);
+    const std::string file = dir.write("m.UKE", ClaimBytes(claim));
+    learning.Collect(
+        lookups, [&] { return file; }, [] {});
+    return StatisticsRows(dir.path(), rowids);
+}
+
 // The pass gathers in memory and writes once; the end state is the one of scoring row by row
-// as the drugs are met, row for row, over statistics that were there before, the new rows
-// taking the rowids after the last one as they come.
+// as the drugs are met, row for row, over statistics that were there before (a key held twice
+// among them), the new rows taking the rowids after the last one as they come.
 TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
     const std::string claim = "IR\n"
                               "RE,1,1,42204,A\nSY,1000001\nSY,1000003\nIY,,,620000001\n"
@@ -333,42 +362,73 @@ TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
                               "RE,1,1,42204,B\nSY,1000003\nIY,,,620000004\n"
                               "RE,1,1,42204,C\nSY,1000004\nSY,1000001\nIY,,,620000001\n"
                               "GO\n";
-    // Rows by rowid; the rowid itself only where asked (the straightforward pass has no index,
-    // and the compaction after it numbers its rows afresh).
-    const auto run = [&](bool straightforward, bool rowids) {
-        TempDir dir;
-        BuildDataSet(dir.path(), std::string(kMasters) +
-                                     "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
-                                     "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5\n"
-                                     "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n");
-        {
-            TSQLiteDatabase stats(dir.file(kAutoStudyFileName));
-            stats.ExecSQL("DELETE FROM Auto WHERE c1 = 'old';"); // a gap in the rowids
-        }
+    const std::string data = std::string(kMasters) +
+                             "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
+                             "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5\n"
+                             "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 1\n"
+                             "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n";
+    const auto gap = [](const std::filesystem::path& dir) {
+        TSQLiteDatabase(dir / kAutoStudyFileName).ExecSQL("DELETE FROM Auto WHERE c1 = 'old';");
+    };
+    // The straightforward pass has no index, and the compaction after it numbers its rows
+    // afresh: compared without rowids.
+    EXPECT_EQ(PassOver(data, claim, false, false, gap), PassOver(data, claim, true, false, gap));
+    // C's drug is backed by the fallback text, which names 不足: neither scored nor counted.
+    EXPECT_EQ(PassOver(data, claim, false, true, gap),
+              (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130",
+                    "3|620000004IY-1000003SY|湿布Ｄ|頭痛|126",
+                    "4|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50",
+                    "5|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50",
+                    "6|620000004IY-1000001SY|湿布Ｄ|腰痛症|25", "1|湿布Ｄ|2", "2|古い薬|4",
+                    "3|鎮痛薬Ａ|1"}));
+}
+
+// A month that brings more new score rows than there were (here 101 drugs with 101 diseases)
+// builds the indexes afresh after its inserts: the rows are the row-by-row pass's, the indexes
+// are there again, and the index by key of earlier versions is gone.
+TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
+    std::string data = "[syoubyoumei]\n", claim = "IR\nRE,1,1,42204,A\n";
+    for (int d = 0; d < 101; ++d) {
+        data += std::to_string(2000000 + d) + " | 病" + std::to_string(d) + "\n";
+        claim += "SY," + std::to_string(2000000 + d) + "\n";
+    }
+    data += "[iyakuhin]\n";
+    for (int i = 0; i < 101; ++i) {
+        data += std::to_string(630000000 + i) + " | 薬" + std::to_string(i) + "\n";
+        claim += "IY,,," + std::to_string(630000000 + i) + "\n";
+    }
+    claim += "GO\n";
+    const auto oldIndex = [](const std::filesystem::path& dir) {
+        TSQLiteDatabase(dir / kAutoStudyFileName).ExecSQL("CREATE INDEX Auto_c1 ON Auto (c1);");
+    };
+    // Met drug by drug, each with every disease in the claim's order; a claim of more than ten
+    // diseases scores 0.
+    Rows expected;
+    for (int i = 0; i < 101; ++i)
+        for (int d = 0; d < 101; ++d)
+            expected.push_back(std::to_string(i * 101 + d + 1) + "|" +
+                               std::to_string(630000000 + i) + "IY-" +
+                               std::to_string(2000000 + d) + "SY|薬" + std::to_string(i) + "|病" +
+                               std::to_string(d) + "|0");
+    for (int i = 0; i < 101; ++i)
+        expected.push_back(std::to_string(i + 1) + "|薬" + std::to_string(i) + "|0");
+    EXPECT_EQ(PassOver(data, claim, false, true, oldIndex), expected);
+
+    TempDir dir;
+    BuildDataSet(dir.path(), data);
+    oldIndex(dir.path());
+    {
         DataSession session(dir.path());
         session.Start();
         Lookups lookups(session);
-        lookups.SetStraightforward(straightforward);
-        AutoLearning learning(dir.path(), straightforward);
+        AutoLearning learning(dir.path());
         const std::string file = dir.write("m.UKE", ClaimBytes(claim));
         learning.Collect(
             lookups, [&] { return file; }, [] {});
-        const std::string columns = rowids ? "rowid, *" : "*";
-        Rows rows =
-            RowsOf(dir.file(kAutoStudyFileName), "SELECT " + columns + " FROM Auto ORDER BY rowid");
-        for (const std::string& row : RowsOf(dir.file(kAutoStudyFileName),
-                                             "SELECT " + columns + " FROM CountIY ORDER BY rowid"))
-            rows.push_back(row);
-        return rows;
-    };
-    EXPECT_EQ(run(false, false), run(true, false));
-    const Rows gathered = run(false, true);
-    // C's drug is backed by the fallback text, which names 不足: neither scored nor counted.
-    EXPECT_EQ(gathered, (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130",
-                              "3|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50",
-                              "4|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50",
-                              "5|620000004IY-1000001SY|湿布Ｄ|腰痛症|25", "1|湿布Ｄ|2",
-                              "2|古い薬|4", "3|鎮痛薬Ａ|1"}));
+    }
+    EXPECT_EQ(RowsOf(dir.path() / kAutoStudyFileName,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (Rows{"Auto_c2", "Auto_c3", "CountIY_c1"}));
 }
 
 // A proposal met again (its drug counted by a later pass, or a registration killed between its
