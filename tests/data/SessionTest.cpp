@@ -129,10 +129,12 @@ TEST_F(Session, AFolderThatCannotServeIsRefusedBeforeAnythingIsOpened) {
         EXPECT_FALSE(s.Started());
         EXPECT_FALSE(fs::exists(d.path() / missing));
         EXPECT_THROW(s.Masters(), DataFileUnusable);
-        for (const char* name : kMainFiles)
-            if (fs::exists(d.path() / name))
+        for (const char* name : kMainFiles) {
+            if (fs::exists(d.path() / name)) {
                 for (const std::string& line : Schema(d.path() / name))
                     EXPECT_EQ(line.rfind("index", 0), std::string::npos) << line;
+            }
+        }
         EXPECT_TRUE(s.Finish().empty());
     }
     MakeAll();
