@@ -1,6 +1,6 @@
 // A claim file's bytes as the open pass and the view take them: loaded into lines, indexed,
-// every patient interpreted, and every line of the main list and the individual view built
-// from it. Names come from made-up text instead of the masters: no database is involved.
+// every patient interpreted, and every line of the main list and the individual view
+// built from it. Names come from made-up text instead of the masters: no database is involved.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,8 +25,11 @@ std::string MadeUpName(const std::string& code) {
 
 // Names from the codes and a flag from each code's length, as lookups and a check would give.
 void NameAndFlag(Claim& claim) {
-    for (Disease& d : claim.diseases)
+    for (Disease& d : claim.diseases) {
         d.name = MadeUpName(d.code);
+        for (Modifier& m : d.modifiers)
+            m.name = MadeUpName(m.code);
+    }
     for (const ItemKind kind : kItemKinds)
         for (ClaimItem& item : claim.Items(kind)) {
             item.name = MadeUpName(item.code);
@@ -84,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckItems(ItemListLines(claim, kind), claim.Items(kind).size());
         for (const std::string& line : DiseaseLines(claim))
             (void)SjisToUtf8(line);
+        for (const Disease& d : claim.diseases)
+            FUZZ_CHECK(ShownName(d).find(d.name) != std::string::npos);
     }
     return 0;
 }

@@ -49,7 +49,7 @@ std::vector<std::string> BasicInfoLines(const Claim& c) {
 std::vector<std::string> DiseaseLines(const Claim& c) {
     std::vector<std::string> lines;
     for (const Disease& d : c.diseases)
-        lines.push_back(PadCutLeft(d.name, 40, 20) + ";" + d.start + ";" + d.outcome);
+        lines.push_back(NameField(ShownName(d), 20) + ";" + d.start + ";" + d.outcome);
     return lines;
 }
 

@@ -15,6 +15,8 @@ std::string VerdictLine(const std::string& chartNo, std::string_view patientName
 
 // The individual view's lists.
 std::vector<std::string> BasicInfoLines(const Claim& claim);
+// Per disease its shown name (ShownName) in a 20-byte column, then its start and its outcome; a
+// longer name pushes them to the right.
 std::vector<std::string> DiseaseLines(const Claim& claim);
 
 // An item list of the individual view and the line to select: the first unbacked one, or -1.

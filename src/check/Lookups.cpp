@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kExceptionCode = "0000999";
-
 const std::string& NotFoundPrefix(ItemKind kind) {
     switch (kind) {
     case ItemKind::Procedure:
@@ -39,9 +37,17 @@ std::string Lookups::Name(const char* sql, const std::string& code, const std::s
 }
 
 std::string Lookups::DiseaseName(const std::string& code) {
-    if (code == kExceptionCode)
+    if (code == kUncodedDisease)
         return SJIS("例外コード");
     return Name(masters::DiseaseMaster().nameLookup, code, code);
+}
+
+bool Lookups::HasModifierMaster() {
+    return session_.Masters().HasRow(masters::kModifierTableExists);
+}
+
+std::string Lookups::ModifierName(const std::string& code) {
+    return Name(masters::kModifierMaster.nameLookup, code, SJIS("（修飾語") + code + SJIS("）"));
 }
 
 std::string Lookups::ItemName(ItemKind kind, const std::string& code) {

@@ -1,5 +1,8 @@
 #include "Claim.h"
 
+#include <optional>
+#include <utility>
+
 #include "claim/Nengou.h"
 #include "common/Sjis.h"
 
@@ -39,6 +42,28 @@ int Claim::UnbackedCount() const {
     return unbacked;
 }
 
+bool IsSuffixModifier(const std::string& code) {
+    return code.size() == 4 && code[0] == '8' &&
+           code.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<Modifier> SplitModifiers(std::string_view field) {
+    std::vector<Modifier> modifiers;
+    for (std::size_t at = 0; at < field.size(); at += 4)
+        modifiers.push_back({std::string(field.substr(at, 4)), {}});
+    return modifiers;
+}
+
+std::string ShownName(const Disease& d) {
+    std::string prefixes, suffixes;
+    for (const Modifier& m : d.modifiers)
+        (IsSuffixModifier(m.code) ? suffixes : prefixes) += m.name;
+    std::string base = d.name;
+    if (d.code == kUncodedDisease && !d.writtenName.empty())
+        base += SJIS("（") + d.writtenName + SJIS("）");
+    return prefixes + base + suffixes;
+}
+
 std::string OutcomeWord(const std::string& code) {
     if (code == "1")
         return SJIS("継続");
@@ -62,6 +87,8 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
     const std::size_t end = file.EndLine(index);
     Claim claim;
     FieldArray f;
+    bool insured = false;                                          // an HO record was read
+    std::optional<std::pair<std::string, std::string>> publicFund; // the first KO's days, points
     Explode(",", file.Lines()[first], f);
     claim.treatDate = Nengou(f[3] + "00");
     claim.patientName = f[4];
@@ -76,8 +103,13 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
         if (type == "HO") {
             claim.realDays = f[4];
             claim.totalPoints = f[5];
+            insured = true;
+        } else if (type == "KO") {
+            if (!publicFund)
+                publicFund.emplace(f[4], f[5]);
         } else if (type == "SY") {
-            claim.diseases.push_back({f[1], Nengou(f[2]), OutcomeWord(f[3]), {}});
+            claim.diseases.push_back(
+                {f[1], Nengou(f[2]), OutcomeWord(f[3]), {}, SplitModifiers(f[4]), f[5]});
         } else if (type == "SI") {
             claim.procedures.push_back({f[3], {}, DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
         } else if (type == "IY") {
@@ -85,6 +117,10 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
         } else if (type == "TO") {
             claim.materials.push_back({f[3], {}, f[5], f[6], {}, false});
         }
+    }
+    if (!insured && publicFund) {
+        claim.realDays = publicFund->first;
+        claim.totalPoints = publicFund->second;
     }
     return claim;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "claim/ClaimFile.h"
@@ -15,12 +16,38 @@ inline constexpr ItemKind kItemKinds[] = {ItemKind::Procedure, ItemKind::Drug, I
 // The record type of a kind of item in the claim file: "SI", "IY" or "TO".
 const char* RecordType(ItemKind kind);
 
+// The code of a disease the master has no code for: the claim writes its name out instead.
+inline constexpr const char* kUncodedDisease = "0000999";
+
+// A modifier (修飾語) of a disease name, such as "右側" or "の疑い".
+struct Modifier {
+    std::string code; // four digits of SY 4
+    // From the modifier master, or "（修飾語<code>）" when the master lacks the code; empty
+    // without a modifier master, and the name then shows as it did before modifiers were read.
+    std::string name;
+};
+// Whether the modifier follows the name (codes 8000-8999, "の疑い" among them) instead of
+// preceding it.
+bool IsSuffixModifier(const std::string& code);
+// SY 4 cut into its 4-digit codes, in the claim's order. A shorter rest of a malformed field is
+// kept as a code of its own, so that it shows rather than vanishes.
+std::vector<Modifier> SplitModifiers(std::string_view field);
+
 struct Disease {
     std::string code;    // SY 1
     std::string start;   // era date of SY 2
     std::string outcome; // outcome word of SY 3
-    std::string name;    // from the disease master
+    // From the disease master: the base name, which the check searches indications for and the
+    // learned links store. What the doctor wrote whole is ShownName.
+    std::string name;
+    std::vector<Modifier> modifiers = {}; // SY 4
+    std::string writtenName = {};         // SY 5: the name of an uncoded disease as written
 };
+
+// The disease as the claim names it: the prefix modifiers, the base name, the suffix modifiers,
+// each in the claim's order; an uncoded disease with a written name as its base name followed
+// by that name in full-width brackets ("例外コード（腰部挫傷の疑い）").
+std::string ShownName(const Disease& disease);
 
 struct ClaimItem {
     std::string code;      // SI/IY/TO 3
@@ -36,8 +63,10 @@ struct Claim {
     std::string patientName; // RE 4
     std::string birthDate;   // era date of RE 6
     std::string chartNo;     // RE 13
-    std::string realDays;    // HO 4
-    std::string totalPoints; // HO 5
+    // HO 4 and 5; from the first KO record when there is no HO (a claim paid by public funds
+    // only).
+    std::string realDays;
+    std::string totalPoints;
 
     std::vector<Disease> diseases;
     std::vector<ClaimItem> procedures, drugs, materials;

@@ -81,7 +81,7 @@ QString DataFileProblemText(const std::filesystem::path& dir, const DataFileProb
 QString JapaneseCounts(const ImportCounts& n) {
     static const std::pair<const char*, const char*> names[] = {
         {"iyakuhin", "医薬品"},       {"sinryoukoui", "診療行為"}, {"syoubyoumei", "傷病名"},
-        {"tokuteikizai", "特定器材"}, {"spine", "効能効果"},
+        {"tokuteikizai", "特定器材"}, {"syuusyokugo", "修飾語"},   {"spine", "効能効果"},
     };
     QString what = Q(n.table);
     for (const auto& [table, japanese] : names)

@@ -56,11 +56,19 @@ TEST(ViewLines, BasicLabelsAreTwelveBytes) {
     EXPECT_EQ(SjisToUtf8(lines[5]), "　　　点数: 560点");
 }
 
-TEST(ViewLines, DiseaseNamesAreCutToTwentyBytes) {
-    const auto lines = DiseaseLines(AClaim());
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         S("腰痛症") + std::string(14, ' ') + S(";平成22年04月01日;継続"),
-                         S("とても長い傷病名の例") + S(";平成22年03月15日;治癒")}));
+// The name column is 20 bytes; a longer name (modifiers make many) is shown whole and pushes the
+// start and the outcome to the right, as a long number does.
+TEST(ViewLines, DiseaseNamesFillTheirColumnOrPushTheRestRight) {
+    Claim c = AClaim();
+    c.diseases.push_back({"4659001",
+                          S("令和06年10月01日"),
+                          S("継続"),
+                          S("急性上気道炎"),
+                          {{"8002", S("の疑い")}, {"2001", S("右側")}}});
+    EXPECT_EQ(DiseaseLines(c), (std::vector<std::string>{
+                                   S("腰痛症") + std::string(14, ' ') + S(";平成22年04月01日;継続"),
+                                   S("とても長い傷病名の例です;平成22年03月15日;治癒"),
+                                   S("右側急性上気道炎の疑い;令和06年10月01日;継続")}));
 }
 
 TEST(ViewLines, ProcedureFieldsAndMarker) {

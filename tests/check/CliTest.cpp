@@ -111,6 +111,20 @@ TEST_F(Cli, DetailShowsTheIndividualView) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(Cli, DetailNamesEveryDiseaseWhole) {
+    BuildDataSet(dir_.path(), std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n");
+    const CliRun r = Exec("check --detail " + Data() +
+                          dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1112,42204,A\n"
+                                                         "SY,8830052,4220401,1,8002\n"
+                                                         "SY,0000999,4220401,1,,腰部挫傷の疑い\n"
+                                                         "KO,81136015,,,3,120\nGO\n")));
+    EXPECT_NE(r.out.find("診療実日数: 3日\n　　　点数: 120点\n[sy]\n"
+                         "腰痛症の疑い        ;平成22年04月01日;継続\n"
+                         "例外コード（腰部挫傷の疑い）;平成22年04月01日;継続\n[si]\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Cli, CsvTakesThePlaceOfTheVerdicts) {
     BuildDataSet(dir_.path(), kData);
     const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
