@@ -1,5 +1,5 @@
 // A claim file's bytes as the open pass and the view take them: loaded into lines, indexed,
-// every patient interpreted, and every line of the main list and the individual view
+// its kind read, every patient interpreted, and every line of the main list and the individual view
 // built from it. Names come from made-up text instead of the masters: no database is involved.
 #include <cstddef>
 #include <cstdint>
@@ -73,11 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string summary = SjisToUtf8(file.SummaryText());
     FUZZ_CHECK(!summary.empty());
     (void)SjisToUtf8(file.TitleField());
+    const ClaimFileKind fileKind = KindOf(file);
+    FUZZ_CHECK(fileKind.medical == fileKind.english.empty());
 
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
         NameAndFlag(claim);
-        const std::string verdict = VerdictLine(claim.chartNo, file.PatientName(p), p % 2);
+        const std::string verdict =
+            VerdictLine(claim.chartNo, file.PatientName(p), VerdictOf(claim));
         FUZZ_CHECK(verdict.size() >= claim.chartNo.size() + 1 + 20);
         (void)SjisToUtf8(verdict);
 

@@ -30,9 +30,8 @@ const ItemLayout& LayoutOf(ItemKind kind) {
 
 } // namespace
 
-std::string VerdictLine(const std::string& chartNo, std::string_view patientName, int unbacked) {
-    return chartNo + " " + PadCutLeft(patientName, 20, 20) +
-           (unbacked <= 0 ? SJIS("○") : SJIS("病名もれ"));
+std::string VerdictLine(const std::string& chartNo, std::string_view patientName, Verdict verdict) {
+    return chartNo + " " + PadCutLeft(patientName, 20, 20) + VerdictWord(verdict);
 }
 
 std::vector<std::string> BasicInfoLines(const Claim& c) {

@@ -10,8 +10,8 @@
 // longer than its field is shown whole, pushing the rest of its line to the right: a cut
 // number would read as a different, plausible one.
 
-// Chart number, one blank, the name padded and cut to 20 bytes, then "○" or "病名もれ".
-std::string VerdictLine(const std::string& chartNo, std::string_view patientName, int unbacked);
+// Chart number, one blank, the name padded and cut to 20 bytes, then "○", "病名もれ" or "対象外".
+std::string VerdictLine(const std::string& chartNo, std::string_view patientName, Verdict verdict);
 
 // The individual view's lists.
 std::vector<std::string> BasicInfoLines(const Claim& claim);

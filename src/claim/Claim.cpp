@@ -1,5 +1,6 @@
 #include "Claim.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -42,6 +43,24 @@ int Claim::UnbackedCount() const {
     return unbacked;
 }
 
+Verdict VerdictOf(const Claim& claim) {
+    if (!claim.unreadRecordTypes.empty())
+        return Verdict::NotChecked;
+    return claim.UnbackedCount() > 0 ? Verdict::Unbacked : Verdict::Clean;
+}
+
+const std::string& VerdictWord(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Clean:
+        return SJIS("○");
+    case Verdict::Unbacked:
+        return SJIS("病名もれ");
+    case Verdict::NotChecked:
+        break;
+    }
+    return SJIS("対象外");
+}
+
 bool IsSuffixModifier(const std::string& code) {
     return code.size() == 4 && code[0] == '8' &&
            code.find_first_not_of("0123456789") == std::string::npos;
@@ -62,6 +81,17 @@ std::string ShownName(const Disease& d) {
     if (d.code == kUncodedDisease && !d.writtenName.empty())
         base += SJIS("（") + d.writtenName + SJIS("）");
     return prefixes + base + suffixes;
+}
+
+bool UnreadRecordWithPoints(std::string_view type) {
+    // Read by the check, then those known to carry no points of their own.
+    static constexpr std::string_view kKnown[] = {"SY", "SI", "IY", "TO", "IR", "RE",
+                                                  "HO", "KO", "KH", "SN", "JD", "MF",
+                                                  "CO", "SJ", "TI", "TS", "GO"};
+    const auto typeChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (type.size() != 2 || !typeChar(type[0]) || !typeChar(type[1]))
+        return false;
+    return std::find(std::begin(kKnown), std::end(kKnown), type) == std::end(kKnown);
 }
 
 std::string OutcomeWord(const std::string& code) {
@@ -116,6 +146,10 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
             claim.drugs.push_back({f[3], f[4], DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
         } else if (type == "TO") {
             claim.materials.push_back({f[3], {}, f[5], f[6], {}, false});
+        } else if (UnreadRecordWithPoints(type) &&
+                   std::find(claim.unreadRecordTypes.begin(), claim.unreadRecordTypes.end(),
+                             type) == claim.unreadRecordTypes.end()) {
+            claim.unreadRecordTypes.push_back(type);
         }
     }
     if (!insured && publicFund) {

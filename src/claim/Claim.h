@@ -49,6 +49,12 @@ struct Disease {
 // by that name in full-width brackets ("例外コード（腰部挫傷の疑い）").
 std::string ShownName(const Disease& disease);
 
+// The verdict of one patient: every item backed, at least one not, or a claim that holds records
+// carrying points that the check does not read, so that it cannot vouch for the claim.
+enum class Verdict { Clean, Unbacked, NotChecked };
+// "○", "病名もれ" or "対象外" (Shift_JIS).
+const std::string& VerdictWord(Verdict verdict);
+
 struct ClaimItem {
     std::string code;      // SI/IY/TO 3
     std::string amount;    // IY 4; empty for the other kinds
@@ -70,6 +76,9 @@ struct Claim {
 
     std::vector<Disease> diseases;
     std::vector<ClaimItem> procedures, drugs, materials;
+    // The record types of the claim that the check does not read and that may carry points (a
+    // DPC claim's CD or GT, a dental claim's SS), each once, in the order met.
+    std::vector<std::string> unreadRecordTypes;
     // Whether every disease carries its master's name: the check looks them up itself, once,
     // when a drug needs its indication searched and they are not.
     bool diseaseNamesKnown = false;
@@ -79,6 +88,17 @@ struct Claim {
     // The items no disease backs, as the last check found.
     int UnbackedCount() const;
 };
+
+// "対象外" whenever the claim has unread record types, whatever its items; otherwise as the last
+// check found.
+Verdict VerdictOf(const Claim& claim);
+
+// Whether a record of this type keeps a claim from a verdict: a record type (two upper-case
+// letters or digits) that the check does not read and that is not known to be without points of
+// its own. Known without: IR RE HO KO KH SN JD MF CO SJ TI TS GO (HO and KO carry the totals
+// of the items); read: SY SI IY TO. Lines of another shape (an empty line) are no records and
+// are passed over, as they always were.
+bool UnreadRecordWithPoints(std::string_view type);
 
 // The outcome word of an SY record's outcome code.
 std::string OutcomeWord(const std::string& code);

@@ -131,10 +131,24 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked)
 
 Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                                const std::function<void()>& started) {
+    const std::string path = chooseFile();
+    if (path.empty())
+        return Pass(lookups, nullptr);
+    started();
+    const ClaimFile file = ClaimFile::Load(path);
+    RequireMedicalClaims(file);
+    return Pass(lookups, &file);
+}
+
+Proposal AutoLearning::Collect(Lookups& lookups, const ClaimFile& file) {
+    return Pass(lookups, &file);
+}
+
+Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
     TSQLiteDatabase& db = *autoDb_;
     // For the length of the pass the file stays locked by this connection between its many
     // small commits, instead of being locked and unlocked around each one; the commits, and
-    // what they make durable, are the same. Never while the user chooses the file.
+    // what they make durable, are the same.
     bool exclusive = false;
     const auto unlock = [&] {
         if (exclusive) {
@@ -145,15 +159,12 @@ Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string
     };
     db.BeginTransaction();
     try {
-        const std::string path = chooseFile();
-        if (!path.empty()) {
-            started();
-            const ClaimFile file = ClaimFile::Load(path);
+        if (file) {
             if (!straightforward_) {
                 db.GetTable(statistics::kLockExclusive);
                 exclusive = true;
             }
-            CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
+            CollectFromFile(*file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
                 Score(claim, drug);
             });
         }

@@ -47,7 +47,8 @@ public:
 
     // The collection pass. `chooseFile` answers the claim file, or "" when the user cancels;
     // `started` runs once a file is chosen, before the work. The pass reads the file into data
-    // of its own: whatever a window shows stays as it is. For every patient with at least one
+    // of its own: whatever a window shows stays as it is. A file that holds no medical claims is
+    // refused (NotMedicalClaimFile) before anything is written. For every patient with at least one
     // disease, all names looked up, every drug is tested as the check tests it (its links, its
     // exemption, its indication, storing the links the indication derives, one transaction per
     // drug); every drug still unbacked is scored against the claim's diseases and counted. The
@@ -56,6 +57,8 @@ public:
     // raised.
     Proposal Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                      const std::function<void()>& started);
+    // The same pass over a file its caller loaded and accepted (RequireMedicalClaims).
+    Proposal Collect(Lookups& lookups, const ClaimFile& file);
 
     // The proposal of the statistics as they stand, through a connection of its own.
     Proposal PrintList();
@@ -73,6 +76,7 @@ public:
     const std::vector<std::string>& CandDiseases() const { return candDiseases_; }
 
 private:
+    Proposal Pass(Lookups& lookups, const ClaimFile* file);
     void Score(const Claim& claim, const ClaimItem& drug);
     void Clear();
     Proposal Erased();

@@ -144,7 +144,10 @@ void MainWindow::Open(const QString& path) {
     pathLabel_->setText(path);
     pathLabel_->adjustSize();
     try {
-        file_ = ClaimFile::Load(path.toStdString());
+        ClaimFile loaded = ClaimFile::Load(path.toStdString());
+        // Before any check: a check writes the links it derives.
+        RequireMedicalClaims(loaded);
+        file_ = std::move(loaded);
     } catch (...) {
         // The file that was on show is no longer the one named: nothing of it stays.
         ClearFile();
@@ -184,9 +187,9 @@ void MainWindow::PatientChecked(int index, const Claim& claim) { ShowVerdict(ind
 
 void MainWindow::ShowVerdict(int index, const Claim& claim) {
     if (QListWidgetItem* line = patientList_->item(index)) {
-        const int unbacked = claim.UnbackedCount();
-        line->setText(FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), unbacked)));
-        verdicts_.Set(index, unbacked);
+        const Verdict verdict = VerdictOf(claim);
+        line->setText(FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), verdict)));
+        verdicts_.Set(index, verdict);
         ShowVerdictCounts();
     }
 }

@@ -8,20 +8,24 @@ namespace {
 TEST(VerdictLine, ChartBlankNameColumnVerdict) {
     struct Case {
         std::string chart, name;
-        int unbacked;
+        Verdict verdict;
         std::string expected; // Shift_JIS
     };
     const Case cases[] = {
-        {"123", S("山田太郎次"), 0, "123 " + S("山田太郎次") + std::string(10, ' ') + S("○")},
-        {"123", S("一二三四五六七八九十"), 2, "123 " + S("一二三四五六七八九十病名もれ")},
-        {"1", S("一二三四五六七八九十壱"), 1, "1 " + S("一二三四五六七八九十病名もれ")},
-        {"", "AB", -1, " AB" + std::string(18, ' ') + S("○")},
+        {"123", S("山田太郎次"), Verdict::Clean,
+         "123 " + S("山田太郎次") + std::string(10, ' ') + S("○")},
+        {"123", S("一二三四五六七八九十"), Verdict::Unbacked,
+         "123 " + S("一二三四五六七八九十病名もれ")},
+        {"1", S("一二三四五六七八九十壱"), Verdict::Unbacked,
+         "1 " + S("一二三四五六七八九十病名もれ")},
+        {"", "AB", Verdict::Clean, " AB" + std::string(18, ' ') + S("○")},
+        {"9", "AB", Verdict::NotChecked, "9 AB" + std::string(18, ' ') + S("対象外")},
         // A cut inside a character leaves its first byte as the column's last.
-        {"7", "X" + S("一二三四五六七八九十"), 1,
+        {"7", "X" + S("一二三四五六七八九十"), Verdict::Unbacked,
          "7 X" + S("一二三四五六七八九") + "\x8F" + S("病名もれ")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VerdictLine(c.chart, c.name, c.unbacked), c.expected) << SjisToUtf8(c.expected);
+        EXPECT_EQ(VerdictLine(c.chart, c.name, c.verdict), c.expected) << SjisToUtf8(c.expected);
 }
 
 Claim AClaim() {

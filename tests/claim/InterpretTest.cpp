@@ -172,6 +172,38 @@ TEST(InterpretPatient, DaysAndPointsFromHoElseFromTheFirstKo) {
     }
 }
 
+// A claim that holds records with points the check does not read (a DPC claim's CD and GT) gets
+// no verdict of its own items; records without points and lines that are no records change
+// nothing.
+TEST(InterpretPatient, RecordsTheCheckDoesNotReadKeepTheClaimFromAVerdict) {
+    struct Case {
+        Lines records;
+        Lines unread;
+    };
+    const Case cases[] = {
+        {{"HO,,,,1,100", "KO,,,,1,100", "SN,1", "JD,1", "MF,1", "CO,,,810000001,x", "SJ,x", "TS,x",
+          "KH,x", "TI,x", "SY,7245001", "SI,,,111000110,,270,1"},
+         {}},
+        {{"BU,1", "CD,1,2,3,4,111000110,,270", "SI,,,111000110,,270,1", "GT,1,2,3,12000", "CD,1"},
+         {"BU", "CD", "GT"}},
+        {{"SS,1,1,302000110,,100,1"}, {"SS"}},   // a dental record in a medical file
+        {{"", "cd,1", "C", "CDX,1", " CD"}, {}}, // no record types
+        {{"GO", "CD,1"}, {}},                    // nothing after GO is the patient's
+    };
+    for (const Case& k : cases) {
+        Lines lines = {"IR", "RE,,,42204,A"};
+        lines.insert(lines.end(), k.records.begin(), k.records.end());
+        Claim c = InterpretPatient(Load(lines), 0);
+        EXPECT_EQ(c.unreadRecordTypes, k.unread) << k.records.front();
+        if (!c.procedures.empty())
+            c.procedures[0].unbacked = true;
+        EXPECT_EQ(VerdictOf(c), k.unread.empty()
+                                    ? (c.procedures.empty() ? Verdict::Clean : Verdict::Unbacked)
+                                    : Verdict::NotChecked)
+            << k.records.front();
+    }
+}
+
 TEST(ShownName, ModifiersAroundTheBaseNameInTheClaimsOrder) {
     const auto disease = [](const char* code, const char* name,
                             std::vector<std::pair<const char*, const char*>> modifiers,
