@@ -526,7 +526,8 @@ TEST_F(Cli, ADentalFileIsRefusedAndNothingIsWritten) {
     }
 }
 
-// A patient whose claim holds records with points that the check does not read is never "○":
+// A patient whose claim holds records that the check does not read and that may carry points is
+// never "○":
 // "対象外", counted apart, noted, and no "病名もれ" for the exit status.
 TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
     BuildDataSet(dir_.path(), kData);
@@ -543,8 +544,8 @@ TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
                      "1 山田                ○\n"
                      "2 鈴木                対象外\n"
                      "3 佐藤                病名もれ\n");
-    EXPECT_EQ(r.err, "Note: 1 patient was not checked (対象外): the claim holds records with "
-                     "points that the check does not read (BU, CD, GT)\n");
+    EXPECT_EQ(r.err, "Note: 1 patient was not checked (対象外): the claim holds records that the "
+                     "check does not read and that may carry points (BU, CD, GT)\n");
     EXPECT_EQ(r.status, 1); // 佐藤's drug
     const CliRun csv = Exec("check --csv " + Data() + claim);
     EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
@@ -562,7 +563,8 @@ TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
     EXPECT_EQ(notChecked.out,
               "6行2人分\n2 鈴木                対象外\n3 佐藤                対象外\n");
     EXPECT_EQ(notChecked.err, "Note: 2 patients were not checked (対象外): their claims hold "
-                              "records with points that the check does not read (CD, SS)\n");
+                              "records that the check does not read and that may carry points "
+                              "(CD, SS)\n");
 }
 
 // A folder moved by init and a learned-data import has masters without rows: the check says so

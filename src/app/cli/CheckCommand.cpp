@@ -68,7 +68,7 @@ std::string NotCheckedNote(const VerdictPrinter& verdicts) {
     return "Note: " + std::to_string(verdicts.notChecked) +
            (one ? " patient was not checked (対象外): the claim holds"
                 : " patients were not checked (対象外): their claims hold") +
-           " records with points that the check does not read (" + types + ")";
+           " records that the check does not read and that may carry points (" + types + ")";
 }
 
 } // namespace

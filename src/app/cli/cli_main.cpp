@@ -43,8 +43,8 @@ init    Makes whichever of the four files is missing, with its tables and indexe
 check   Checks every patient of the claim file FILE as the desktop program does when it opens
         the file: prints the summary (lines, patients), then one verdict line per patient
         ("○" every item backed, "病名もれ" at least one not, "対象外" not checked: the claim
-        holds records with points that the check does not read, such as DPC's CD, noted on
-        standard error). Links found in drug indications are stored in data.dll on the way, as
+        holds records that the check does not read and that may carry points, such as DPC's
+        CD, noted on standard error). Links found in drug indications are stored in data.dll on the way, as
         in the desktop program. Only medical (医科) claim files are checked: a dental, pharmacy
         or other file, as its IR record says, is refused before anything is opened.
           --data-dir DIR   the data folder (default: the one above)
