@@ -1,6 +1,6 @@
 // A claim file's bytes as the open pass and the view take them: loaded into lines, indexed,
-// every patient interpreted, and every line of the main list and the individual view built
-// from it. Names come from made-up text instead of the masters: no database is involved.
+// its kind read, every patient interpreted, and every line of the main list and the individual view
+// built from it. Names come from made-up text instead of the masters: no database is involved.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,8 +25,11 @@ std::string MadeUpName(const std::string& code) {
 
 // Names from the codes and a flag from each code's length, as lookups and a check would give.
 void NameAndFlag(Claim& claim) {
-    for (Disease& d : claim.diseases)
+    for (Disease& d : claim.diseases) {
         d.name = MadeUpName(d.code);
+        for (Modifier& m : d.modifiers)
+            m.name = MadeUpName(m.code);
+    }
     for (const ItemKind kind : kItemKinds)
         for (ClaimItem& item : claim.Items(kind)) {
             item.name = MadeUpName(item.code);
@@ -70,11 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string summary = SjisToUtf8(file.SummaryText());
     FUZZ_CHECK(!summary.empty());
     (void)SjisToUtf8(file.TitleField());
+    const ClaimFileKind fileKind = KindOf(file);
+    FUZZ_CHECK(fileKind.medical == fileKind.english.empty());
 
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
         NameAndFlag(claim);
-        const std::string verdict = VerdictLine(claim.chartNo, file.PatientName(p), p % 2);
+        const std::string verdict =
+            VerdictLine(claim.chartNo, file.PatientName(p), VerdictOf(claim));
         FUZZ_CHECK(verdict.size() >= claim.chartNo.size() + 1 + 20);
         (void)SjisToUtf8(verdict);
 
@@ -84,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckItems(ItemListLines(claim, kind), claim.Items(kind).size());
         for (const std::string& line : DiseaseLines(claim))
             (void)SjisToUtf8(line);
+        for (const Disease& d : claim.diseases)
+            FUZZ_CHECK(ShownName(d).find(d.name) != std::string::npos);
     }
     return 0;
 }

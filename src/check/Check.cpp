@@ -1,5 +1,7 @@
 #include "Check.h"
 
+#include <algorithm>
+
 #include "check/Lookups.h"
 #include "data/LearningKeys.h"
 
@@ -9,8 +11,19 @@ void LookUpDiseaseNames(Claim& claim, Lookups& lookups) {
     claim.diseaseNamesKnown = true;
 }
 
+void LookUpModifierNames(Claim& claim, Lookups& lookups) {
+    const bool any = std::any_of(claim.diseases.begin(), claim.diseases.end(),
+                                 [](const Disease& d) { return !d.modifiers.empty(); });
+    if (!any || !lookups.HasModifierMaster())
+        return;
+    for (Disease& d : claim.diseases)
+        for (Modifier& m : d.modifiers)
+            m.name = lookups.ModifierName(m.code);
+}
+
 void LookUpNames(Claim& claim, Lookups& lookups) {
     LookUpDiseaseNames(claim, lookups);
+    LookUpModifierNames(claim, lookups);
     for (const ItemKind kind : kItemKinds)
         for (ClaimItem& item : claim.Items(kind))
             item.name = lookups.ItemName(kind, item.code);

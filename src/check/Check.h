@@ -12,10 +12,13 @@ class Lookups;
 // The missing disease-name check and the names of a claim: functions of a claim and the
 // lookups, with no state between two calls.
 
-// Every disease's name, and every item's, from the masters.
+// Every disease's name with its modifiers' names, and every item's, from the masters.
 void LookUpNames(Claim& claim, Lookups& lookups);
-// The diseases' names alone.
+// The diseases' base names alone: what the check needs.
 void LookUpDiseaseNames(Claim& claim, Lookups& lookups);
+// The names of the diseases' modifiers, when the claim has any and the modifier master is there;
+// otherwise they stay empty and the diseases show without them.
+void LookUpModifierNames(Claim& claim, Lookups& lookups);
 
 // Whether a learned link of one of the claim's diseases (asked in claim order), or else an
 // exemption, backs the drug.

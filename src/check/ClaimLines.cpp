@@ -30,9 +30,8 @@ const ItemLayout& LayoutOf(ItemKind kind) {
 
 } // namespace
 
-std::string VerdictLine(const std::string& chartNo, std::string_view patientName, int unbacked) {
-    return chartNo + " " + PadCutLeft(patientName, 20, 20) +
-           (unbacked <= 0 ? SJIS("○") : SJIS("病名もれ"));
+std::string VerdictLine(const std::string& chartNo, std::string_view patientName, Verdict verdict) {
+    return chartNo + " " + PadCutLeft(patientName, 20, 20) + VerdictWord(verdict);
 }
 
 std::vector<std::string> BasicInfoLines(const Claim& c) {
@@ -48,8 +47,13 @@ std::vector<std::string> BasicInfoLines(const Claim& c) {
 
 std::vector<std::string> DiseaseLines(const Claim& c) {
     std::vector<std::string> lines;
-    for (const Disease& d : c.diseases)
-        lines.push_back(PadCutLeft(d.name, 40, 20) + ";" + d.start + ";" + d.outcome);
+    for (const Disease& d : c.diseases) {
+        // The master's name keeps its column, cut as ever; a name the claim makes longer (its
+        // modifiers, an uncoded name written out) is shown whole and pushes the rest right.
+        const std::string shown = ShownName(d);
+        lines.push_back((shown == d.name ? PadCutLeft(d.name, 40, 20) : NameField(shown, 20)) +
+                        ";" + d.start + ";" + d.outcome);
+    }
     return lines;
 }
 

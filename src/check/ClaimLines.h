@@ -10,11 +10,13 @@
 // longer than its field is shown whole, pushing the rest of its line to the right: a cut
 // number would read as a different, plausible one.
 
-// Chart number, one blank, the name padded and cut to 20 bytes, then "○" or "病名もれ".
-std::string VerdictLine(const std::string& chartNo, std::string_view patientName, int unbacked);
+// Chart number, one blank, the name padded and cut to 20 bytes, then "○", "病名もれ" or "対象外".
+std::string VerdictLine(const std::string& chartNo, std::string_view patientName, Verdict verdict);
 
 // The individual view's lists.
 std::vector<std::string> BasicInfoLines(const Claim& claim);
+// Per disease its shown name (ShownName) in a 20-byte column, then its start and its outcome; a
+// longer name pushes them to the right.
 std::vector<std::string> DiseaseLines(const Claim& claim);
 
 // An item list of the individual view and the line to select: the first unbacked one, or -1.

@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string kExceptionCode = "0000999";
-
 const std::string& NotFoundPrefix(ItemKind kind) {
     switch (kind) {
     case ItemKind::Procedure:
@@ -51,10 +49,18 @@ std::string Lookups::Remembered(Answers Memo::*answers, const std::string& code,
 }
 
 std::string Lookups::DiseaseName(const std::string& code) {
-    if (code == kExceptionCode)
+    if (code == kUncodedDisease)
         return SJIS("例外コード");
     return Remembered(&Memo::diseases, code,
                       [&] { return Name(masters::DiseaseMaster().nameLookup, code, code); });
+}
+
+bool Lookups::HasModifierMaster() {
+    return session_.Masters().HasRow(masters::kModifierTableExists);
+}
+
+std::string Lookups::ModifierName(const std::string& code) {
+    return Name(masters::kModifierMaster.nameLookup, code, SJIS("（修飾語") + code + SJIS("）"));
 }
 
 std::string Lookups::ItemName(ItemKind kind, const std::string& code) {

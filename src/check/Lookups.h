@@ -30,6 +30,12 @@ public:
     // A disease's name (Shift_JIS): "例外コード" for 0000999 (never looked up), the master's
     // name, or the code itself when the master lacks it.
     std::string DiseaseName(const std::string& code);
+    // Whether analyzE3.dll has the modifier master, which only an import makes. Asked afresh each
+    // time: an import from the window makes it while the session is open.
+    bool HasModifierMaster();
+    // A modifier's name: the modifier master's, or "（修飾語<code>）" when it lacks the code. Ask
+    // only when HasModifierMaster().
+    std::string ModifierName(const std::string& code);
     // An item's name: the master's, or "診療行為エラー", "医薬品エラー" or "特定機材エラー"
     // followed by the code.
     std::string ItemName(ItemKind kind, const std::string& code);

@@ -49,9 +49,19 @@ std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
             checked(p, c);
         const std::string chart = SjisToUtf8(c.chartNo);
         const std::string name = SjisToUtf8(c.patientName);
-        if (c.UnbackedCount() == 0) {
+        switch (VerdictOf(c)) {
+        case Verdict::Clean:
             rows.Add({chart, name, "○", "", "", "", "", ""});
             continue;
+        case Verdict::NotChecked: {
+            std::string types;
+            for (const std::string& type : c.unreadRecordTypes)
+                types += (types.empty() ? "" : " ") + type;
+            rows.Add({chart, name, "対象外", types, "", "", "", ""});
+            continue;
+        }
+        case Verdict::Unbacked:
+            break;
         }
         for (const ItemKind kind : kItemKinds)
             for (const ClaimItem& item : c.Items(kind))

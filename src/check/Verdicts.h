@@ -1,25 +1,35 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "claim/Claim.h"
 
 // The verdict of every patient line of the main list as its latest check left it: what the
 // counts beside the summary and the jumps between "病名もれ" patients read.
 class Verdicts {
 public:
-    void Clear() { unbacked_.clear(); }
-    // Patient `index` was checked and has `unbacked` items no disease backs. Patients not yet
-    // set (a pass that failed before them) count as neither verdict.
-    void Set(int index, int unbacked);
-    int CleanCount() const;
-    int UnbackedCount() const;
+    void Clear() { verdicts_.clear(); }
+    // Patient `index` was checked. Patients not yet set (a pass that failed before them) count
+    // as no verdict.
+    void Set(int index, Verdict verdict);
+    int CleanCount() const { return Count(Verdict::Clean); }
+    int UnbackedCount() const { return Count(Verdict::Unbacked); }
+    int NotCheckedCount() const { return Count(Verdict::NotChecked); }
     // The nearest "病名もれ" patient after `from` (step 1) or before it (step -1), or -1 when
     // there is none that way. `from` may be -1 (nothing selected): step 1 then finds the first.
     int NextUnbacked(int from, int step) const;
 
 private:
-    std::vector<int> unbacked_; // -1 for a patient without a verdict
+    int Count(Verdict verdict) const;
+    bool Unbacked(int index) const {
+        return verdicts_[static_cast<size_t>(index)] == Verdict::Unbacked;
+    }
+
+    std::vector<std::optional<Verdict>> verdicts_;
 };
 
-// "○ 12人　病名もれ 3人" (Shift_JIS), for beside the summary.
+// "○ 12人　病名もれ 3人" (Shift_JIS), for beside the summary, followed by "　対象外 2人" when a
+// patient could not be checked.
 std::string VerdictCountsText(const Verdicts& verdicts);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "claim/Nengou.h"
 #include "common/Sjis.h"
@@ -40,6 +42,57 @@ int Claim::UnbackedCount() const {
         for (const ClaimItem& item : Items(kind))
             unbacked += item.unbacked ? 1 : 0;
     return unbacked;
+}
+
+Verdict VerdictOf(const Claim& claim) {
+    if (!claim.unreadRecordTypes.empty())
+        return Verdict::NotChecked;
+    return claim.UnbackedCount() > 0 ? Verdict::Unbacked : Verdict::Clean;
+}
+
+const std::string& VerdictWord(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Clean:
+        return SJIS("○");
+    case Verdict::Unbacked:
+        return SJIS("病名もれ");
+    case Verdict::NotChecked:
+        break;
+    }
+    return SJIS("対象外");
+}
+
+bool IsSuffixModifier(const std::string& code) {
+    return code.size() == 4 && code[0] == '8' &&
+           code.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<Modifier> SplitModifiers(std::string_view field) {
+    std::vector<Modifier> modifiers;
+    for (std::size_t at = 0; at < field.size(); at += 4)
+        modifiers.push_back({std::string(field.substr(at, 4)), {}});
+    return modifiers;
+}
+
+std::string ShownName(const Disease& d) {
+    std::string prefixes, suffixes;
+    for (const Modifier& m : d.modifiers)
+        (IsSuffixModifier(m.code) ? suffixes : prefixes) += m.name;
+    std::string base = d.name;
+    if (d.code == kUncodedDisease && !d.writtenName.empty())
+        base += SJIS("（") + d.writtenName + SJIS("）");
+    return prefixes + base + suffixes;
+}
+
+bool UnreadRecordWithPoints(std::string_view type) {
+    // Read by the check, then those known to carry no points of their own.
+    static constexpr std::string_view kKnown[] = {"SY", "SI", "IY", "TO", "IR", "RE",
+                                                  "HO", "KO", "KH", "SN", "JD", "MF",
+                                                  "CO", "SJ", "TI", "TS", "GO"};
+    const auto typeChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (type.size() != 2 || !typeChar(type[0]) || !typeChar(type[1]))
+        return false;
+    return std::find(std::begin(kKnown), std::end(kKnown), type) == std::end(kKnown);
 }
 
 std::string OutcomeWord(const std::string& code) {
@@ -82,6 +135,8 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
     const std::size_t end = file.EndLine(index);
     Claim claim;
     Fields f;
+    bool insured = false;                                          // an HO record was read
+    std::optional<std::pair<std::string, std::string>> publicFund; // the first KO's days, points
     SplitRead(file.Lines()[first], f);
     claim.treatDate = Nengou(Text(f[3]) + "00");
     claim.patientName = Text(f[4]);
@@ -96,8 +151,13 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
         if (type == "HO") {
             claim.realDays = Text(f[4]);
             claim.totalPoints = Text(f[5]);
+            insured = true;
+        } else if (type == "KO") {
+            if (!publicFund)
+                publicFund.emplace(Text(f[4]), Text(f[5]));
         } else if (type == "SY") {
-            claim.diseases.push_back({Text(f[1]), Nengou(f[2]), OutcomeWord(Text(f[3])), {}});
+            claim.diseases.push_back({Text(f[1]), Nengou(f[2]), OutcomeWord(Text(f[3])), {},
+                                      SplitModifiers(f[4]), Text(f[5])});
         } else if (type == "SI") {
             claim.procedures.push_back(
                 {Text(f[3]), {}, DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
@@ -106,7 +166,15 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
                 {Text(f[3]), Text(f[4]), DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
         } else if (type == "TO") {
             claim.materials.push_back({Text(f[3]), {}, Text(f[5]), Text(f[6]), {}, false});
+        } else if (UnreadRecordWithPoints(type) &&
+                   std::find(claim.unreadRecordTypes.begin(), claim.unreadRecordTypes.end(),
+                             type) == claim.unreadRecordTypes.end()) {
+            claim.unreadRecordTypes.push_back(Text(type));
         }
+    }
+    if (!insured && publicFund) {
+        claim.realDays = publicFund->first;
+        claim.totalPoints = publicFund->second;
     }
     return claim;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "claim/ClaimFile.h"
@@ -15,12 +16,44 @@ inline constexpr ItemKind kItemKinds[] = {ItemKind::Procedure, ItemKind::Drug, I
 // The record type of a kind of item in the claim file: "SI", "IY" or "TO".
 const char* RecordType(ItemKind kind);
 
+// The code of a disease the master has no code for: the claim writes its name out instead.
+inline constexpr const char* kUncodedDisease = "0000999";
+
+// A modifier (修飾語) of a disease name, such as "右側" or "の疑い".
+struct Modifier {
+    std::string code; // four digits of SY 4
+    // From the modifier master, or "（修飾語<code>）" when the master lacks the code; empty
+    // without a modifier master, and the name then shows as it did before modifiers were read.
+    std::string name;
+};
+// Whether the modifier follows the name (codes 8000-8999, "の疑い" among them) instead of
+// preceding it.
+bool IsSuffixModifier(const std::string& code);
+// SY 4 cut into its 4-digit codes, in the claim's order. A shorter rest of a malformed field is
+// kept as a code of its own, so that it shows rather than vanishes.
+std::vector<Modifier> SplitModifiers(std::string_view field);
+
 struct Disease {
     std::string code;    // SY 1
     std::string start;   // era date of SY 2
     std::string outcome; // outcome word of SY 3
-    std::string name;    // from the disease master
+    // From the disease master: the base name, which the check searches indications for and the
+    // learned links store. What the doctor wrote whole is ShownName.
+    std::string name;
+    std::vector<Modifier> modifiers = {}; // SY 4
+    std::string writtenName = {};         // SY 5: the name of an uncoded disease as written
 };
+
+// The disease as the claim names it: the prefix modifiers, the base name, the suffix modifiers,
+// each in the claim's order; an uncoded disease with a written name as its base name followed
+// by that name in full-width brackets ("例外コード（腰部挫傷の疑い）").
+std::string ShownName(const Disease& disease);
+
+// The verdict of one patient: every item backed, at least one not, or a claim that holds records
+// carrying points that the check does not read, so that it cannot vouch for the claim.
+enum class Verdict { Clean, Unbacked, NotChecked };
+// "○", "病名もれ" or "対象外" (Shift_JIS).
+const std::string& VerdictWord(Verdict verdict);
 
 struct ClaimItem {
     std::string code;      // SI/IY/TO 3
@@ -36,11 +69,16 @@ struct Claim {
     std::string patientName; // RE 4
     std::string birthDate;   // era date of RE 6
     std::string chartNo;     // RE 13
-    std::string realDays;    // HO 4
-    std::string totalPoints; // HO 5
+    // HO 4 and 5; from the first KO record when there is no HO (a claim paid by public funds
+    // only).
+    std::string realDays;
+    std::string totalPoints;
 
     std::vector<Disease> diseases;
     std::vector<ClaimItem> procedures, drugs, materials;
+    // The record types of the claim that the check does not read and that may carry points (a
+    // DPC claim's CD or GT, a dental claim's SS), each once, in the order met.
+    std::vector<std::string> unreadRecordTypes;
     // Whether every disease carries its master's name: the check looks them up itself, once,
     // when a drug needs its indication searched and they are not.
     bool diseaseNamesKnown = false;
@@ -50,6 +88,17 @@ struct Claim {
     // The items no disease backs, as the last check found.
     int UnbackedCount() const;
 };
+
+// "対象外" whenever the claim has unread record types, whatever its items; otherwise as the last
+// check found.
+Verdict VerdictOf(const Claim& claim);
+
+// Whether a record of this type keeps a claim from a verdict: a record type (two upper-case
+// letters or digits) that the check does not read and that is not known to be without points of
+// its own. Known without: IR RE HO KO KH SN JD MF CO SJ TI TS GO (HO and KO carry the totals
+// of the items); read: SY SI IY TO. Lines of another shape (an empty line) are no records and
+// are passed over, as they always were.
+bool UnreadRecordWithPoints(std::string_view type);
 
 // The outcome word of an SY record's outcome code.
 std::string OutcomeWord(const std::string& code);

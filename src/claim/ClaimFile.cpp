@@ -166,3 +166,47 @@ std::string ClaimFile::TitleField() const {
         return {};
     return std::string(FieldAt(lines_[0], 6));
 }
+
+ClaimFileKind KindOf(const ClaimFile& file) {
+    const TextLines& lines = file.Lines();
+    const std::size_t header = file.PatientCount() > 0 ? file.FirstLine(0) : lines.size();
+    for (std::size_t n = 0; n < header; ++n) {
+        const std::string_view type = FieldAt(lines[n], 0);
+        if (type == "YK")
+            return {false, "pharmacy", "調剤", "its YK record", "YK レコード"};
+        if (type != "IR")
+            continue;
+        const std::string_view table = FieldAt(lines[n], 3);
+        if (table.empty() || table == "1")
+            return {};
+        // Bytes of the file reach a message: a few plain ASCII ones only.
+        const bool plain = table.size() <= 8 && std::all_of(table.begin(), table.end(), [](char c) {
+                               return c > ' ' && c < 0x7F;
+                           });
+        const std::string shown = plain ? std::string(table) : "?";
+        ClaimFileKind kind{false, "fee table " + shown, "点数表 " + shown,
+                           "fee table " + shown + " in its IR record",
+                           "IR レコードの点数表 " + shown};
+        if (table == "3") {
+            kind.english = "dental";
+            kind.japanese = "歯科";
+        } else if (table == "4") {
+            kind.english = "pharmacy";
+            kind.japanese = "調剤";
+        }
+        return kind;
+    }
+    return {};
+}
+
+NotMedicalClaimFile::NotMedicalClaimFile(std::string path, ClaimFileKind kind)
+    : std::runtime_error("The file \"" + path + "\" is a " + kind.english + " (" + kind.japanese +
+                         ") claim file (" + kind.evidence +
+                         "): only medical (医科) claim files are checked, so nothing was done"),
+      path_(std::move(path)), kind_(std::move(kind)) {}
+
+void RequireMedicalClaims(const ClaimFile& file) {
+    ClaimFileKind kind = KindOf(file);
+    if (!kind.medical)
+        throw NotMedicalClaimFile(file.Path(), std::move(kind));
+}

@@ -119,3 +119,33 @@ void RequirePatients(const ClaimFile& file);
 
 // The text at position `position` of a record line, as Explode would give it, as a view.
 std::string_view FieldAt(std::string_view line, std::size_t position);
+
+// What kind of claims a file holds, as its header says. The check reads medical (医科) claims
+// only: a dental or a pharmacy file records its items in records of its own, so every patient
+// of it would be "○" with nothing read.
+struct ClaimFileKind {
+    bool medical = true;
+    // Messages only, UTF-8: the kind in English and in Japanese, and where the header says it.
+    std::string english, japanese; // "dental", "歯科"
+    std::string evidence, evidenceJa; // "fee table 3 in its IR record", "IR レコードの点数表 3"
+};
+// From the records before the first patient: an IR record's fee table (position 3) 3 is dental,
+// 4 pharmacy, any other but 1 a kind this program does not know; a YK record (a pharmacy's
+// header) is pharmacy. A header that says nothing (no IR record, an empty fee table) is taken
+// for medical, as files were before the kind was read.
+ClaimFileKind KindOf(const ClaimFile& file);
+
+// A claim file whose header says it holds no medical claims.
+class NotMedicalClaimFile : public std::runtime_error {
+public:
+    NotMedicalClaimFile(std::string path, ClaimFileKind kind);
+    const std::string& path() const { return path_; }
+    const ClaimFileKind& kind() const { return kind_; }
+
+private:
+    std::string path_;
+    ClaimFileKind kind_;
+};
+// Raises NotMedicalClaimFile unless the file holds medical claims; callers ask before any work,
+// so that nothing is written for a file that cannot be checked.
+void RequireMedicalClaims(const ClaimFile& file);

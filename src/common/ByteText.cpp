@@ -26,6 +26,13 @@ std::string NumberField(std::string_view text, std::size_t spaces, std::size_t k
     return PadCutRight(text, spaces, keep);
 }
 
+std::string NameField(std::string_view text, std::size_t width) {
+    std::string field(text);
+    if (field.size() < width)
+        field.append(width - field.size(), ' ');
+    return field;
+}
+
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -12,6 +12,9 @@ std::string LeftStr(std::string_view text, std::size_t n);
 std::string RightStr(std::string_view text, std::size_t n);
 // A name field: text followed by `spaces` blanks, cut to its first `keep` bytes.
 std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep);
+// A name field that never cuts the name: text followed by blanks up to `width` bytes; the whole
+// text, wider than the field, when it does not fit.
+std::string NameField(std::string_view text, std::size_t width);
 // The text with its ASCII letters in lower case (SQLite compares names so); other bytes stay.
 std::string AsciiLower(std::string_view text);
 // A number field: `spaces` blanks followed by text, keeping its last `keep` bytes.

@@ -64,7 +64,7 @@ MasterFile ParseMasterFile(const std::filesystem::path& path, std::string_view b
             if (m == nullptr)
                 throw ImportError(path.string() + ": not a code master file: line " +
                                   std::to_string(l.number) + " has \"" + std::string(row.field(1)) +
-                                  "\" in column 2, not Y, S, B or T");
+                                  "\" in column 2, not Y, S, B, T or Z");
             f.master = m;
         } else if (m != f.master) {
             FailAt(path, l.number,

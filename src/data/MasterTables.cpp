@@ -15,11 +15,21 @@ const Master kMasters[4] = {
      "SELECT c5 FROM tokuteikizai WHERE c3 = ? LIMIT 1;"},
 };
 
+const Master kModifierMaster = {'Z',
+                                "syuusyokugo",
+                                "modifiers",
+                                7,
+                                "CREATE INDEX IF NOT EXISTS syuusyokugo_index on syuusyokugo (c3);",
+                                19,
+                                "SELECT c7 FROM syuusyokugo WHERE c3 = ? LIMIT 1;"};
+
 const Master* MasterOfKind(std::string_view kind) {
+    if (kind.size() != 1)
+        return nullptr;
     for (const Master& m : kMasters)
-        if (kind.size() == 1 && kind[0] == m.kind)
+        if (kind[0] == m.kind)
             return &m;
-    return nullptr;
+    return kind[0] == kModifierMaster.kind ? &kModifierMaster : nullptr;
 }
 
 const Master& MasterOf(ItemKind kind) {

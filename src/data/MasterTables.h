@@ -26,7 +26,7 @@ inline constexpr const char* kIndexes[] = {
 
 // A code master and the official master file that fills it.
 struct Master {
-    char kind; // column 2 of the official files: Y, S, B, T
+    char kind; // column 2 of the official files: Y, S, B, T, Z
     const char* table;
     const char* label;           // what the table holds, for people
     int nameColumn;              // the lookups read it, so a table always has it
@@ -34,8 +34,16 @@ struct Master {
     std::size_t officialColumns; // of the published full file; an empty table gets these
     const char* nameLookup;      // the name of one code, bound as a number
 };
+// The four masters every data folder has: start-up ensures their indexes, set-up makes them.
 extern const Master kMasters[4];
-// The master of a kind letter, or nullptr.
+// The modifier master (修飾語: "右側", "の疑い"), which only an import makes and indexes: a folder
+// without it shows the disease names as they were before modifiers were read.
+extern const Master kModifierMaster;
+// Whether analyzE3.dll has the modifier master's table.
+inline constexpr const char* kModifierTableExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'syuusyokugo' COLLATE NOCASE "
+    "LIMIT 1;";
+// The master of a kind letter (the modifier master's too), or nullptr.
 const Master* MasterOfKind(std::string_view kind);
 // The master of an item kind, and of the diseases.
 const Master& MasterOf(ItemKind kind);

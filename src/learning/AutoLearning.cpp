@@ -234,10 +234,21 @@ struct AutoLearning::Gathered {
 Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                                const std::function<void()>& started) {
     const std::string path = chooseFile();
-    if (!path.empty()) {
-        started();
-        const ClaimFile file = ClaimFile::Load(path);
-        RequirePatients(file);
+    if (path.empty())
+        return Pass(lookups, nullptr);
+    started();
+    const ClaimFile file = ClaimFile::Load(path);
+    RequireMedicalClaims(file);
+    return Pass(lookups, &file);
+}
+
+Proposal AutoLearning::Collect(Lookups& lookups, const ClaimFile& file) {
+    return Pass(lookups, &file);
+}
+
+Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
+    if (file) {
+        RequirePatients(*file);
         TSQLiteDatabase& db = *autoDb_;
         std::optional<LargeCache> cache;
         if (!straightforward_)
@@ -247,7 +258,7 @@ Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string
         // once. It begins as a writer, so another program's write waits for it.
         Transaction transaction(db);
         if (straightforward_) {
-            CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
+            CollectFromFile(*file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
                 ScoreRowByRow(claim, drug);
             });
         } else {
@@ -261,7 +272,7 @@ Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string
             gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
             gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
             std::string key;
-            CollectFromFile(file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
+            CollectFromFile(*file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
                 const std::int64_t weight = ClaimWeight(claim.diseases.size());
                 const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
                 const std::uint32_t drugName = gathered.Name(drug.name);

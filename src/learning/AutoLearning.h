@@ -47,8 +47,10 @@ public:
 
     // The collection pass. `chooseFile` answers the claim file, or "" when the user cancels;
     // `started` runs once a file is chosen, before the work. The pass reads the file into data
-    // of its own: whatever a window shows stays as it is. For every patient with at least one
-    // disease, all names looked up, every drug is tested as the check tests it (its links, its
+    // of its own: whatever a window shows stays as it is. A file that holds no medical claims is
+    // refused (NotMedicalClaimFile) before anything is written. For every patient with at least
+    // one disease, the names of its diseases and drugs looked up, every drug is tested as the
+    // check tests it (its links, its
     // exemption, its indication, storing the links the indication derives in the batches of a
     // Lookups::Pass); every drug still unbacked is scored against the claim's diseases and
     // counted. The pass is one transaction on AutoStudy.SQ3, from the chosen file to its end:
@@ -56,6 +58,8 @@ public:
     // were, and it is raised. It ends with the proposal of the statistics as they then stand.
     Proposal Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                      const std::function<void()>& started);
+    // The same pass over a file its caller loaded and accepted (RequireMedicalClaims).
+    Proposal Collect(Lookups& lookups, const ClaimFile& file);
 
     // The proposal of the statistics as they stand, through a connection of its own.
     Proposal PrintList();
@@ -74,6 +78,8 @@ public:
     const std::vector<std::string>& CandDiseases() const { return candDiseases_; }
 
 private:
+    // The pass over a loaded file, or the cancelled one (no file): the proposals afresh.
+    Proposal Pass(Lookups& lookups, const ClaimFile* file);
     struct Gathered;
     void Write(const Gathered& gathered);
     void ScoreRowByRow(const Claim& claim, const ClaimItem& drug);

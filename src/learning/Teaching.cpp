@@ -37,7 +37,7 @@ StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line) {
 std::vector<std::string> LearningDialogLines(const Claim& claim) {
     std::vector<std::string> lines;
     for (const Disease& d : claim.diseases)
-        lines.push_back(d.name);
+        lines.push_back(ShownName(d));
     lines.push_back(SJIS("学習不要"));
     return lines;
 }

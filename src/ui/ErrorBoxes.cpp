@@ -34,7 +34,12 @@ const QString& InUseText() {
 
 QString FailureBoxText(const std::exception& failure) {
     QString text;
-    if (const auto* c = dynamic_cast<const ClaimFileError*>(&failure)) {
+    if (const auto* k = dynamic_cast<const NotMedicalClaimFile*>(&failure)) {
+        const QString kind = Q(k->kind().japanese);
+        text = QStringLiteral("「%1」は%2のレセプトファイルです（%3）。このプログラムが確認するのは"
+                              "医科のレセプトだけで、%2のレセプトは確認しません。何もしていません")
+                   .arg(Q(k->path()), kind, Q(k->kind().evidenceJa));
+    } else if (const auto* c = dynamic_cast<const ClaimFileError*>(&failure)) {
         text = QStringLiteral("レセプトファイル「%1」を読めません（%2）")
                    .arg(Q(c->path()), Q(c->reason()));
     } else if (const auto* n = dynamic_cast<const NoPatientsError*>(&failure)) {
@@ -85,7 +90,7 @@ QString DataFileProblemText(const std::filesystem::path& dir, const DataFileProb
 QString JapaneseCounts(const ImportCounts& n) {
     static const std::pair<const char*, const char*> names[] = {
         {"iyakuhin", "医薬品"},       {"sinryoukoui", "診療行為"}, {"syoubyoumei", "傷病名"},
-        {"tokuteikizai", "特定器材"}, {"spine", "効能効果"},
+        {"tokuteikizai", "特定器材"}, {"syuusyokugo", "修飾語"},   {"spine", "効能効果"},
     };
     QString what = Q(n.table);
     for (const auto& [table, japanese] : names)

@@ -145,7 +145,10 @@ void MainWindow::Open(const QString& path) {
     pathLabel_->setText(path);
     pathLabel_->adjustSize();
     try {
-        file_ = ClaimFile::Load(path.toStdString());
+        ClaimFile loaded = ClaimFile::Load(path.toStdString());
+        // Before any check: a check writes the links it derives.
+        RequireMedicalClaims(loaded);
+        file_ = std::move(loaded);
     } catch (...) {
         // The file that was on show is no longer the one named: nothing of it stays.
         ClearFile();
@@ -199,9 +202,9 @@ void MainWindow::ShowFile() {
 }
 
 QString MainWindow::VerdictText(int index, const Claim& claim) {
-    const int unbacked = claim.UnbackedCount();
-    verdicts_.Set(index, unbacked);
-    return FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), unbacked));
+    const Verdict verdict = VerdictOf(claim);
+    verdicts_.Set(index, verdict);
+    return FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), verdict));
 }
 
 void MainWindow::ShowVerdict(int index, const Claim& claim) {

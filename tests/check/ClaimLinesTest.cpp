@@ -8,20 +8,24 @@ namespace {
 TEST(VerdictLine, ChartBlankNameColumnVerdict) {
     struct Case {
         std::string chart, name;
-        int unbacked;
+        Verdict verdict;
         std::string expected; // Shift_JIS
     };
     const Case cases[] = {
-        {"123", S("山田太郎次"), 0, "123 " + S("山田太郎次") + std::string(10, ' ') + S("○")},
-        {"123", S("一二三四五六七八九十"), 2, "123 " + S("一二三四五六七八九十病名もれ")},
-        {"1", S("一二三四五六七八九十壱"), 1, "1 " + S("一二三四五六七八九十病名もれ")},
-        {"", "AB", -1, " AB" + std::string(18, ' ') + S("○")},
+        {"123", S("山田太郎次"), Verdict::Clean,
+         "123 " + S("山田太郎次") + std::string(10, ' ') + S("○")},
+        {"123", S("一二三四五六七八九十"), Verdict::Unbacked,
+         "123 " + S("一二三四五六七八九十病名もれ")},
+        {"1", S("一二三四五六七八九十壱"), Verdict::Unbacked,
+         "1 " + S("一二三四五六七八九十病名もれ")},
+        {"", "AB", Verdict::Clean, " AB" + std::string(18, ' ') + S("○")},
+        {"9", "AB", Verdict::NotChecked, "9 AB" + std::string(18, ' ') + S("対象外")},
         // A cut inside a character leaves its first byte as the column's last.
-        {"7", "X" + S("一二三四五六七八九十"), 1,
+        {"7", "X" + S("一二三四五六七八九十"), Verdict::Unbacked,
          "7 X" + S("一二三四五六七八九") + "\x8F" + S("病名もれ")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(VerdictLine(c.chart, c.name, c.unbacked), c.expected) << SjisToUtf8(c.expected);
+        EXPECT_EQ(VerdictLine(c.chart, c.name, c.verdict), c.expected) << SjisToUtf8(c.expected);
 }
 
 Claim AClaim() {
@@ -56,11 +60,21 @@ TEST(ViewLines, BasicLabelsAreTwelveBytes) {
     EXPECT_EQ(SjisToUtf8(lines[5]), "　　　点数: 560点");
 }
 
-TEST(ViewLines, DiseaseNamesAreCutToTwentyBytes) {
-    const auto lines = DiseaseLines(AClaim());
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         S("腰痛症") + std::string(14, ' ') + S(";平成22年04月01日;継続"),
-                         S("とても長い傷病名の例") + S(";平成22年03月15日;治癒")}));
+// The name column is 20 bytes; a longer name (modifiers make many) is shown whole and pushes the
+// start and the outcome to the right, as a long number does.
+// The master's name alone is cut to its 20-byte column as ever; a name that modifiers make
+// longer than the column shows whole and pushes the rest of the line right.
+TEST(ViewLines, DiseaseNamesFillTheirColumnOrPushTheRestRight) {
+    Claim c = AClaim();
+    c.diseases.push_back({"4659001",
+                          S("令和06年10月01日"),
+                          S("継続"),
+                          S("急性上気道炎"),
+                          {{"8002", S("の疑い")}, {"2001", S("右側")}}});
+    EXPECT_EQ(DiseaseLines(c), (std::vector<std::string>{
+                                   S("腰痛症") + std::string(14, ' ') + S(";平成22年04月01日;継続"),
+                                   S("とても長い傷病名の例;平成22年03月15日;治癒"),
+                                   S("右側急性上気道炎の疑い;令和06年10月01日;継続")}));
 }
 
 TEST(ViewLines, ProcedureFieldsAndMarker) {

@@ -114,6 +114,20 @@ TEST_F(Cli, DetailShowsTheIndividualView) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(Cli, DetailNamesEveryDiseaseWhole) {
+    BuildDataSet(dir_.path(), std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n");
+    const CliRun r = Exec("check --detail " + Data() +
+                          dir_.write("c.UKE", ClaimBytes("IR\nRE,1,1112,42204,A\n"
+                                                         "SY,8830052,4220401,1,8002\n"
+                                                         "SY,0000999,4220401,1,,腰部挫傷の疑い\n"
+                                                         "KO,81136015,,,3,120\nGO\n")));
+    EXPECT_NE(r.out.find("診療実日数: 3日\n　　　点数: 120点\n[sy]\n"
+                         "腰痛症の疑い        ;平成22年04月01日;継続\n"
+                         "例外コード（腰部挫傷の疑い）;平成22年04月01日;継続\n[si]\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Cli, CsvTakesThePlaceOfTheVerdicts) {
     BuildDataSet(dir_.path(), kData);
     const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
@@ -522,6 +536,87 @@ TEST_F(Cli, AFailedStartIsSaidByEveryCommandAndLeavesEveryFileAsItWas) {
             << args;
         EXPECT_TRUE(untouched(kLearnFileName)) << args; // neither analysed nor compacted
     }
+}
+
+// A file of another kind of claims is refused before any work, naming its kind: nothing is
+// checked, learned or written, the data files' upkeep included.
+TEST_F(Cli, ADentalFileIsRefusedAndNothingIsWritten) {
+    BuildDataSet(dir_.path(), kData);
+    {
+        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO musi SELECT 'pad', printf('%.500c', 'x') FROM "
+                      "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      "WHERE i < 200) SELECT i FROM n);");
+        learn.ExecSQL("DELETE FROM musi WHERE c1 = 'pad';");
+    }
+    const auto bytes = [&] {
+        std::string all;
+        for (const char* name :
+             {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName}) {
+            std::ifstream in(dir_.file(name), std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    };
+    const std::string before = bytes();
+    // Its items are in records the check does not read: checked, every patient would be "○".
+    const std::string claim =
+        dir_.write("d.UKE", ClaimBytes("IR,1,13,3,1234567,,テスト歯科\n"
+                                       "RE,1,1112,202410,山田,1,19540312,,,,,,,1\n"
+                                       "HO,06130000,,,1,1175\nHS,1,2500013,20241001\n"
+                                       "SS,,,302000110,,1175,1\nGO\n"));
+    for (const std::string& args :
+         {"check " + Data() + claim, "check --csv " + Data() + claim, "learn " + Data() + claim}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, "The file \"" + claim +
+                             "\" is a dental (歯科) claim file (fee table 3 in its IR record): "
+                             "only medical (医科) claim files are checked, so nothing was done\n")
+            << args;
+        EXPECT_EQ(bytes(), before) << args;
+    }
+}
+
+// A patient whose claim holds records that the check does not read and that may carry points is
+// never "○":
+// "対象外", counted apart, noted, and no "病名もれ" for the exit status.
+TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim =
+        dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト病院\n"
+                                       "RE,1,1112,42204,山田,1,3450612,,,,,,,1\n"
+                                       "SY,8830052\nSI,,,111000110,,270,1\n"
+                                       "RE,1,1112,42204,鈴木,1,3450612,,,,,,,2\n"
+                                       "BU,1\nSY,8830052\nCD,1,2,3\nGT,1,2,3,12000\nCD,4\n"
+                                       "RE,1,1112,42204,佐藤,1,3450612,,,,,,,3\n"
+                                       "SY,8830052\nIY,,,620000002,1,,\nSJ,1\nGO\n"));
+    const CliRun r = Exec("check " + Data() + claim);
+    EXPECT_EQ(r.out, "15行3人分\n"
+                     "1 山田                ○\n"
+                     "2 鈴木                対象外\n"
+                     "3 佐藤                病名もれ\n");
+    EXPECT_EQ(r.err, "Note: 1 patient was not checked (対象外): the claim holds records that the "
+                     "check does not read and that may carry points (BU, CD, GT)\n");
+    EXPECT_EQ(r.status, 1); // 佐藤's drug
+    const CliRun csv = Exec("check --csv " + Data() + claim);
+    EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
+                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
+                       "1,山田,○,,,,,\r\n"
+                       "2,鈴木,対象外,BU CD GT,,,,\r\n"
+                       "3,佐藤,病名もれ,IY,620000002,胃薬Ｂ,,\r\n");
+
+    // Without the "病名もれ" patient the check says no "病名もれ".
+    const std::string judged =
+        dir_.write("j.UKE", ClaimBytes("IR,1,13,1\nRE,1,1112,42204,鈴木,1,3450612,,,,,,,2\nCD,1\n"
+                                       "RE,1,1112,42204,佐藤,1,3450612,,,,,,,3\nSS,1\nGO\n"));
+    const CliRun notChecked = Exec("check " + Data() + judged);
+    EXPECT_EQ(notChecked.status, 0);
+    EXPECT_EQ(notChecked.out,
+              "6行2人分\n2 鈴木                対象外\n3 佐藤                対象外\n");
+    EXPECT_EQ(notChecked.err, "Note: 2 patients were not checked (対象外): their claims hold "
+                              "records that the check does not read and that may carry points "
+                              "(CD, SS)\n");
 }
 
 // A folder moved by init and a learned-data import has masters without rows: the check says so

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "check/Check.h"
+#include "check/ClaimLines.h"
 #include "check/Lookups.h"
 #include "data/MasterImport.h"
 #include "data/Session.h"
@@ -74,6 +75,35 @@ TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
         EXPECT_EQ(name.find("診療行為エラー"), std::string::npos) << name;
     for (const std::string& name : iy)
         EXPECT_EQ(name.find("医薬品エラー"), std::string::npos) << name;
+}
+
+// The real month read whole: modifiers from the real modifier master, the uncoded diseases under
+// their written names, and the days and points of a claim paid by public funds only.
+TEST_F(ImportedMasters, TheRealClaimShowsItsDiseasesWhole) {
+    const std::filesystem::path masters = kCorpus / "masters";
+    const std::filesystem::path claim = kCorpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(masters / "z_20250601.txt") || !std::filesystem::exists(claim))
+        GTEST_SKIP() << "the real masters or claim are not here (" << kCorpus.string()
+                     << "): the shared corpus lies beside the checkout only on our machines";
+    Import({masters / "b_20240601.txt", masters / "z_20250601.txt"});
+    const ClaimFile file = ClaimFile::Load(claim.string());
+    const auto shown = [&](int patient) {
+        return Utf8(DiseaseLines(ReadPatientForView(file, patient, lookups_)));
+    };
+    const Names first = shown(0);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1], "例外コード（テスト）;令和03年09月09日;継続");
+    EXPECT_EQ(first[2].rfind("例外コード（寿限無寿限無五劫の擦切", 0), 0u) << first[2];
+    EXPECT_NE(first[2].find("長久命の長助の疑い）;令和03年09月09日;継続"), std::string::npos);
+    const Names second = shown(1), third = shown(2);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_EQ(second[0], "１１β－水酸化酵素欠損症０期;令和03年09月14日;継続"); // 8070, a suffix
+    EXPECT_EQ(third[0], "急性上気道炎の疑い  ;令和03年10月01日;継続");         // 8002
+
+    const Names basic = Utf8(BasicInfoLines(InterpretPatient(file, 3))); // KO only
+    EXPECT_EQ(basic[4], "診療実日数: 2日");
+    EXPECT_EQ(basic[5], "　　　点数: 431点");
 }
 
 } // namespace

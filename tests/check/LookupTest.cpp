@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "data/MasterTables.h"
 #include "support/MessageOf.h"
 
 namespace {
@@ -48,6 +49,42 @@ TEST_F(Lookup, ANameWithACharacterShiftJisLacksKeepsTheRest) {
     const Claim claim = Viewed(0);
     EXPECT_EQ(SjisToUtf8(claim.diseases[0].name), "?野家腰痛症");
     EXPECT_EQ(SjisToUtf8(claim.procedures[0].name), "??料");
+}
+
+const char* const kModifierClaim = "IR\nRE,1,1,42204,A\n"
+                                   "SY,8830052,4220401,1,20018002\n"
+                                   "SY,8830052,4220401,1,999980a2\n"
+                                   "SY,0000999,4220401,1,,腰部挫傷の疑い\n"
+                                   "SY,8830052,4220401,1\nGO\n";
+
+// The view names every disease whole: modifiers from their master, unknown codes in their place,
+// the written name of an uncoded disease. The base name, which the check searches for, stays.
+TEST_F(Lookup, DiseasesShowWithTheirModifiersAndWrittenNames) {
+    Open(std::string(kMasters) + "[syuusyokugo]\n2001 | 右側\n8002 | の疑い\n", kModifierClaim);
+    const Claim claim = Viewed(0);
+    std::vector<std::string> shown;
+    for (const Disease& d : claim.diseases)
+        shown.push_back(SjisToUtf8(ShownName(d)));
+    EXPECT_EQ(shown, (Names{"右側腰痛症の疑い", "（修飾語9999）（修飾語80a2）腰痛症",
+                            "例外コード（腰部挫傷の疑い）", "腰痛症"}));
+    EXPECT_EQ(Utf8(Each(claim.diseases, &Disease::name)),
+              (Names{"腰痛症", "腰痛症", "例外コード", "腰痛症"}));
+}
+
+// Without a modifier master the names stay as they were before modifiers were read; once an
+// import makes it, an open session sees it at the next lookup.
+TEST_F(Lookup, WithoutTheModifierMasterNamesStayAsBefore) {
+    Open(kMasters, kModifierClaim);
+    EXPECT_FALSE(lookups_.HasModifierMaster());
+    Claim claim = Viewed(0);
+    EXPECT_EQ(SjisToUtf8(ShownName(claim.diseases[0])), "腰痛症");
+    EXPECT_EQ(SjisToUtf8(ShownName(claim.diseases[1])), "腰痛症");
+
+    session_.Masters().ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
+    session_.Masters().ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
+    EXPECT_TRUE(lookups_.HasModifierMaster());
+    claim = Viewed(0);
+    EXPECT_EQ(SjisToUtf8(ShownName(claim.diseases[0])), "（修飾語2001）腰痛症の疑い");
 }
 
 TEST_F(Lookup, MissingMasterTableRaisesWithTheStatement) {

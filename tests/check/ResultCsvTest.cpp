@@ -70,11 +70,10 @@ TEST_F(ResultCsvFile, FileWithoutPatientsGivesTheHeaderAlone) {
 
 TEST(Verdicts, CountsAndJumpsFollowTheLatestVerdicts) {
     Verdicts v;
-    // clang-format off
-    const int unbacked[] = {0, 2, 0, 1, 0};
-    // clang-format on
+    const Verdict O = Verdict::Clean, U = Verdict::Unbacked;
+    const Verdict verdicts[] = {O, U, O, U, O};
     for (int i = 0; i < 5; ++i)
-        v.Set(i, unbacked[i]);
+        v.Set(i, verdicts[i]);
     EXPECT_EQ(v.CleanCount(), 3);
     EXPECT_EQ(v.UnbackedCount(), 2);
     EXPECT_EQ(SjisToUtf8(VerdictCountsText(v)), "○ 3人　病名もれ 2人");
@@ -89,13 +88,32 @@ TEST(Verdicts, CountsAndJumpsFollowTheLatestVerdicts) {
     for (const Jump& j : jumps)
         EXPECT_EQ(v.NextUnbacked(j.from, j.step), j.to) << j.from << " step " << j.step;
 
-    v.Set(1, 0); // learned: the patient is backed now
+    v.Set(1, O); // learned: the patient is backed now
     EXPECT_EQ(v.UnbackedCount(), 1);
     EXPECT_EQ(v.NextUnbacked(-1, 1), 3);
     v.Clear();
-    v.Set(2, 1); // a pass that failed before patients 0 and 1 gives them no verdict
+    v.Set(2, U); // a pass that failed before patients 0 and 1 gives them no verdict
     EXPECT_EQ(v.CleanCount(), 0);
     EXPECT_EQ(v.UnbackedCount(), 1);
+}
+
+// A patient the check cannot judge counts apart, is no "病名もれ" to jump to, and is said in
+// the counts only when there is one.
+TEST(Verdicts, NotCheckedPatientsCountApart) {
+    Verdicts v;
+    const Verdict verdicts[] = {Verdict::NotChecked, Verdict::Unbacked, Verdict::NotChecked,
+                                Verdict::Clean};
+    for (int i = 0; i < 4; ++i)
+        v.Set(i, verdicts[i]);
+    EXPECT_EQ(v.CleanCount(), 1);
+    EXPECT_EQ(v.UnbackedCount(), 1);
+    EXPECT_EQ(v.NotCheckedCount(), 2);
+    EXPECT_EQ(SjisToUtf8(VerdictCountsText(v)), "○ 1人　病名もれ 1人　対象外 2人");
+    EXPECT_EQ(v.NextUnbacked(1, 1), -1);
+    EXPECT_EQ(v.NextUnbacked(-1, 1), 1);
+    v.Set(0, Verdict::Clean);
+    v.Set(2, Verdict::Clean);
+    EXPECT_EQ(SjisToUtf8(VerdictCountsText(v)), "○ 3人　病名もれ 1人");
 }
 
 } // namespace

@@ -222,3 +222,61 @@ TEST(LoadClaimFile, RefusesWhatIsNoRegularFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The header says what the file holds; only a header that says something else than medical
+// claims keeps the file from the check.
+TEST(ClaimFileKind, FromTheHeaderBeforeTheFirstPatient) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string english; // "" for medical
+        std::string evidence;
+    };
+    const Case cases[] = {
+        {{"IR,1,13,1,1310000000,,A", "RE,1"}, "", ""},
+        {{"IR", "RE,1"}, "", ""},         // a made-up header that says nothing
+        {{"IR,1,13,,1", "RE,1"}, "", ""}, // an empty fee table says nothing either
+        {{"RE,1", "IR,1,13,3"}, "", ""},  // a patient's record, not the header
+        {{"HO,1"}, "", ""},
+        {{}, "", ""},
+        {{"IR,1,13,3,1310000000,,A", "RE,1", "HS,1", "SS,1"},
+         "dental",
+         "fee table 3 in its IR record"},
+        {{"IR,2,13,4", "RE,1"}, "pharmacy", "fee table 4 in its IR record"},
+        {{"YK,1,13,4,1310000000", "RE,1"}, "pharmacy", "its YK record"},
+        {{"UK,2,13,3", "IR,2,13,3", "RE,1"}, "dental", "fee table 3 in its IR record"},
+        {{"IR,1,13,6"}, "fee table 6", "fee table 6 in its IR record"},
+        {{"IR,1,13,\x88\xE3"}, "fee table ?", "fee table ? in its IR record"},
+    };
+    for (const Case& c : cases) {
+        const ClaimFile file = FileOf(c.lines);
+        const ClaimFileKind kind = KindOf(file);
+        const std::string what = c.lines.empty() ? "(empty)" : c.lines.front();
+        EXPECT_EQ(kind.medical, c.english.empty()) << what;
+        EXPECT_EQ(kind.english, c.english) << what;
+        EXPECT_EQ(kind.evidence, c.evidence) << what;
+        if (kind.medical)
+            EXPECT_NO_THROW(RequireMedicalClaims(file)) << what;
+        else
+            EXPECT_THROW(RequireMedicalClaims(file), NotMedicalClaimFile) << what;
+    }
+}
+
+TEST(ClaimFileKind, TheRefusalNamesTheFileAndItsKind) {
+    TempDir dir;
+    const std::string path = dir.write("D.UKE", "IR,1,13,3,1310000000\r\nRE,1\r\nSS,1\r\n");
+    try {
+        RequireMedicalClaims(ClaimFile::Load(path));
+        FAIL() << "a dental file was accepted";
+    } catch (const NotMedicalClaimFile& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_EQ(e.kind().japanese, "歯科");
+        EXPECT_EQ(std::string(e.what()),
+                  "The file \"" + path +
+                      "\" is a dental (歯科) claim file (fee table 3 in its IR record): only "
+                      "medical (医科) claim files are checked, so nothing was done");
+    }
+}
+
+} // namespace

@@ -134,6 +134,116 @@ TEST(InterpretPatient, LaterHoOverwritesAndEmptyPatientHasNoRecords) {
     EXPECT_EQ(b.totalPoints, "20");
 }
 
+TEST(InterpretPatient, ModifiersAndTheWrittenNameOfEveryDisease) {
+    const Claim c =
+        InterpretPatient(Load({"IR", "RE,,,42204,A", "SY,4659001,20241001,1,20018002,,01",
+                               "SY,0000999,20241002,1,,腰部挫傷の疑い,,", "SY,7245001,20241003,1",
+                               "SY,7245001,20241003,1,800,"}),
+                         0);
+    ASSERT_EQ(c.diseases.size(), 4u);
+    EXPECT_EQ(Each(c.diseases[0].modifiers, &Modifier::code), (Lines{"2001", "8002"}));
+    EXPECT_EQ(c.diseases[0].writtenName, "");
+    EXPECT_TRUE(c.diseases[1].modifiers.empty());
+    EXPECT_EQ(SjisToUtf8(c.diseases[1].writtenName), "腰部挫傷の疑い");
+    EXPECT_TRUE(c.diseases[2].modifiers.empty()); // the record ends before SY 4
+    // A malformed rest stays, to show as an unknown modifier rather than vanish.
+    EXPECT_EQ(Each(c.diseases[3].modifiers, &Modifier::code), Lines{"800"});
+}
+
+TEST(InterpretPatient, DaysAndPointsFromHoElseFromTheFirstKo) {
+    struct Case {
+        Lines records;
+        std::string days, points;
+    };
+    const Case cases[] = {
+        {{"HO,,,,2,560"}, "2", "560"},
+        {{"KO,81136015,,,1,30", "KO,12136015,,,3,90"}, "1", "30"}, // public funds only
+        {{"KO,81136015,,,1,30", "HO,,,,2,560"}, "2", "560"},       // HO wherever it stands
+        {{"HO,,,,2,560", "KO,81136015,,,1,30"}, "2", "560"},
+        {{"HO,,,,,", "KO,81136015,,,1,30"}, "", ""}, // an HO with empty fields is still the HO
+        {{"SI,,,111000110,,270,1"}, "", ""},
+    };
+    for (const Case& k : cases) {
+        Lines lines = {"IR", "RE,,,42204,A"};
+        lines.insert(lines.end(), k.records.begin(), k.records.end());
+        const Claim c = InterpretPatient(Load(lines), 0);
+        EXPECT_EQ(c.realDays, k.days) << k.records.front();
+        EXPECT_EQ(c.totalPoints, k.points) << k.records.front();
+    }
+}
+
+// A claim that holds records with points the check does not read (a DPC claim's CD and GT) gets
+// no verdict of its own items; records without points and lines that are no records change
+// nothing.
+TEST(InterpretPatient, RecordsTheCheckDoesNotReadKeepTheClaimFromAVerdict) {
+    struct Case {
+        Lines records;
+        Lines unread;
+    };
+    const Case cases[] = {
+        {{"HO,,,,1,100", "KO,,,,1,100", "SN,1", "JD,1", "MF,1", "CO,,,810000001,x", "SJ,x", "TS,x",
+          "KH,x", "TI,x", "SY,7245001", "SI,,,111000110,,270,1"},
+         {}},
+        {{"BU,1", "CD,1,2,3,4,111000110,,270", "SI,,,111000110,,270,1", "GT,1,2,3,12000", "CD,1"},
+         {"BU", "CD", "GT"}},
+        {{"SS,1,1,302000110,,100,1"}, {"SS"}},   // a dental record in a medical file
+        {{"", "cd,1", "C", "CDX,1", " CD"}, {}}, // no record types
+        {{"GO", "CD,1"}, {}},                    // nothing after GO is the patient's
+    };
+    for (const Case& k : cases) {
+        Lines lines = {"IR", "RE,,,42204,A"};
+        lines.insert(lines.end(), k.records.begin(), k.records.end());
+        Claim c = InterpretPatient(Load(lines), 0);
+        EXPECT_EQ(c.unreadRecordTypes, k.unread) << k.records.front();
+        if (!c.procedures.empty())
+            c.procedures[0].unbacked = true;
+        EXPECT_EQ(VerdictOf(c), k.unread.empty()
+                                    ? (c.procedures.empty() ? Verdict::Clean : Verdict::Unbacked)
+                                    : Verdict::NotChecked)
+            << k.records.front();
+    }
+}
+
+TEST(ShownName, ModifiersAroundTheBaseNameInTheClaimsOrder) {
+    const auto disease = [](const char* code, const char* name,
+                            std::vector<std::pair<const char*, const char*>> modifiers,
+                            const char* written = "") {
+        Disease d{code, {}, {}, S(name)};
+        for (const auto& [c, n] : modifiers)
+            d.modifiers.push_back({c, S(n)});
+        d.writtenName = S(written);
+        return d;
+    };
+    const std::pair<Disease, std::string> cases[] = {
+        {disease("4659001", "急性上気道炎", {}), "急性上気道炎"},
+        {disease("4659001", "急性上気道炎", {{"8002", "の疑い"}}), "急性上気道炎の疑い"},
+        {disease("7245001", "腰痛症", {{"8002", "の疑い"}, {"2001", "右側"}, {"1001", "急性"}}),
+         "右側急性腰痛症の疑い"},
+        {disease("1", "骨折", {{"8999", "Ｂ"}, {"8000", "Ａ"}, {"7999", "前"}, {"9000", "後"}}),
+         "前後骨折ＢＡ"},
+        // No modifier master: the names stay empty and the disease shows as before.
+        {disease("4659001", "急性上気道炎", {{"8002", ""}, {"2001", ""}}), "急性上気道炎"},
+        {disease("4659001", "急性上気道炎", {{"9999", "（修飾語9999）"}}),
+         "（修飾語9999）急性上気道炎"},
+        {disease("0000999", "例外コード", {}, "腰部挫傷の疑い"), "例外コード（腰部挫傷の疑い）"},
+        {disease("0000999", "例外コード", {}), "例外コード"},
+        // Only an uncoded disease is named by what is written.
+        {disease("7245001", "腰痛症", {}, "腰の痛み"), "腰痛症"},
+    };
+    for (const auto& [d, shown] : cases)
+        EXPECT_EQ(SjisToUtf8(ShownName(d)), shown);
+}
+
+TEST(ShownName, SuffixModifiersAreTheCodes8000To8999) {
+    for (const char* code : {"8000", "8002", "8999"})
+        EXPECT_TRUE(IsSuffixModifier(code)) << code;
+    for (const char* code : {"7999", "9000", "2001", "800", "80021", "8a02", ""})
+        EXPECT_FALSE(IsSuffixModifier(code)) << code;
+    EXPECT_EQ(Each(SplitModifiers("20018002"), &Modifier::code), (Lines{"2001", "8002"}));
+    EXPECT_EQ(Each(SplitModifiers("2001800"), &Modifier::code), (Lines{"2001", "800"}));
+    EXPECT_TRUE(SplitModifiers("").empty());
+}
+
 TEST(InterpretPatient, IndexOutsideIsRefused) {
     const ClaimFile file = Load(kFile);
     for (int bad : {-1, 3, 1000})

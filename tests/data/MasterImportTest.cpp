@@ -7,7 +7,10 @@
 
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
+#include "data/DataSetup.h"
 #include "data/MasterImport.h"
+#include "data/MasterTables.h"
+#include "data/Session.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "support/ProgressLog.h"
@@ -248,6 +251,41 @@ TEST_F(MasterImport, SeveralFilesFillTheirOwnTablesWhateverTheirNames) {
     EXPECT_EQ(Dump("syoubyoumei").size(), 2u);
 }
 
+// The official modifier master: 19 columns, the name in column 7.
+std::string ModifierRow(const std::string& change, const std::string& code,
+                        const std::string& name) {
+    return "\"" + change + "\",\"Z\",\"" + code + "\",\"\",\"\",\"3\",\"" + name +
+           "\",\"\",\"5\",\"ノウタガイ\",\"\",\"0\",\"0\",\"\",\"\",\"99999999\","
+           "\"27000001\",\"5395\",\"A8000000\"";
+}
+
+// Only an import makes the modifier master, in a table of its own with its index; set-up and
+// start-up leave a folder without it.
+TEST_F(MasterImport, TheModifierMasterGetsATableOfItsOwn) {
+    InitDataDir(dir_.path());
+    DataSession session(dir_.path());
+    session.Start();
+    session.Finish();
+    EXPECT_FALSE(TSQLiteDatabase(dir_.file(kMasterFileName)).HasRow(masters::kModifierTableExists));
+
+    const auto counts = Import({Write(
+        "z_20250601.txt", {ModifierRow("0", "8002", "の疑い"), ModifierRow("0", "2001", "右側")})});
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(Summary(counts[0]),
+              "syuusyokugo (modifiers): before 0, inserted 2, updated 0, deleted 0, after 2");
+    Import({Write("z_diff.txt", {"\"5\",\"Z\",\"2001\",\"\",\"\",\"\",\"左側\""})});
+    TSQLiteDatabase db(dir_.file(kMasterFileName));
+    EXPECT_EQ(db.GetTable("PRAGMA table_info(syuusyokugo);").RowCount(), 19);
+    EXPECT_TRUE(db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'syuusyokugo_index';"));
+    TSQLiteTable rows = db.GetTable("SELECT c3, c7, c10 FROM syuusyokugo ORDER BY c3;");
+    ASSERT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(rows.FieldAsString(0) + "|" + rows.FieldAsString(1) + "|" + rows.FieldAsString(2),
+              "2001|左側|ノウタガイ");
+    rows.Next();
+    EXPECT_EQ(rows.FieldAsString(0) + "|" + rows.FieldAsString(1), "8002|の疑い");
+    EXPECT_EQ(Dump("syoubyoumei"), Lines{}); // the four masters are there, as they were
+}
+
 TEST_F(MasterImport, AnOlderSixColumnTableGetsTheMissingColumns) {
     BuildDataSet(dir_.path(), "[iyakuhin]\n620000001 | 鎮痛薬Ａ\n");
     Import({Write("y.csv", {MasterRow("3", "Y", "620000002", "胃薬Ｂ")})});
@@ -297,7 +335,7 @@ TEST_F(MasterImport, UnrecognisedFilesAreRefusedBeforeAnythingIsWritten) {
     } cases[] = {
         {"unknown.csv",
          {MasterRow("0", "X", "1", "一")},
-         "unknown.csv: not a code master file: line 1 has \"X\" in column 2, not Y, S, B or T"},
+         "unknown.csv: not a code master file: line 1 has \"X\" in column 2, not Y, S, B, T or Z"},
         {"mixed.csv",
          {MasterRow("0", "Y", "1", "一"), "", MasterRow("0", "S", "2", "二")},
          "mixed.csv: line 3: master kind \"S\" in a file of drugs (Y)"},

@@ -85,6 +85,23 @@ TEST_F(Teaching, WithoutDiseasesTheOnlyLineIsTheExemption) {
     EXPECT_EQ(Dump("musi"), Rows{"111000110SI-|初診料"});
 }
 
+// The dialog lists what the doctor wrote, so that two uncoded diseases differ; a choice stores
+// the base name, as the check and the automatic learning know the disease.
+TEST_F(Teaching, TheDialogShowsWholeNamesAndTheLinkStoresTheBaseName) {
+    Claim claim = WithDiseases(
+        {{"4659001", "急性上気道炎"}, {"0000999", "例外コード"}, {"0000999", "例外コード"}});
+    claim.diseases[0].modifiers = {{"8002", S("の疑い")}};
+    claim.diseases[1].writtenName = S("腰部挫傷の疑い");
+    claim.diseases[2].writtenName = S("頸部挫傷");
+    EXPECT_EQ(Utf8(LearningDialogLines(claim)),
+              (Rows{"急性上気道炎の疑い", "例外コード（腰部挫傷の疑い）", "例外コード（頸部挫傷）",
+                    "学習不要"}));
+    for (int line : {0, 2})
+        TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, line);
+    EXPECT_EQ(Dump("brain"), (Rows{"620000002IY-4659001SY|胃薬Ｂ|急性上気道炎",
+                                   "620000002IY-0000999SY|胃薬Ｂ|例外コード"}));
+}
+
 TEST_F(Teaching, TheSameChoiceTwiceStoresTwoRows) {
     const Claim claim = WithDiseases({{"8830052", "腰痛症"}});
     for (int i = 0; i < 2; ++i)

@@ -2,6 +2,7 @@
 
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
+#include "data/MasterTables.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "support/TempDir.h"
@@ -31,6 +32,19 @@ std::vector<std::string> Row(TSQLiteDatabase& db, const std::string& sql) {
     for (int c = 0; c < t.ColCount(); ++c)
         row.push_back(t.FieldAsString(c));
     return row;
+}
+
+// The modifier master is made only when the text gives it rows, as only an import makes it.
+TEST(DataSet, TheModifierMasterOnlyWhenGiven) {
+    TempDir dir;
+    BuildDataSet(dir.path(), kSet);
+    EXPECT_FALSE(TSQLiteDatabase(dir.file(kMasterFileName)).HasRow(masters::kModifierTableExists));
+    TempDir withModifiers;
+    BuildDataSet(withModifiers.path(), "[syuusyokugo]\n8002 | の疑い\n");
+    TSQLiteDatabase master(withModifiers.file(kMasterFileName));
+    EXPECT_EQ(Row(master, "SELECT * FROM syuusyokugo"),
+              (std::vector<std::string>{"0", "Z", "8002", "", "", "3", "の疑い"}));
+    EXPECT_TRUE(master.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'syuusyokugo_index';"));
 }
 
 TEST(DataSet, BuildsTheFourFilesInTheirShapes) {

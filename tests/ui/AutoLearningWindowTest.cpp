@@ -158,6 +158,23 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
 }
 
+TEST_F(AutoWindow, APharmacyFileIsRefusedAndNothingIsGathered) {
+    Open();
+    learnFile_ = QString::fromStdString(
+        dir_.write("p.UKE", ClaimBytes("YK,1,13,4,1234567,,テスト薬局\nRE,1,1112,42204,甲,1\n"
+                                       "SY,8830052,4220401,1\nIY,,,620000002,1,12,7\nGO\n")));
+    Click("readClaimsButton");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].text,
+              "「" + learnFile_ +
+                  "」は調剤のレセプトファイルです（YK レコード）。このプログラムが"
+                  "確認するのは医科のレセプトだけで、調剤のレセプトは確認しません。"
+                  "何もしていません.");
+    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT * FROM Auto"), Rows{});
+    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT * FROM CountIY"), Rows{});
+    EXPECT_EQ(MainList()->count(), 3);
+}
+
 TEST_F(AutoWindow, ItsControls) {
     Start();
     AutoLearningWindow& u5 = windows_->AutoLearning();

@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 
 #include "common/Sjis.h"
+#include "data/MasterTables.h"
 #include "support/Rows.h"
 #include "ui/AboutWindow.h"
 #include "ui/LearningDialog.h"
@@ -69,6 +70,35 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
     EXPECT_EQ(Lines(ViewList("drugs")),
               QStringList{"胃薬Ｂ" + QString(34, ' ') + ";   1;    12点,  7回"});
     EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              ○");
+}
+
+// Two uncoded diseases and a suspected one: the view and the dialog tell them apart by what the
+// doctor wrote, the link stores what the check knows.
+TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
+    {
+        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        masters.ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
+        masters.ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
+    }
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,8830052,4220401,1,8002\n"
+                                                 "SY,0000999,4220401,1,,頸部挫傷\n"
+                                                 "SY,0000999,4220401,1,,腰部挫傷の疑い\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    DoubleClickPatient(0);
+    EXPECT_EQ(Lines(ViewList("diseases")),
+              (QStringList{"腰痛症の疑い        ;平成22年04月01日;継続",
+                           "例外コード（頸部挫傷）;平成22年04月01日;継続",
+                           "例外コード（腰部挫傷の疑い）;平成22年04月01日;継続"}));
+    DoubleClickLine(ViewList("drugs"), 0);
+    WaitShown(2);
+    EXPECT_EQ(Lines(DialogList()), (QStringList{"腰痛症の疑い", "例外コード（頸部挫傷）",
+                                                "例外コード（腰部挫傷の疑い）", "学習不要"}));
+    DoubleClickLine(DialogList(), 2);
+    WAIT_EQ(Learned("SELECT * FROM brain WHERE c1 LIKE '620000002%'"),
+            Rows{"620000002IY-0000999SY|胃薬Ｂ|例外コード"});
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {

@@ -17,6 +17,7 @@
 #include "check/ClaimLines.h"
 #include "common/Sjis.h"
 #include "data/DataSetup.h"
+#include "support/Rows.h"
 #include "ui/Fonts.h"
 #include "ui/WindowsFixture.h"
 
@@ -368,6 +369,45 @@ TEST_F(Windows, VerdictCountsFollowEveryVerdictLine) {
     }
     DoubleClickPatient(1); // the view checks it again: now backed
     EXPECT_EQ(CountText(main_), "○ 3人　病名もれ 0人");
+}
+
+// A file of another kind of claims is refused in Japanese before any check: nothing of it is
+// shown or written, and nothing of the file before it stays.
+TEST_F(Windows, ADentalFileIsRefusedBeforeAnyCheck) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim()));
+    const QString dental = QString::fromStdString(
+        dir_.write("d.UKE", ClaimBytes("IR,1,13,3,1234567,,テスト歯科\n"
+                                       "RE,1,1112,202410,山田,1,19540312,,,,,,,1\n"
+                                       "IY,,,620000001,1,12,7\nSS,,,302000110,,1175,1\nGO\n")));
+    const std::vector<std::string> brain = RowsOf(dir_.file(kLearnFileName), "SELECT * FROM brain");
+    main_->OpenFile(dental);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].text, "「" + dental +
+                                   "」は歯科のレセプトファイルです（IR レコードの点数表 3）。"
+                                   "このプログラムが確認するのは医科のレセプトだけで、歯科の"
+                                   "レセプトは確認しません。何もしていません.");
+    EXPECT_EQ(MainList()->count(), 0);
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
+    EXPECT_EQ(CountText(main_), "");
+    // 鎮痛薬Ａ's indication would have derived a link.
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT * FROM brain"), brain);
+}
+
+// A patient whose claim holds records the check does not read is "対象外", counted apart.
+TEST_F(Windows, PatientsTheCheckCannotJudgeAreCountedApart) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\n"
+                                                 "RE,1,1112,42204,Ａ,1,3450612,,,,,,,1\n"
+                                                 "RE,1,1112,42204,Ｂ,1,3450612,,,,,,,2\nCD,1\n"
+                                                 "RE,1,1112,42204,Ｃ,1,3450612,,,,,,,3\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    EXPECT_EQ(Lines(MainList()),
+              (QStringList{"1 Ａ                  ○", "2 Ｂ                  対象外",
+                           "3 Ｃ                  病名もれ"}));
+    EXPECT_EQ(CountText(main_), "○ 1人　病名もれ 1人　対象外 1人");
+    main_->JumpToNextUnbacked();
+    EXPECT_EQ(MainList()->currentRow(), 2);
 }
 
 // The summary keeps its right edge and grows to the left until its whole text shows.

@@ -18,9 +18,12 @@ struct Table {
     const char* insert;
     int fields;  // fields a row of the text gives
     char master; // master kind letter, or 0 for the learned tables
+    // Made only when the text gives it rows, with its index, as only an import makes it.
+    const char* optionalIndex = nullptr;
 };
 
 constexpr const char* kMasterInsert = "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kModifierInsert = "(c1, c2, c3, c4, c5, c6, c7) VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 const std::vector<Table>& Tables() {
     static const std::vector<Table> tables = [] {
@@ -29,6 +32,10 @@ const std::vector<Table>& Tables() {
             t.push_back({m.table, kMasterFileName,
                          masters::CreateMasterTable(m.table, masters::kShortMasterColumns),
                          kMasterInsert, 2, m.kind});
+        const masters::Master& z = masters::kModifierMaster;
+        t.push_back({z.table, kMasterFileName,
+                     masters::CreateMasterTable(z.table, static_cast<std::size_t>(z.nameColumn)),
+                     kModifierInsert, 2, z.kind, z.index});
         t.push_back({"brain", kLearnFileName, learned::kCreateBrain,
                      "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0});
         t.push_back({"musi", kLearnFileName, learned::kCreateMusi, "(c1, c2) VALUES (?, ?)", 2, 0});
@@ -84,6 +91,11 @@ SqlParams MasterRow(char kind, const std::vector<Field>& f) {
         p.push_back(text(f[0]));
         p.push_back(SqlParam::Text(CharCount(f[1])));
         p.push_back(text(f[1]));
+    } else if (kind == 'Z') {
+        p.push_back(SqlParam::Text(""));
+        p.push_back(SqlParam::Text(""));
+        p.push_back(SqlParam::Text(CharCount(f[1])));
+        p.push_back(text(f[1]));
     } else {
         p.push_back(SqlParam::Text(CharCount(f[1])));
         p.push_back(text(f[1]));
@@ -131,6 +143,8 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
     std::filesystem::create_directories(dir);
     std::map<std::string, std::unique_ptr<TSQLiteDatabase>> files;
     for (const Table& t : Tables()) {
+        if (t.optionalIndex && rows[t.name].empty())
+            continue;
         auto& db = files[t.file];
         if (!db) {
             db = std::make_unique<TSQLiteDatabase>((dir / t.file).string());
@@ -148,6 +162,8 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
             }
             db->ExecSQL(insert, params);
         }
+        if (t.optionalIndex)
+            db->ExecSQL(t.optionalIndex);
     }
     for (auto& [name, db] : files) {
         db->Commit();

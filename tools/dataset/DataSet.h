@@ -16,7 +16,9 @@
 // Masters take "code | name" and get the columns c1 … c6 of the official master layout (the
 // name in c5, for diseases in c6). brain: key | item name | disease name; musi: key | name;
 // spine: drug code | indication; Auto: key | drug | disease | score; CountIY: drug | count.
-// Every file is created with all its tables, rows or not, and no index.
+// Every file is created with all its tables, rows or not, and no index; but the modifier master
+// (syuusyokugo: code | name, in c1 … c7, the name in c7), which a folder may lack, is made only
+// when the text gives it rows, and then with its index, as an import makes it.
 // Raises DataSetError naming the line of a malformed text.
 class DataSetError : public std::runtime_error {
 public:

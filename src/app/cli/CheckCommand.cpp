@@ -1,5 +1,7 @@
 #include "CheckCommand.h"
 
+#include <algorithm>
+
 #include "app/cli/Runner.h"
 #include "check/Check.h"
 #include "check/ClaimLines.h"
@@ -8,6 +10,7 @@
 #include "check/ResultCsv.h"
 #include "claim/ClaimFile.h"
 #include "data/Session.h"
+#include "db/SQLiteException.h"
 
 namespace {
 
@@ -17,12 +20,20 @@ public:
     VerdictPrinter(const ClaimFile& file, const Printer& print, bool quiet)
         : file_(file), print_(print), quiet_(quiet) {}
     void PatientChecked(int index, const Claim& claim) override {
-        const int unbacked = claim.UnbackedCount();
+        const Verdict verdict = VerdictOf(claim);
         if (!quiet_)
-            print_.Line(VerdictLine(claim.chartNo, file_.PatientName(index), unbacked));
-        anyUnbacked = anyUnbacked || unbacked > 0;
+            print_.Line(VerdictLine(claim.chartNo, file_.PatientName(index), verdict));
+        anyUnbacked = anyUnbacked || verdict == Verdict::Unbacked;
+        if (verdict == Verdict::NotChecked) {
+            ++notChecked;
+            for (const std::string& type : claim.unreadRecordTypes)
+                if (std::find(unreadTypes.begin(), unreadTypes.end(), type) == unreadTypes.end())
+                    unreadTypes.push_back(type);
+        }
     }
     bool anyUnbacked = false;
+    int notChecked = 0;
+    std::vector<std::string> unreadTypes;
 
 private:
     const ClaimFile& file_;
@@ -51,35 +62,58 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
     pass.Finish();
 }
 
+std::string NotCheckedNote(const VerdictPrinter& verdicts) {
+    std::string types;
+    for (const std::string& type : verdicts.unreadTypes)
+        types += (types.empty() ? "" : ", ") + type;
+    const bool one = verdicts.notChecked == 1;
+    return "Note: " + std::to_string(verdicts.notChecked) +
+           (one ? " patient was not checked (対象外): the claim holds"
+                : " patients were not checked (対象外): their claims hold") +
+           " records that the check does not read and that may carry points (" + types + ")";
+}
+
 } // namespace
 
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
     const Printer print(out, request.cp932);
-    return WithSession(request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
-                       [&](DataSession& s) {
-                           Lookups lookups(s);
-                           lookups.SetStraightforward(request.straightforward);
-                           const ClaimFile file = ClaimFile::Load(request.claimFile);
-                           if (!request.csv)
-                               print.Line(file.SummaryText());
-                           if (file.FromUtf8())
-                               err << Utf8ClaimNote(request.claimFile) << '\n';
-                           VerdictPrinter verdicts(file, print, request.csv);
-                           if (request.csv) {
-                               // The CSV reads every patient as the view does, which checks it as
-                               // the open pass would (and learns the same links): one pass is
-                               // enough.
-                               out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
-                                   verdicts.PatientChecked(index, claim);
-                               });
-                           } else {
-                               CheckFile(file, lookups, verdicts);
-                           }
-                           // 0 would say every patient is "○": a picture or a master file is no
-                           // clean claim.
-                           RequirePatients(file);
-                           if (request.detail)
-                               PrintDetail(file, lookups, print);
-                           return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
-                       });
+    // The file is read and its kind known before the data files are opened: a file that cannot
+    // be checked leaves them as they were, upkeep included.
+    ClaimFile file;
+    try {
+        file = ClaimFile::Load(request.claimFile);
+        RequireMedicalClaims(file);
+    } catch (const std::exception& e) {
+        err << FailureText(e) << '\n';
+        return kExitFailed;
+    }
+    return WithSession(
+        request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
+        [&](DataSession& s) {
+            Lookups lookups(s);
+            lookups.SetStraightforward(request.straightforward);
+            if (!request.csv)
+                print.Line(file.SummaryText());
+            if (file.FromUtf8())
+                err << Utf8ClaimNote(request.claimFile) << '\n';
+            VerdictPrinter verdicts(file, print, request.csv);
+            if (request.csv) {
+                // The CSV reads every patient as the view does, which checks it as the open pass
+                // would (and learns the same links): one pass is enough.
+                out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
+                    verdicts.PatientChecked(index, claim);
+                });
+            } else {
+                CheckFile(file, lookups, verdicts);
+            }
+            if (verdicts.notChecked > 0) {
+                out.flush();
+                err << NotCheckedNote(verdicts) << '\n';
+            }
+            // 0 would say every patient is "○": a picture or a master file is no clean claim.
+            RequirePatients(file);
+            if (request.detail)
+                PrintDetail(file, lookups, print);
+            return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
+        });
 }

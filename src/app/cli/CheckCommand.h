@@ -17,8 +17,10 @@ struct CheckRequest {
 };
 
 // Checks every patient of the claim file as the open pass does, printing the summary and the
-// verdict lines (and the detail). Answers 0 when every patient is "○", 1 when one is "病名もれ",
-// 2 on an error (its message on `err`, naming the file) and for a file without any patient (no
-// RE record), said on `err` after the summary; what was printed before an error stays. A file
-// read converted from UTF-8 is noted on `err`.
+// verdict lines (and the detail). Answers 0 when no patient is "病名もれ" (every one "○" or
+// "対象外"; those not checked are noted on `err`), 1 when one is, 2 on an error (its message on
+// `err`, naming the file) and for a file without any patient (no RE record), said on `err` after
+// the summary; what was printed before an error stays. A file that holds no medical claims is
+// refused before the data files are opened (2, naming its kind). A file read converted from
+// UTF-8 is noted on `err`.
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err);

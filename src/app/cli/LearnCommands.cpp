@@ -4,8 +4,10 @@
 
 #include "app/cli/Runner.h"
 #include "check/Lookups.h"
+#include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "data/Session.h"
+#include "db/SQLiteException.h"
 #include "learning/AutoLearning.h"
 
 namespace {
@@ -48,9 +50,18 @@ int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out,
 } // namespace
 
 int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) {
+    // The file is read and its kind known before the data files are opened: a file that cannot
+    // be learned from leaves them as they were.
+    ClaimFile file;
+    try {
+        file = ClaimFile::Load(request.claimFile);
+        RequireMedicalClaims(file);
+    } catch (const std::exception& e) {
+        err << FailureText(e) << '\n';
+        return kExitFailed;
+    }
     return Run(request, ReadsClaims::Yes, out, err, [&](Lookups& lookups, AutoLearning& learning) {
-        return learning.Collect(
-            lookups, [&] { return request.claimFile; }, [] {});
+        return learning.Collect(lookups, file);
     });
 }
 

@@ -43,8 +43,11 @@ init    Makes whichever of the four files is missing, with its tables and indexe
         row; a file that is there is never touched. Says what it made.
 check   Checks every patient of the claim file FILE as the desktop program does when it opens
         the file: prints the summary (lines, patients), then one verdict line per patient
-        ("○" every item backed, "病名もれ" at least one not). Links found in drug indications
-        are stored in data.dll on the way, as in the desktop program.
+        ("○" every item backed, "病名もれ" at least one not, "対象外" not checked: the claim
+        holds records that the check does not read and that may carry points, such as DPC's
+        CD, noted on standard error). Links found in drug indications are stored in data.dll on the way, as
+        in the desktop program. Only medical (医科) claim files are checked: a dental, pharmacy
+        or other file, as its IR record says, is refused before anything is opened.
           --data-dir DIR   the data folder (default: the one above)
           --detail         after the verdicts, per patient what the individual view shows:
                            [patient] N, [basic], [sy], [si], [iy], [to] and the [selected]
@@ -55,12 +58,14 @@ check   Checks every patient of the claim file FILE as the desktop program does 
           --csv            instead of the summary and verdicts, the result as CSV (UTF-8
                            with a byte-order mark): a header, one row per unbacked item
                            (chart number, name, verdict, kind SI/IY/TO, code, item name,
-                           points, count), one row per patient without any; for example
+                           points, count), one row per patient without any, one row per
+                           patient not checked (対象外, the record types not read); for example
                            sorinel-cli check --csv FILE > result.csv
 list    Prints the summary of FILE and every patient's name.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
-        materials; recognised by their content) into analyzE3.dll, each file in one
+        materials, and the modifiers of disease names; recognised by their content) into
+        analyzE3.dll, each file in one
         transaction; prints per master the rows before, inserted, updated, deleted and after.
         A file with rows of change kind 0 replaces its table, any other is applied as an
         update by code.
@@ -109,8 +114,9 @@ proposals
 A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
 error.
 
-Exit status: 0 every patient "○" (check) or the import done; 1 at least one "病名もれ"; 2 an
-error (its message on standard error), for check also a file without any patient (no RE
+Exit status: 0 no patient "病名もれ" (check: every one "○" or "対象外") or the import done; 1
+at least one "病名もれ"; 2 an error (its message on standard error), for check and learn also
+a file of another kind than medical claims, for check a file without any patient (no RE
 record: no claim file).
 )usage";
 
