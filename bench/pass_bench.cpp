@@ -19,8 +19,7 @@
 
 namespace {
 
-template <class Work>
-double Ms(Work work) {
+template <class Work> double Ms(Work work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

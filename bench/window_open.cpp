@@ -19,8 +19,7 @@
 
 namespace {
 
-template <class Work>
-double Seconds(Work work) {
+template <class Work> double Seconds(Work work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

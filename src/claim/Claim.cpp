@@ -156,8 +156,12 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
             if (!publicFund)
                 publicFund.emplace(Text(f[4]), Text(f[5]));
         } else if (type == "SY") {
-            claim.diseases.push_back({Text(f[1]), Nengou(f[2]), OutcomeWord(Text(f[3])), {},
-                                      SplitModifiers(f[4]), Text(f[5])});
+            claim.diseases.push_back({Text(f[1]),
+                                      Nengou(f[2]),
+                                      OutcomeWord(Text(f[3])),
+                                      {},
+                                      SplitModifiers(f[4]),
+                                      Text(f[5])});
         } else if (type == "SI") {
             claim.procedures.push_back(
                 {Text(f[3]), {}, DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});

@@ -7,6 +7,5 @@
 // without them is compact already, and compacting it would only write it whole again. A
 // transaction left open by a failure keeps it due, so that the failure is said as before.
 inline bool CompactionDue(TSQLiteDatabase& db) {
-    return db.IsTransactionOpen() ||
-           db.GetTable(statements::kFreePages).FieldAsString(0) != "0";
+    return db.IsTransactionOpen() || db.GetTable(statements::kFreePages).FieldAsString(0) != "0";
 }

@@ -172,13 +172,13 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked)
 // month brings hundreds of thousands of scores over a few thousand names: keys and names are
 // held once each, in key sets, and what belongs to them in arrays by their numbers.
 struct AutoLearning::Gathered {
-    KeySet oldKeys, oldDrugs; // rows of the file before the pass
+    KeySet oldKeys, oldDrugs;                           // rows of the file before the pass
     std::vector<std::int64_t> addedScores, addedCounts; // by the numbers of oldKeys, oldDrugs
     // Where the rows of each old key are: the first rowid by its number, any later one of the
     // same key (a file that holds a key twice) beside it.
     std::vector<std::int64_t> oldRowids;
     std::unordered_multimap<std::size_t, std::int64_t> moreRowids;
-    KeySet names;                                       // the UTF-8 names of new rows
+    KeySet names; // the UTF-8 names of new rows
     struct NewScore {
         std::uint32_t drug, disease; // numbers in names
         std::int64_t score;
@@ -263,10 +263,9 @@ Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
             });
         } else {
             Gathered gathered;
-            db.ForEachNumberedText(statistics::kAllKeys,
-                                   [&](std::int64_t rowid, std::string_view key) {
-                                       gathered.OldRow(rowid, key);
-                                   });
+            db.ForEachNumberedText(
+                statistics::kAllKeys,
+                [&](std::int64_t rowid, std::string_view key) { gathered.OldRow(rowid, key); });
             db.ForEachText(statistics::kAllCountedDrugs,
                            [&](std::string_view drug) { gathered.oldDrugs.Insert(drug); });
             gathered.addedScores.assign(gathered.oldKeys.Size(), 0);

@@ -4,9 +4,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QListWidget>
-#include <QScopeGuard>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 

@@ -24,7 +24,9 @@ TEST(KeySet, FindsWhatWasInsertedAndNothingElse) {
         EXPECT_EQ(inOrder[number], k);
     };
     insert("");
-    insert(std::string("620000001\0" "8840001", 17));
+    insert(std::string("620000001\0"
+                       "8840001",
+                       17));
     insert("6200000018840001");
     insert("62000000188400");
     for (int i = 0; i < 5000; ++i)
@@ -36,9 +38,9 @@ TEST(KeySet, FindsWhatWasInsertedAndNothingElse) {
         EXPECT_EQ(set.Find(inOrder[n]), n) << inOrder[n];
         EXPECT_EQ(set.Key(n), inOrder[n]);
     }
-    for (const std::string& miss : {std::string("620000001"), std::string("6200000018840001 "),
-                                    std::string("\0", 1), std::string("key1"),
-                                    std::string("key34994")})
+    for (const std::string& miss :
+         {std::string("620000001"), std::string("6200000018840001 "), std::string("\0", 1),
+          std::string("key1"), std::string("key34994")})
         EXPECT_EQ(set.Find(miss), KeySet::kNone) << miss;
 }
 

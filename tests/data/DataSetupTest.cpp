@@ -37,8 +37,8 @@ TEST(DataSetup, InitMakesWhatIsMissingAndTouchesNothingElse) {
     EXPECT_EQ(Tables(data / kLearnFileName),
               (Rows{"table brain", "index brain_index", "table musi", "index musi_index"}));
     EXPECT_EQ(Tables(data / kAutoStudyFileName),
-              (Rows{"table Auto", "index Auto_c2", "index Auto_c3",
-                    "table CountIY", "index CountIY_c1"}));
+              (Rows{"table Auto", "index Auto_c2", "index Auto_c3", "table CountIY",
+                    "index CountIY_c1"}));
     {
         TSQLiteDatabase masters((data / kMasterFileName).string());
         // The official column order, c3 an integer: the procedure master has 150 columns.

@@ -223,9 +223,9 @@ TEST_F(Session, TheEndWritesOnlyWhatTheRunMadeDue) {
     }
     EXPECT_TRUE(s.Finish().empty());
     TSQLiteDatabase learn(file(kLearnFileName).string());
-    EXPECT_EQ(learn.GetTable("SELECT stat FROM sqlite_stat1 WHERE idx = 'brain_index';")
-                  .FieldAsString(0),
-              "10 1");
+    EXPECT_EQ(
+        learn.GetTable("SELECT stat FROM sqlite_stat1 WHERE idx = 'brain_index';").FieldAsString(0),
+        "10 1");
     EXPECT_TRUE(ReadWholeFile(file(kMasterFileName)) == before[0]);
 }
 

@@ -270,10 +270,9 @@ TEST_P(Statements, FirstFieldShowsWhatTheResultWould) {
     db.ExecSQL("CREATE TABLE m (k INTEGER, t TEXT, i INTEGER, r REAL);");
     db.ExecSQL("INSERT INTO m VALUES (1, 'name', 7, 1.5), (2, NULL, 'x', NULL), "
                "(3, CAST(X'61006263' AS TEXT), 12, 1e20), (4, 42, 3.0, 2);");
-    const std::string queries[] = {"SELECT t FROM m WHERE k = ? LIMIT 1;",
-                                   "SELECT i FROM m WHERE k = ? LIMIT 1;",
-                                   "SELECT r FROM m WHERE k = ? LIMIT 1;",
-                                   "SELECT t || '' FROM m WHERE k = ? LIMIT 1;"};
+    const std::string queries[] = {
+        "SELECT t FROM m WHERE k = ? LIMIT 1;", "SELECT i FROM m WHERE k = ? LIMIT 1;",
+        "SELECT r FROM m WHERE k = ? LIMIT 1;", "SELECT t || '' FROM m WHERE k = ? LIMIT 1;"};
     for (const std::string& sql : queries) {
         for (int k = 1; k <= 5; ++k) {
             SCOPED_TRACE(sql + " " + std::to_string(k));
@@ -293,9 +292,9 @@ TEST_P(Statements, FirstFieldShowsWhatTheResultWould) {
 // A text bound as a view binds its bytes, the empty one as the empty text, never as NULL.
 TEST_P(Statements, ViewsBindTheirBytes) {
     const std::string_view none;
-    TSQLiteTable t = db.GetTable("SELECT ? IS NULL, length(CAST(? AS BLOB)), ?;",
-                                 {SqlParam::View(none), SqlParam::View(std::string_view("a\0b", 3)),
-                                  SqlParam::View("xyz")});
+    TSQLiteTable t = db.GetTable(
+        "SELECT ? IS NULL, length(CAST(? AS BLOB)), ?;",
+        {SqlParam::View(none), SqlParam::View(std::string_view("a\0b", 3)), SqlParam::View("xyz")});
     EXPECT_EQ(t.FieldAsString(0), "0");
     EXPECT_EQ(t.FieldAsString(1), "3");
     EXPECT_EQ(t.FieldAsString(2), "xyz");

@@ -329,14 +329,15 @@ Rows StatisticsRows(const std::filesystem::path& dir, bool rowids) {
     const std::string columns = rowids ? "rowid, *" : "*";
     const std::filesystem::path file = dir / kAutoStudyFileName;
     Rows rows = RowsOf(file, "SELECT " + columns + " FROM Auto ORDER BY rowid");
-    for (const std::string& row : RowsOf(file, "SELECT " + columns + " FROM CountIY ORDER BY rowid"))
+    for (const std::string& row :
+         RowsOf(file, "SELECT " + columns + " FROM CountIY ORDER BY rowid"))
         rows.push_back(row);
     return rows;
 }
 
 // One pass over `claim` on a fresh folder built from `data`, gathered or row by row.
-Rows PassOver(const std::string& data, const std::string& claim, bool straightforward,
-              bool rowids, const std::function<void(const std::filesystem::path&)>& before = {}) {
+Rows PassOver(const std::string& data, const std::string& claim, bool straightforward, bool rowids,
+              const std::function<void(const std::filesystem::path&)>& before = {}) {
     TempDir dir;
     BuildDataSet(dir.path(), data);
     if (before)
@@ -362,11 +363,10 @@ TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
                               "RE,1,1,42204,B\nSY,1000003\nIY,,,620000004\n"
                               "RE,1,1,42204,C\nSY,1000004\nSY,1000001\nIY,,,620000001\n"
                               "GO\n";
-    const std::string data = std::string(kMasters) +
-                             "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
-                             "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5\n"
-                             "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 1\n"
-                             "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n";
+    const std::string data = std::string(kMasters) + "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
+                                                     "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5\n"
+                                                     "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 1\n"
+                                                     "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n";
     const auto gap = [](const std::filesystem::path& dir) {
         TSQLiteDatabase(dir / kAutoStudyFileName).ExecSQL("DELETE FROM Auto WHERE c1 = 'old';");
     };
@@ -374,13 +374,13 @@ TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
     // afresh: compared without rowids.
     EXPECT_EQ(PassOver(data, claim, false, false, gap), PassOver(data, claim, true, false, gap));
     // C's drug is backed by the fallback text, which names 不足: neither scored nor counted.
-    EXPECT_EQ(PassOver(data, claim, false, true, gap),
-              (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130",
-                    "3|620000004IY-1000003SY|湿布Ｄ|頭痛|126",
-                    "4|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50",
-                    "5|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50",
-                    "6|620000004IY-1000001SY|湿布Ｄ|腰痛症|25", "1|湿布Ｄ|2", "2|古い薬|4",
-                    "3|鎮痛薬Ａ|1"}));
+    EXPECT_EQ(
+        PassOver(data, claim, false, true, gap),
+        (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130", "3|620000004IY-1000003SY|湿布Ｄ|頭痛|126",
+              "4|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50",
+              "5|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50",
+              "6|620000004IY-1000001SY|湿布Ｄ|腰痛症|25", "1|湿布Ｄ|2", "2|古い薬|4",
+              "3|鎮痛薬Ａ|1"}));
 }
 
 // A month that brings more new score rows than there were (here 101 drugs with 101 diseases)
@@ -407,9 +407,8 @@ TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
     for (int i = 0; i < 101; ++i)
         for (int d = 0; d < 101; ++d)
             expected.push_back(std::to_string(i * 101 + d + 1) + "|" +
-                               std::to_string(630000000 + i) + "IY-" +
-                               std::to_string(2000000 + d) + "SY|薬" + std::to_string(i) + "|病" +
-                               std::to_string(d) + "|0");
+                               std::to_string(630000000 + i) + "IY-" + std::to_string(2000000 + d) +
+                               "SY|薬" + std::to_string(i) + "|病" + std::to_string(d) + "|0");
     for (int i = 0; i < 101; ++i)
         expected.push_back(std::to_string(i + 1) + "|薬" + std::to_string(i) + "|0");
     EXPECT_EQ(PassOver(data, claim, false, true, oldIndex), expected);

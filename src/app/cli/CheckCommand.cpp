@@ -87,33 +87,34 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
         err << FailureText(e) << '\n';
         return kExitFailed;
     }
-    return WithSession(
-        request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
-        [&](DataSession& s) {
-            Lookups lookups(s);
-            lookups.SetStraightforward(request.straightforward);
-            if (!request.csv)
-                print.Line(file.SummaryText());
-            if (file.FromUtf8())
-                err << Utf8ClaimNote(request.claimFile) << '\n';
-            VerdictPrinter verdicts(file, print, request.csv);
-            if (request.csv) {
-                // The CSV reads every patient as the view does, which checks it as the open pass
-                // would (and learns the same links): one pass is enough.
-                out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
-                    verdicts.PatientChecked(index, claim);
-                });
-            } else {
-                CheckFile(file, lookups, verdicts);
-            }
-            if (verdicts.notChecked > 0) {
-                out.flush();
-                err << NotCheckedNote(verdicts) << '\n';
-            }
-            // 0 would say every patient is "○": a picture or a master file is no clean claim.
-            RequirePatients(file);
-            if (request.detail)
-                PrintDetail(file, lookups, print);
-            return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
-        });
+    return WithSession(request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
+                       [&](DataSession& s) {
+                           Lookups lookups(s);
+                           lookups.SetStraightforward(request.straightforward);
+                           if (!request.csv)
+                               print.Line(file.SummaryText());
+                           if (file.FromUtf8())
+                               err << Utf8ClaimNote(request.claimFile) << '\n';
+                           VerdictPrinter verdicts(file, print, request.csv);
+                           if (request.csv) {
+                               // The CSV reads every patient as the view does, which checks it as
+                               // the open pass would (and learns the same links): one pass is
+                               // enough.
+                               out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
+                                   verdicts.PatientChecked(index, claim);
+                               });
+                           } else {
+                               CheckFile(file, lookups, verdicts);
+                           }
+                           if (verdicts.notChecked > 0) {
+                               out.flush();
+                               err << NotCheckedNote(verdicts) << '\n';
+                           }
+                           // 0 would say every patient is "○": a picture or a master file is no
+                           // clean claim.
+                           RequirePatients(file);
+                           if (request.detail)
+                               PrintDetail(file, lookups, print);
+                           return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
+                       });
 }
