@@ -8,30 +8,15 @@
 //       prints: keys-read-ms in-memory-ms looked-up-ms chosen(memory|lookups) learned-keys
 //       estimated-lookups
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
+#include "Timing.h"
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "claim/ClaimFile.h"
 #include "data/Session.h"
-
-namespace {
-
-template <class Work> double Ms(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -55,9 +40,9 @@ int main(int argc, char** argv) {
         };
         std::vector<double> read, memory, lookedUp;
         for (int r = 0; r < runs; ++r) {
-            read.push_back(Ms([&] { Lookups::Pass(lookups, always).Finish(); }));
-            memory.push_back(Ms([&] { pass(always); }));
-            lookedUp.push_back(Ms([&] { pass(never); }));
+            read.push_back(1000 * Seconds([&] { Lookups::Pass(lookups, always).Finish(); }));
+            memory.push_back(1000 * Seconds([&] { pass(always); }));
+            lookedUp.push_back(1000 * Seconds([&] { pass(never); }));
         }
         bool chosen = false;
         {

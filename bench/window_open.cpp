@@ -8,29 +8,15 @@
 #include <QListWidget>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
+#include "Timing.h"
 #include "app/cli/CheckCommand.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramWindows.h"
-
-namespace {
-
-template <class Work> double Seconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {

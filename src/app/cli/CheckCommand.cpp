@@ -77,16 +77,10 @@ std::string NotCheckedNote(const VerdictPrinter& verdicts) {
 
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
     const Printer print(out, request.cp932);
-    // The file is read and its kind known before the data files are opened: a file that cannot
-    // be checked leaves them as they were, upkeep included.
-    ClaimFile file;
-    try {
-        file = ClaimFile::Load(request.claimFile);
-        RequireMedicalClaims(file);
-    } catch (const std::exception& e) {
-        err << FailureText(e) << '\n';
+    const std::optional<ClaimFile> loaded = LoadMedicalClaims(request.claimFile, err);
+    if (!loaded)
         return kExitFailed;
-    }
+    const ClaimFile& file = *loaded;
     return WithSession(request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
                        [&](DataSession& s) {
                            Lookups lookups(s);

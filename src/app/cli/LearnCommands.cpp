@@ -50,16 +50,10 @@ int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out,
 } // namespace
 
 int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) {
-    // The file is read and its kind known before the data files are opened: a file that cannot
-    // be learned from leaves them as they were.
-    ClaimFile file;
-    try {
-        file = ClaimFile::Load(request.claimFile);
-        RequireMedicalClaims(file);
-    } catch (const std::exception& e) {
-        err << FailureText(e) << '\n';
+    const std::optional<ClaimFile> loaded = LoadMedicalClaims(request.claimFile, err);
+    if (!loaded)
         return kExitFailed;
-    }
+    const ClaimFile& file = *loaded;
     return Run(request, ReadsClaims::Yes, out, err, [&](Lookups& lookups, AutoLearning& learning) {
         return learning.Collect(lookups, file);
     });

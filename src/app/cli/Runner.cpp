@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/Session.h"
@@ -19,6 +20,17 @@ void Printer::Lines(const std::vector<std::string>& lines) const {
 std::string Utf8ClaimNote(const std::string& path) {
     return "Note: \"" + path +
            "\" is UTF-8, not Shift_JIS as claim files are: it was read converted to Shift_JIS";
+}
+
+std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err) {
+    try {
+        ClaimFile file = ClaimFile::Load(path);
+        RequireMedicalClaims(file);
+        return file;
+    } catch (const std::exception& e) {
+        err << FailureText(e) << '\n';
+        return std::nullopt;
+    }
 }
 
 int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,

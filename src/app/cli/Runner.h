@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+class ClaimFile;
 class DataSession;
 
 // What every command of sorinel-cli shares: exit statuses, the failure text that names the file,
@@ -37,6 +39,11 @@ enum class ReadsClaims { No, Yes };
 int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
                 ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
                 const std::function<int(DataSession&)>& work);
+
+// The claim file at `path`, read and its kind known before any data file is opened, so that a
+// file that cannot be checked or learned from leaves them as they were, upkeep included; or,
+// said on `err`, none.
+std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err);
 
 // What the command line says of a claim file read converted from UTF-8.
 std::string Utf8ClaimNote(const std::string& path);
