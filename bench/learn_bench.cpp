@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         return RunLearn(request, std::cout, std::cerr);
     }
     if (argc == 4 && mode == "printlist") {
-        AutoLearning learning(argv[2]);
+        AutoLearning learning(DataPlace{argv[2]});
         std::vector<double> ms;
         std::size_t lines = 0;
         for (int i = 0; i < std::stoi(argv[3]); ++i) {

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        DataSession session(argv[1]);
+        DataSession session(DataPlace{argv[1]});
         session.Start();
         Lookups lookups(session);
         const ClaimFile file = ClaimFile::Load(argv[2]);

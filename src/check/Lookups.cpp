@@ -100,7 +100,7 @@ std::string Lookups::Indication(const std::string& drugCode) {
 }
 
 void Lookups::StoreLink(const DerivedLink& link) {
-    TSQLiteDatabase& db = session_.Learned();
+    Database& db = session_.Learned();
     const std::string drug = SjisToUtf8(link.drugName), disease = SjisToUtf8(link.diseaseName);
     std::string row = link.key;
     row.append(1, '\0').append(drug).append(1, '\0').append(disease);
@@ -121,7 +121,7 @@ void Lookups::StoreLink(const DerivedLink& link) {
 }
 
 void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
-    TSQLiteDatabase& db = session_.Learned();
+    Database& db = session_.Learned();
     if (!batchOpen_) {
         db.BeginTransaction();
         batchOpen_ = true;
@@ -149,7 +149,7 @@ void Lookups::CommitBatch() {
     if (!batchOpen_)
         return;
     batchOpen_ = false;
-    TSQLiteDatabase& db = session_.Learned();
+    Database& db = session_.Learned();
     try {
         db.Commit();
     } catch (...) {
@@ -178,7 +178,7 @@ constexpr double kKeyReadPerLookup = 0.05;
 } // namespace
 
 void Lookups::LoadSnapshot() {
-    TSQLiteDatabase& db = session_.Learned();
+    Database& db = session_.Learned();
     Snapshot snapshot;
     db.ForEachText(learned::kAllLinkKeys,
                    [&](std::string_view key) { snapshot.links.Insert(key); });
@@ -208,13 +208,15 @@ Lookups::Pass::Pass(Lookups& lookups, std::size_t expectedLookups) : lookups_(lo
         throw std::logic_error("A pass over claims is already running on these lookups");
     if (!lookups_.straightforward_) {
         batch_ = std::make_unique<ReadBatch>(lookups_.session_);
-        TSQLiteDatabase& learned = lookups_.session_.Learned();
+        Database& learned = lookups_.session_.Learned();
         const auto keys = [&](const char* sql) {
             return std::stoll(learned.GetTable(sql).FieldAsString(0));
         };
-        const double toRead = static_cast<double>(keys(learned::kLinkKeysAtMost) +
-                                                  keys(learned::kExemptionKeysAtMost));
-        if (static_cast<double>(expectedLookups) > toRead * kKeyReadPerLookup)
+        // From a server every lookup crosses the network: one read of the keys, always.
+        if (learned.OnServer() || static_cast<double>(expectedLookups) >
+                                      static_cast<double>(keys(learned::kLinkKeysAtMost) +
+                                                          keys(learned::kExemptionKeysAtMost)) *
+                                          kKeyReadPerLookup)
             lookups_.LoadSnapshot();
     }
     // Only a pass that began is one: a failure above leaves the lookups as they were.

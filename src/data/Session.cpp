@@ -32,7 +32,7 @@ bool StatisticsDue(TSQLiteDatabase& db, unsigned versionAtStart) {
 
 } // namespace
 
-DataSession::DataSession(std::filesystem::path dir) : dir_(std::move(dir)) {}
+DataSession::DataSession(DataPlace place) : place_(std::move(place)) {}
 
 DataSession::~DataSession() = default;
 
@@ -51,18 +51,33 @@ const std::vector<std::string>& DataSession::AllFiles() {
 void DataSession::Start(const std::vector<std::string>& needed) {
     masters_.reset();
     learned_.reset();
+    learnedFile_ = nullptr;
     indications_.reset();
     failedFile_.clear();
     mastersEmpty_ = false;
     started_ = false;
-    RequireDataFiles(dir_, needed);
+    // With a server, the learned data and the statistics are not files of the folder.
+    std::vector<std::string> files;
+    for (const std::string& f : needed)
+        if (!place_.OnServer() || (f != kLearnFileName && f != kAutoStudyFileName))
+            files.push_back(f);
+    RequireDataFiles(place_.dir, files);
+    const std::filesystem::path& dir = place_.dir;
     const char* current = kMasterFileName;
     try {
-        OpenWithIndexes(masters_, versions_[0], dir_ / current, masters::kIndexes);
+        OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);
         current = kLearnFileName;
-        OpenWithIndexes(learned_, versions_[1], dir_ / current, learned::kIndexes);
+        if (place_.OnServer()) {
+            learned_ = OpenLearned(place_);
+            RequireServerTables(*learned_, {"brain", "musi"});
+        } else {
+            std::unique_ptr<TSQLiteDatabase> file;
+            OpenWithIndexes(file, versions_[1], dir / current, learned::kIndexes);
+            learnedFile_ = file.get();
+            learned_ = std::move(file);
+        }
         current = kIndicationFileName;
-        OpenWithIndexes(indications_, versions_[2], dir_ / current, indications::kIndexes);
+        OpenWithIndexes(indications_, versions_[2], dir / current, indications::kIndexes);
         current = kMasterFileName;
         mastersEmpty_ = true;
         for (const masters::Master& m : masters::kMasters)
@@ -77,25 +92,29 @@ void DataSession::Start(const std::vector<std::string>& needed) {
 
 namespace {
 
-TSQLiteDatabase& Usable(const std::unique_ptr<TSQLiteDatabase>& db, const std::string& failed,
-                        const std::filesystem::path& dir, const char* file) {
+template <class Db>
+Db& Usable(const std::unique_ptr<Db>& db, const std::string& failed, const std::string& path,
+           const char* file) {
     if (!db || !db->IsOpen() || failed == file)
-        throw DataFileUnusable((dir / file).string());
+        throw DataFileUnusable(path);
     return *db;
 }
 
 } // namespace
 
 TSQLiteDatabase& DataSession::Masters() {
-    return Usable(masters_, failedFile_, dir_, kMasterFileName);
+    return Usable(masters_, failedFile_, (place_.dir / kMasterFileName).string(), kMasterFileName);
 }
 
-TSQLiteDatabase& DataSession::Learned() {
-    return Usable(learned_, failedFile_, dir_, kLearnFileName);
+Database& DataSession::Learned() {
+    return Usable(learned_, failedFile_,
+                  place_.OnServer() ? place_.server : (place_.dir / kLearnFileName).string(),
+                  kLearnFileName);
 }
 
 TSQLiteDatabase& DataSession::Indications() {
-    return Usable(indications_, failedFile_, dir_, kIndicationFileName);
+    return Usable(indications_, failedFile_, (place_.dir / kIndicationFileName).string(),
+                  kIndicationFileName);
 }
 
 std::vector<std::string> DataSession::Finish() {
@@ -118,35 +137,44 @@ std::vector<std::string> DataSession::Finish() {
             }
             return true;
         };
-        TSQLiteDatabase &masters = *masters_, &learned = *learned_, &indications = *indications_;
+        TSQLiteDatabase &masters = *masters_, &indications = *indications_;
+        // A server keeps its own statistics and space.
+        TSQLiteDatabase* learned = learnedFile_;
         (void)(step(masters, statements::kAnalyze,
                     [&] { return StatisticsDue(masters, versions_[0]); }) &&
-               step(learned, statements::kVacuum, [&] { return CompactionDue(learned); }) &&
-               step(learned, statements::kAnalyze,
-                    [&] { return StatisticsDue(learned, versions_[1]); }) &&
+               (!learned ||
+                (step(*learned, statements::kVacuum, [&] { return CompactionDue(*learned); }) &&
+                 step(*learned, statements::kAnalyze,
+                      [&] { return StatisticsDue(*learned, versions_[1]); }))) &&
                step(indications, statements::kAnalyze,
                     [&] { return StatisticsDue(indications, versions_[2]); }));
     }
     started_ = false;
-    for (auto* db : {&masters_, &learned_, &indications_}) {
+    const auto close = [&](auto& db) {
         try {
-            if (*db)
-                (*db)->Close();
+            if (db)
+                db->Close();
         } catch (const ESQLiteException&) {
             if (!failure)
                 failure = std::current_exception();
         }
-        db->reset();
-    }
+        db.reset();
+    };
+    close(masters_);
+    learnedFile_ = nullptr;
+    close(learned_);
+    close(indications_);
     if (failure)
         std::rethrow_exception(failure);
     return skipped;
 }
 
 void DataSession::SetReuseStatements(bool reuse) {
-    for (auto* db : {&masters_, &learned_, &indications_})
+    for (auto* db : {&masters_, &indications_})
         if (*db)
             (*db)->SetReuseStatements(reuse);
+    if (learned_)
+        learned_->SetReuseStatements(reuse);
 }
 
 ReadBatch::ReadBatch(DataSession& session) : session_(session) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DataPlace.h"
 #include "db/SQLiteDatabase.h"
 
 // The data files of one run of the program, the window's life or one command, opened and
@@ -15,23 +16,26 @@
 // foreign one would write indexes and statistics into it. Then the three long-lived connections
 // are opened in order, each with its indexes: analyzE3.dll, data.dll, analyzE4.dll. A failure
 // there is raised as it is; what opened stays open, the rest stays closed, and the run has not
-// started.
+// started. With a server, the learned data is the server's instead of data.dll (and
+// AutoStudy.SQ3 is not needed in the folder): it must hold the program's tables
+// (ServerNotSetUp otherwise), whose indexes the server's set-up made.
 //
 // Finish: the upkeep (fresh planner statistics for the three files, data.dll compacted) only
 // after a good start, since a file that failed is not known to be this program's and must not
 // be written; a statement of it that meets another program's lock is skipped, since the work
 // itself is done. Each statement runs where it is due: statistics where a file has none or
-// changed during the run, compaction where data.dll has free pages. Then every connection is
-// closed.
+// changed during the run, compaction where data.dll has free pages; a server keeps its own.
+// Then every connection is closed.
 class DataSession {
 public:
-    explicit DataSession(std::filesystem::path dir);
+    explicit DataSession(DataPlace place);
     // Closes without any upkeep; never throws.
     ~DataSession();
     DataSession(const DataSession&) = delete;
     DataSession& operator=(const DataSession&) = delete;
 
-    const std::filesystem::path& Dir() const { return dir_; }
+    const std::filesystem::path& Dir() const { return place_.dir; }
+    const DataPlace& Place() const { return place_; }
 
     // The three files of the check; the automatic learning needs AutoStudy.SQ3 as well.
     static const std::vector<std::string>& CheckFiles();
@@ -49,7 +53,7 @@ public:
     // The connections. Raise DataFileUnusable for a file that failed at start or was never
     // opened: using it would only fail again without saying which file.
     TSQLiteDatabase& Masters();
-    TSQLiteDatabase& Learned();
+    Database& Learned(); // data.dll, or the server's learned data
     TSQLiteDatabase& Indications();
 
     // The upkeep and the close. Answers a note per upkeep statement skipped because another
@@ -62,8 +66,10 @@ public:
 
 private:
     friend class ReadBatch;
-    std::filesystem::path dir_;
-    std::unique_ptr<TSQLiteDatabase> masters_, learned_, indications_;
+    DataPlace place_;
+    std::unique_ptr<TSQLiteDatabase> masters_, indications_;
+    std::unique_ptr<Database> learned_;
+    TSQLiteDatabase* learnedFile_ = nullptr; // learned_, when it is data.dll
     std::string failedFile_;
     bool mastersEmpty_ = false;
     unsigned versions_[3] = {}; // each file's DataVersion when it was opened

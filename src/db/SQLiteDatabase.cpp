@@ -372,6 +372,13 @@ void TSQLiteDatabase::SetBusyTimeout(int milliseconds) {
         sqlite3_busy_timeout(db_.get(), milliseconds);
 }
 
+std::vector<std::string> TSQLiteDatabase::TableNames() {
+    std::vector<std::string> names;
+    ForEachText("SELECT name FROM sqlite_master WHERE type = 'table';",
+                [&](std::string_view name) { names.emplace_back(name); });
+    return names;
+}
+
 unsigned TSQLiteDatabase::DataVersion() const {
     unsigned version = 0;
     if (db_)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Database.h"
 #include "SQLiteTable.h"
 #include "SqlParam.h"
 
@@ -30,57 +31,58 @@ void SetDefaultBusyTimeoutMs(int milliseconds);
 // message names the statement text exactly as it was handed in, and whose file() is the path
 // this connection was opened on. A lock held elsewhere is waited for up to kBusyTimeoutMs,
 // set on every connection right after opening (DefaultBusyTimeoutMs).
-class TSQLiteDatabase {
+class TSQLiteDatabase final : public Database {
 public:
     // Opens (creating an empty file when missing), sets the default busy timeout and runs
     // "PRAGMA SYNCHRONOUS=NORMAL;" and "PRAGMA temp_store = MEMORY;". Raises
     // "Failed to open database "<path>" : <reason>".
     explicit TSQLiteDatabase(const std::string& utf8Path);
     // Going away closes the connection, which undoes an uncommitted transaction; never throws.
-    ~TSQLiteDatabase() = default;
+    ~TSQLiteDatabase() override = default;
     TSQLiteDatabase(const TSQLiteDatabase&) = delete;
     TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
     TSQLiteDatabase(TSQLiteDatabase&&) noexcept = default;
     TSQLiteDatabase& operator=(TSQLiteDatabase&&) noexcept = default;
 
     // Run: one step that must complete without a row.
-    void ExecSQL(std::string_view sql, const SqlParams& params = {});
+    void ExecSQL(std::string_view sql, const SqlParams& params = {}) override;
     // Query: every row copied into the result.
-    TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {});
+    TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {}) override;
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
-    bool HasRow(std::string_view sql, const SqlParams& params = {});
+    bool HasRow(std::string_view sql, const SqlParams& params = {}) override;
     // A query asking for one value: the first column of its first row as GetTable's
     // FieldAsString would show it, or none when it gives no row. The same steps and failures
     // as GetTable, without building a result.
-    std::optional<std::string> FirstField(std::string_view sql, const SqlParams& params = {});
+    std::optional<std::string> FirstField(std::string_view sql,
+                                          const SqlParams& params = {}) override;
     // A query whose first column is handed, row by row, to `each` as text with its length
     // (rows whose value is NULL are passed over): the same steps and failures as GetTable,
     // without holding the whole result.
     void ForEachText(std::string_view sql, const std::function<void(std::string_view)>& each,
-                     const SqlParams& params = {});
+                     const SqlParams& params = {}) override;
     // The same for a query of a number (a rowid) and a text: rows whose text is NULL are
     // passed over.
     void ForEachNumberedText(std::string_view sql,
                              const std::function<void(std::int64_t, std::string_view)>& each,
-                             const SqlParams& params = {});
+                             const SqlParams& params = {}) override;
 
     // Raises "Transaction already open" when this object has begun one and not committed it.
-    void BeginTransaction();
+    void BeginTransaction() override;
     // The flag clears only when COMMIT succeeds.
-    void Commit();
+    void Commit() override;
     // Undoes the transaction this object began. The flag clears whatever ROLLBACK answers: the
     // library may have ended the transaction itself, and a flag left set would refuse every
     // later begin on this connection. A failing ROLLBACK is raised all the same.
-    void Rollback();
-    bool IsTransactionOpen() const { return db_ && inTransaction_; }
+    void Rollback() override;
+    bool IsTransactionOpen() const override { return db_ && inTransaction_; }
 
     // Rolls back when the flag is set, then closes. The connection is closed even when the
     // rollback fails; that failure is raised afterwards.
-    void Close();
-    bool IsOpen() const { return db_ != nullptr; }
+    void Close() override;
+    bool IsOpen() const override { return db_ != nullptr; }
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const override { return path_; }
 
     // A number that changes with every commit to the file: this connection's, and another
     // connection's once this one has read the file since.
@@ -94,7 +96,9 @@ public:
 
     // Off: every statement is prepared and finalized per call. Only the benchmark turns it off,
     // to time the pass the straightforward way (bench/straightforward_check.cpp).
-    void SetReuseStatements(bool reuse);
+    void SetReuseStatements(bool reuse) override;
+    bool OnServer() const override { return false; }
+    std::vector<std::string> TableNames() override;
 
     // Replaces kBusyTimeoutMs on this connection; only tests that hold a lock on purpose
     // shorten it.

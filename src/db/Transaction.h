@@ -1,13 +1,13 @@
 #pragma once
 
-#include "db/SQLiteDatabase.h"
+#include "db/Database.h"
 #include "db/SQLiteException.h"
 
 // Begins a transaction and, unless Commit() was reached, rolls it back when it goes away: a
 // failed write must not leave the connection in a transaction that blocks every later begin.
 class Transaction {
 public:
-    explicit Transaction(TSQLiteDatabase& db) : db_(db) { db_.BeginTransaction(); }
+    explicit Transaction(Database& db) : db_(db) { db_.BeginTransaction(); }
     ~Transaction() {
         if (open_) {
             try {
@@ -27,6 +27,6 @@ public:
     }
 
 private:
-    TSQLiteDatabase& db_;
+    Database& db_;
     bool open_ = true;
 };

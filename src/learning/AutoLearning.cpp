@@ -25,8 +25,7 @@ namespace {
 std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 // The statistics of every disease the drug was met with, over every drug's rows.
-std::map<std::string, ScoreStatistics> DiseaseStatistics(TSQLiteDatabase& db,
-                                                         const std::string& drug) {
+std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std::string& drug) {
     TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(drug)});
     std::map<std::string, ScoreStatistics> statistics;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
@@ -83,10 +82,13 @@ std::int64_t ClaimWeight(std::size_t diseases) {
     return n > 10 ? 0 : 100 / (n * n);
 }
 
-AutoLearning::AutoLearning(const std::filesystem::path& dataDir, bool straightforward)
-    : path_(dataDir / kAutoStudyFileName),
-      autoDb_(std::make_unique<TSQLiteDatabase>(path_.string())),
-      straightforward_(straightforward) {
+AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
+    : place_(place), autoDb_(OpenStatistics(place)), straightforward_(straightforward) {
+    // A server keeps its statistics durable and made its indexes when it was set up.
+    if (autoDb_->OnServer()) {
+        autoDb_->SetReuseStatements(!straightforward);
+        return;
+    }
     autoDb_->GetTable(statistics::kSynchronousOff);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
@@ -112,7 +114,7 @@ constexpr std::size_t kRebuildAtLeast = 10000;
 // afterwards, since the window keeps the connection.
 class LargeCache {
 public:
-    explicit LargeCache(TSQLiteDatabase& db)
+    explicit LargeCache(Database& db)
         : db_(db), before_(std::stoll(db.GetTable(statistics::kCacheSize).FieldAsString(0))) {
         db_.ExecSQL(statistics::kLargeCache);
     }
@@ -127,7 +129,7 @@ public:
     LargeCache& operator=(const LargeCache&) = delete;
 
 private:
-    TSQLiteDatabase& db_;
+    Database& db_;
     long long before_;
 };
 
@@ -249,9 +251,9 @@ Proposal AutoLearning::Collect(Lookups& lookups, const ClaimFile& file) {
 Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
     if (file) {
         RequirePatients(*file);
-        TSQLiteDatabase& db = *autoDb_;
+        Database& db = *autoDb_;
         std::optional<LargeCache> cache;
-        if (!straightforward_)
+        if (!straightforward_ && !db.OnServer())
             cache.emplace(db);
         // One transaction from the chosen file to the end of the pass: a pass that fails or is
         // killed leaves the statistics as they were, so that running it again counts the month
@@ -285,13 +287,13 @@ Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
         }
         transaction.Commit();
     }
-    if (straightforward_ || CompactionDue(*autoDb_))
+    if ((straightforward_ && !autoDb_->OnServer()) || CompactionDue(*autoDb_))
         autoDb_->GetTable(statements::kVacuum);
     return PrintList();
 }
 
 void AutoLearning::Write(const Gathered& g) {
-    TSQLiteDatabase& db = *autoDb_;
+    Database& db = *autoDb_;
     // One list of parameters for every row, its texts views into the gathered keys and names.
     SqlParams two(2, SqlParam::Null()), four(4, SqlParam::Null());
     const auto addScore = [&](std::int64_t rowid, std::int64_t score) {
@@ -343,7 +345,7 @@ void AutoLearning::Write(const Gathered& g) {
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted
 // as the drug is met.
 void AutoLearning::ScoreRowByRow(const Claim& claim, const ClaimItem& drug) {
-    TSQLiteDatabase& db = *autoDb_;
+    Database& db = *autoDb_;
     const std::int64_t weight = ClaimWeight(claim.diseases.size());
     const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
     const std::string drugName = SjisToUtf8(drug.name);
@@ -375,17 +377,17 @@ void AutoLearning::Clear() {
 Proposal AutoLearning::PrintList() {
     Clear();
     Proposal proposal;
-    TSQLiteDatabase db(path_.string());
-    TSQLiteTable counted = db.GetTable(statistics::kMostCounted);
+    const std::unique_ptr<Database> db = OpenStatistics(place_);
+    TSQLiteTable counted = db->GetTable(statistics::kMostCounted);
     if (counted.RowCount() == 0) {
         proposal.label = SJIS("自動学習終了");
-        db.Close();
+        db->Close();
         return proposal;
     }
     proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
     proposal.label = Utf8ToSjis(*proposedDrug_);
 
-    TSQLiteTable rows = db.GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
+    TSQLiteTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
     std::vector<std::int64_t> scores;
     const int c1 = rows.RowCount() > 0 ? rows.FieldIndex("c1") : 0;
     const int c2 = rows.RowCount() > 0 ? rows.FieldIndex("c2") : 0;
@@ -415,7 +417,7 @@ Proposal AutoLearning::PrintList() {
         bool selected = x > drug.mean + margin;
         if (!selected) {
             if (!diseases)
-                diseases = DiseaseStatistics(db, *proposedDrug_);
+                diseases = DiseaseStatistics(*db, *proposedDrug_);
             const ScoreStatistics d = (*diseases)[disease];
             if (x > d.mean + 2 * d.deviation) {
                 line += "+";
@@ -425,11 +427,11 @@ Proposal AutoLearning::PrintList() {
         proposal.lines.push_back(std::move(line));
         proposal.selected.push_back(selected);
     }
-    db.Close();
+    db->Close();
     return proposal;
 }
 
-Proposal AutoLearning::Register(const std::vector<bool>& selected, TSQLiteDatabase& learnDb) {
+Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& learnDb) {
     if (candKeys_.empty())
         return PrintList();
     {

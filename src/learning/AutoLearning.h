@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "claim/Claim.h"
-#include "db/SQLiteDatabase.h"
+#include "data/DataPlace.h"
+#include "db/Database.h"
 
 class Lookups;
 
@@ -39,11 +40,12 @@ std::int64_t ClaimWeight(std::size_t diseases);
 // collection pass over a claim file, and the proposals made from them, one drug at a time.
 class AutoLearning {
 public:
-    // Opens AutoDb on dataDir/AutoStudy.SQ3 (created empty when missing, as every database file
-    // of the program) with synchronous writing off, and ensures the statistics' indexes when
-    // both tables are there. Raises ESQLiteException. `straightforward`: statements prepared per
-    // use and no index, as the benchmark compares against; never for use.
-    explicit AutoLearning(const std::filesystem::path& dataDir, bool straightforward = false);
+    // Opens AutoDb on the place's statistics: AutoStudy.SQ3 of the folder (created empty when
+    // missing, as every database file of the program) with synchronous writing off, its indexes
+    // ensured when both tables are there; or the server's tables. Raises ESQLiteException.
+    // `straightforward`: statements prepared per use and no index, as the benchmark compares
+    // against; never for use.
+    explicit AutoLearning(const DataPlace& place, bool straightforward = false);
 
     // The collection pass. `chooseFile` answers the claim file, or "" when the user cancels;
     // `started` runs once a file is chosen, before the work. The pass reads the file into data
@@ -66,7 +68,7 @@ public:
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
     // each unless the same link is there already, then drops the drug from the counts (its
     // scores stay); answers the next proposal.
-    Proposal Register(const std::vector<bool>& selected, TSQLiteDatabase& learnDb);
+    Proposal Register(const std::vector<bool>& selected, Database& learnDb);
     // Drops the proposed drug, its scores and its count; answers the next proposal.
     Proposal NextItem();
     // Erases all statistics; answers the erased state ("データなし", no line).
@@ -86,8 +88,8 @@ private:
     void Clear();
     Proposal Erased();
 
-    std::filesystem::path path_;
-    std::unique_ptr<TSQLiteDatabase> autoDb_;
+    DataPlace place_;
+    std::unique_ptr<Database> autoDb_;
     std::vector<std::string> candKeys_, candDrugs_, candDiseases_;
     // UTF-8, as stored; none when no drug is proposed. A drug may be stored with an empty name
     // (a master row without one), and must still be the one that 次項目 drops.

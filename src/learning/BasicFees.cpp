@@ -8,8 +8,10 @@
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 
-int ExemptBasicFees(const std::filesystem::path& dir) {
-    RequireDataFiles(dir, {kMasterFileName, kLearnFileName});
+int ExemptBasicFees(const DataPlace& place) {
+    const std::filesystem::path& dir = place.dir;
+    RequireDataFiles(dir, {kMasterFileName});
+    const std::unique_ptr<Database> learn = OpenExistingLearned(place);
     TSQLiteDatabase masterDb((dir / kMasterFileName).string());
     if (!masters::ColumnNamesOf(masterDb, "sinryoukoui").count("c85"))
         throw std::runtime_error(
@@ -19,18 +21,17 @@ int ExemptBasicFees(const std::filesystem::path& dir) {
     TSQLiteTable basic = masterDb.GetTable(masters::kBasicFees);
     masterDb.Close();
 
-    TSQLiteDatabase learn((dir / kLearnFileName).string());
-    Transaction transaction(learn);
+    Transaction transaction(*learn);
     int added = 0;
     for (int r = 0; r < basic.RowCount(); ++r, basic.Next()) {
         const std::string key = ExemptionKey(basic.FieldAsString(0), ItemKind::Procedure);
-        if (learn.HasRow(learned::kExemption, {SqlParam::Text(key)}))
+        if (learn->HasRow(learned::kExemption, {SqlParam::Text(key)}))
             continue;
-        learn.ExecSQL(learned::kInsertExemption,
-                      {SqlParam::Text(key), SqlParam::Text(basic.FieldAsString(1))});
+        learn->ExecSQL(learned::kInsertExemption,
+                       {SqlParam::Text(key), SqlParam::Text(basic.FieldAsString(1))});
         ++added;
     }
     transaction.Commit();
-    learn.Close();
+    learn->Close();
     return added;
 }

@@ -9,7 +9,7 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
-#include "db/SQLiteDatabase.h"
+#include "db/Database.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -100,7 +100,7 @@ std::string Unescape(std::string_view field, LearnedValue& out) {
     return {};
 }
 
-std::vector<LearnedRow> ReadRows(TSQLiteDatabase& db) {
+std::vector<LearnedRow> ReadRows(Database& db) {
     std::vector<LearnedRow> rows;
     for (const bool link : {true, false}) {
         TSQLiteTable t = db.GetTable(link ? learned::kExportLinks : learned::kExportExemptions);
@@ -120,12 +120,6 @@ SqlParams Params(const LearnedRow& row) {
     for (const LearnedValue& v : row.values)
         params.push_back(v ? SqlParam::Text(*v) : SqlParam::Null());
     return params;
-}
-
-// A connection to data.dll that is there: opening a missing one would create it empty.
-TSQLiteDatabase OpenExisting(const std::filesystem::path& dataDir) {
-    RequireDataFiles(dataDir, {kLearnFileName});
-    return TSQLiteDatabase((dataDir / kLearnFileName).string());
 }
 
 } // namespace
@@ -202,11 +196,10 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
     return rows;
 }
 
-LearnedCounts ExportLearned(const std::filesystem::path& dataDir,
-                            const std::filesystem::path& file) {
-    TSQLiteDatabase db = OpenExisting(dataDir);
-    const std::vector<LearnedRow> rows = ReadRows(db);
-    db.Close();
+LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
+    const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    const std::vector<LearnedRow> rows = ReadRows(*db);
+    db->Close();
     LearnedCounts counts;
     for (const LearnedRow& row : rows)
         ++(row.link ? counts.links : counts.exemptions);
@@ -215,8 +208,7 @@ LearnedCounts ExportLearned(const std::filesystem::path& dataDir,
     return counts;
 }
 
-LearnedImportCounts ImportLearned(const std::filesystem::path& dataDir,
-                                  const std::filesystem::path& file) {
+LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
     std::string text;
     try {
         text = ReadWholeFile(file);
@@ -225,11 +217,11 @@ LearnedImportCounts ImportLearned(const std::filesystem::path& dataDir,
     }
     const std::vector<LearnedRow> incoming = ReadLearnedText(text, file.string());
 
-    TSQLiteDatabase db = OpenExisting(dataDir);
-    Transaction transaction(db);
+    const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    Transaction transaction(*db);
     // How often each row is there already; every one of them answers one row of the file.
     std::map<std::pair<bool, std::vector<LearnedValue>>, std::int64_t> have;
-    for (LearnedRow& row : ReadRows(db))
+    for (LearnedRow& row : ReadRows(*db))
         ++have[{row.link, std::move(row.values)}];
     LearnedImportCounts counts;
     for (const LearnedRow& row : incoming) {
@@ -239,10 +231,10 @@ LearnedImportCounts ImportLearned(const std::filesystem::path& dataDir,
             ++(row.link ? counts.present.links : counts.present.exemptions);
             continue;
         }
-        db.ExecSQL(row.link ? learned::kInsertLink : learned::kInsertExemption, Params(row));
+        db->ExecSQL(row.link ? learned::kInsertLink : learned::kInsertExemption, Params(row));
         ++(row.link ? counts.added.links : counts.added.exemptions);
     }
     transaction.Commit();
-    db.Close();
+    db->Close();
     return counts;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/DataPlace.h"
+
 // The learned-data file: every brain and musi row of data.dll as UTF-8 tab-separated text, for
 // looking at, backing up and moving to another machine without SQL.
 //
@@ -45,17 +47,16 @@ struct LearnedCounts {
     std::int64_t links = 0, exemptions = 0;
 };
 
-// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written).
-LearnedCounts ExportLearned(const std::filesystem::path& dataDir,
-                            const std::filesystem::path& file);
+// Writes every row of the learned data (data.dll, or the server's) into `file` (replaced
+// whole, never half-written).
+LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
 
 struct LearnedImportCounts {
     LearnedCounts added, present;
 };
 
-// Adds the rows of the file that data.dll lacks, in one transaction: a row counts as present
-// when data.dll holds a row with all its columns equal (NULL equal to NULL), as many times as
-// the file holds it. Nothing is written when the file is malformed (LearnedFileError) or a
-// statement fails (ESQLiteException).
-LearnedImportCounts ImportLearned(const std::filesystem::path& dataDir,
-                                  const std::filesystem::path& file);
+// Adds the rows of the file that the learned data lacks, in one transaction: a row counts as
+// present when the learned data holds a row with all its columns equal (NULL equal to NULL), as
+// many times as the file holds it. Nothing is written when the file is malformed
+// (LearnedFileError) or a statement fails (ESQLiteException).
+LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file);

@@ -2,30 +2,26 @@
 
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
-#include "db/SQLiteDatabase.h"
+#include "db/Database.h"
 #include "db/Transaction.h"
 
 namespace {
 
-TSQLiteDatabase Open(const std::filesystem::path& dataDir) {
-    return TSQLiteDatabase((dataDir / kLearnFileName).string());
-}
-
-void DeleteStored(const std::filesystem::path& dataDir, const char* sql,
+void DeleteStored(const DataPlace& dataDir, const char* sql,
                   const std::optional<std::string>& stored) {
-    TSQLiteDatabase db = Open(dataDir);
-    Transaction transaction(db);
-    db.ExecSQL(sql, {SqlParam::Stored(stored)});
+    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+    Transaction transaction(*db);
+    db->ExecSQL(sql, {SqlParam::Stored(stored)});
     transaction.Commit();
-    db.Close();
+    db->Close();
 }
 
 } // namespace
 
-void ReadLearnedLists(const std::filesystem::path& dataDir, LearnedLists& lists) {
+void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
     lists = {};
-    TSQLiteDatabase db = Open(dataDir);
-    TSQLiteTable links = db.GetTable(learned::kAllLinks);
+    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+    TSQLiteTable links = db->GetTable(learned::kAllLinks);
     if (links.RowCount() > 0) {
         const int c1 = links.FieldIndex("c1"), c2 = links.FieldIndex("c2"),
                   c3 = links.FieldIndex("c3");
@@ -35,7 +31,7 @@ void ReadLearnedLists(const std::filesystem::path& dataDir, LearnedLists& lists)
                                       Utf8ToSjis(links.FieldAsString(c3)));
         }
     }
-    TSQLiteTable exemptions = db.GetTable(learned::kAllExemptions);
+    TSQLiteTable exemptions = db->GetTable(learned::kAllExemptions);
     if (exemptions.RowCount() > 0) {
         const int c2 = exemptions.FieldIndex("c2");
         for (int r = 0; r < exemptions.RowCount(); ++r, exemptions.Next()) {
@@ -43,14 +39,13 @@ void ReadLearnedLists(const std::filesystem::path& dataDir, LearnedLists& lists)
             lists.exemptionLines.push_back(Utf8ToSjis(exemptions.FieldAsString(c2)));
         }
     }
-    db.Close();
+    db->Close();
 }
 
-void DeleteLinks(const std::filesystem::path& dataDir, const std::optional<std::string>& key) {
+void DeleteLinks(const DataPlace& dataDir, const std::optional<std::string>& key) {
     DeleteStored(dataDir, learned::kDeleteLinks, key);
 }
 
-void DeleteExemptions(const std::filesystem::path& dataDir,
-                      const std::optional<std::string>& storedName) {
+void DeleteExemptions(const DataPlace& dataDir, const std::optional<std::string>& storedName) {
     DeleteStored(dataDir, learned::kDeleteExemptions, storedName);
 }

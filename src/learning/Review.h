@@ -1,12 +1,13 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The review of what was learned: its lists, read from data.dll, and the deletions. Each call
-// works through a short-lived connection of its own, closed before it returns, also when it
+#include "data/DataPlace.h"
+
+// The review of what was learned: its lists, read from the learned data, and the deletions. Each
+// call works through a short-lived connection of its own, closed before it returns, also when it
 // fails; a failed deletion deletes nothing. Failures raise ESQLiteException.
 
 // The review window's content, in the database's order of the stored item names. Beside every
@@ -22,10 +23,9 @@ struct LearnedLists {
 
 // Refills `lists` from data.dll. On a failure it raises with what was appended before it kept:
 // nothing when the file or brain fails, the links without exemptions when musi fails.
-void ReadLearnedLists(const std::filesystem::path& dataDir, LearnedLists& lists);
+void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists);
 
 // Deletes every link stored with the key (every copy), in one transaction.
-void DeleteLinks(const std::filesystem::path& dataDir, const std::optional<std::string>& key);
+void DeleteLinks(const DataPlace& dataDir, const std::optional<std::string>& key);
 // Deletes every exemption stored with exactly this item name, in one transaction.
-void DeleteExemptions(const std::filesystem::path& dataDir,
-                      const std::optional<std::string>& storedName);
+void DeleteExemptions(const DataPlace& dataDir, const std::optional<std::string>& storedName);

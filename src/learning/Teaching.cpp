@@ -5,19 +5,19 @@
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/LearningKeys.h"
-#include "db/SQLiteDatabase.h"
+#include "db/Database.h"
 #include "db/Transaction.h"
 
 namespace {
 
 // One statement in a transaction of its own, through a connection of its own; a failure leaves
 // nothing of it.
-void WriteOne(const std::filesystem::path& dataDir, const char* sql, const SqlParams& params) {
-    TSQLiteDatabase db((dataDir / kLearnFileName).string());
-    Transaction transaction(db);
-    db.ExecSQL(sql, params);
+void WriteOne(const DataPlace& dataDir, const char* sql, const SqlParams& params) {
+    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+    Transaction transaction(*db);
+    db->ExecSQL(sql, params);
     transaction.Commit();
-    db.Close();
+    db->Close();
 }
 
 const char* CaptionTail(ItemKind kind) {
@@ -42,7 +42,7 @@ std::vector<std::string> LearningDialogLines(const Claim& claim) {
     return lines;
 }
 
-Taught TeachChoice(const std::filesystem::path& dataDir, const std::string& studyKey,
+Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
                    const std::string& studyItemName, const Claim& claim, int line) {
     const std::size_t n = claim.diseases.size();
     if (line < 0 || static_cast<std::size_t>(line) > n)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "claim/Claim.h"
+#include "data/DataPlace.h"
 
 // What the user teaches in the learning dialog: each choice writes through a short-lived
 // connection of its own to data.dll, closed before it returns, also when it fails: a failure
@@ -31,5 +32,5 @@ enum class Taught { Link, Exemption };
 // (the learning key of the item and that disease, the item name, the disease name; names in
 // UTF-8), the last line one musi row (key, item name). Every choice is stored, repeats
 // included. Raises std::out_of_range for a line the dialog does not have.
-Taught TeachChoice(const std::filesystem::path& dataDir, const std::string& studyKey,
+Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
                    const std::string& studyItemName, const Claim& claim, int line);

@@ -174,7 +174,7 @@ TEST_F(Session, TheEndAnalyzesCompactsAndCloses) {
     MakeAll();
     DataSession s(dir.path());
     s.Start();
-    TSQLiteDatabase& learn = s.Learned();
+    Database& learn = s.Learned();
     learn.BeginTransaction();
     for (int i = 0; i < 2000; ++i)
         learn.ExecSQL("INSERT INTO musi VALUES (?, 'padding padding padding padding');",

@@ -1,0 +1,75 @@
+#include "DataPlace.h"
+
+#include <algorithm>
+
+#include "common/ByteText.h"
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
+#include "data/ServerTables.h"
+#include "db/PgDatabase.h"
+#include "db/SQLiteDatabase.h"
+
+std::unique_ptr<Database> OpenLearned(const DataPlace& place) {
+    if (place.OnServer())
+        return std::make_unique<PgDatabase>(place.server, server::LearnedTables());
+    return std::make_unique<TSQLiteDatabase>((place.dir / kLearnFileName).string());
+}
+
+std::unique_ptr<Database> OpenStatistics(const DataPlace& place) {
+    if (place.OnServer())
+        return std::make_unique<PgDatabase>(place.server, server::StatisticsTables());
+    return std::make_unique<TSQLiteDatabase>((place.dir / kAutoStudyFileName).string());
+}
+
+namespace {
+
+std::string MissingList(const std::vector<std::string>& missing) {
+    std::string list;
+    for (const std::string& t : missing)
+        list += (list.empty() ? "" : ", ") + t;
+    return list;
+}
+
+std::vector<std::string> TableNamesOf(const std::vector<PgTable>& tables) {
+    std::vector<std::string> names;
+    for (const PgTable& t : tables)
+        names.push_back(t.name);
+    return names;
+}
+
+} // namespace
+
+ServerNotSetUp::ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing)
+    : std::runtime_error("The server " + server + " does not hold the table" +
+                         (missing.size() > 1 ? "s " : " ") + MissingList(missing) +
+                         " of sorinel: run \"sorinel-cli server init\" there first") {}
+
+void RequireServerTables(Database& db, const std::vector<std::string>& tables) {
+    std::vector<std::string> have = db.TableNames();
+    for (std::string& t : have)
+        t = AsciiLower(t);
+    std::vector<std::string> missing;
+    for (const std::string& t : tables)
+        if (std::find(have.begin(), have.end(), AsciiLower(t)) == have.end())
+            missing.push_back(t);
+    if (!missing.empty())
+        throw ServerNotSetUp(db.Path(), missing);
+}
+
+std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place) {
+    if (!place.OnServer())
+        RequireDataFiles(place.dir, {kLearnFileName});
+    std::unique_ptr<Database> db = OpenLearned(place);
+    if (place.OnServer())
+        RequireServerTables(*db, TableNamesOf(server::LearnedTables()));
+    return db;
+}
+
+std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place) {
+    if (!place.OnServer())
+        RequireDataFiles(place.dir, {kAutoStudyFileName});
+    std::unique_ptr<Database> db = OpenStatistics(place);
+    if (place.OnServer())
+        RequireServerTables(*db, TableNamesOf(server::StatisticsTables()));
+    return db;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class Database;
+
+// Where a run's data lives: the data folder, which always holds the code masters and the
+// indications, and, when the clinic shares what it teaches, the PostgreSQL server that holds the
+// learned data (brain, musi) and the automatic learning's statistics (Auto, CountIY) instead of
+// data.dll and AutoStudy.SQ3. A folder alone converts to a place without a server.
+struct DataPlace {
+    DataPlace(std::filesystem::path folder = {}, std::string serverAddress = {})
+        : dir(std::move(folder)), server(std::move(serverAddress)) {}
+
+    std::filesystem::path dir;
+    std::string server; // a postgresql:// address; empty: the folder's files
+
+    bool OnServer() const { return !server.empty(); }
+};
+
+// The learned data: data.dll of the folder (created empty when missing, as every database file
+// of the program), or the server's tables. Raises ESQLiteException.
+std::unique_ptr<Database> OpenLearned(const DataPlace& place);
+// The statistics: AutoStudy.SQ3 of the folder, or the server's tables.
+std::unique_ptr<Database> OpenStatistics(const DataPlace& place);
+
+// The same, for work that needs them there already: a missing data.dll is refused
+// (DataFolderError) instead of being made empty, a server without the tables is refused
+// (ServerNotSetUp).
+std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place);
+std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place);
+
+// A server that does not hold the program's tables (yet): `sorinel-cli server init` makes them.
+class ServerNotSetUp : public std::runtime_error {
+public:
+    ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing);
+};
+// Raises ServerNotSetUp unless every table of `tables` is there (names compared as the
+// server compares them, regardless of case).
+void RequireServerTables(Database& db, const std::vector<std::string>& tables);

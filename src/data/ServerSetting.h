@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// Which PostgreSQL server holds what the clinic teaches, if any: the desktop program and the
+// command line choose it by the same rule, so that both work on the same knowledge.
+
+// ~/.config/sorinel/sorinel.conf ($XDG_CONFIG_HOME/sorinel/sorinel.conf when that is absolute):
+// the file the desktop program keeps its settings in.
+std::filesystem::path SettingsFile();
+
+// The value of `key` in the settings file's general part (before any section, or in
+// [General]), with surrounding blanks and one pair of double quotes taken off; none when the
+// file or the key is not there.
+std::optional<std::string> SettingValue(const std::filesystem::path& file, const std::string& key);
+
+// A server setting that is no postgresql:// address.
+class ServerSettingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server of this run: the one `given` (--server), else SORINEL_SERVER, else Server= of the
+// settings file; empty (the data folder's files) when none is set. Raises ServerSettingError
+// for a setting that is not a postgresql:// (or postgres://) address, naming where it was set
+// but never repeating it (it may hold a password).
+std::string ServerFor(const std::optional<std::string>& given,
+                      const std::filesystem::path& settings = SettingsFile());

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/PgDatabase.h"
+
+// The tables of data.dll and AutoStudy.SQ3 as a PostgreSQL server holds them for a clinic's
+// terminals: the same names and columns, the texts compared byte by byte as SQLite compares
+// them (COLLATE "C"), the integers 64 bits wide, and before the columns a rowid that numbers
+// the rows in the order they were stored, as SQLite's rowid does, so that every read that SQLite
+// answers in that order is answered so by the server too.
+namespace server {
+
+std::vector<PgTable> LearnedTables();    // brain, musi
+std::vector<PgTable> StatisticsTables(); // Auto, CountIY
+
+// What makes every table and index on an empty database, in order: the tables' own statements
+// here, the indexes as the files have them.
+std::vector<std::string> CreateStatements();
+
+} // namespace server

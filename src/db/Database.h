@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/SQLiteTable.h"
+#include "db/SqlParam.h"
+
+// What the program asks of a database, whichever holds it: a file of its own (TSQLiteDatabase)
+// or, for the learned data and the statistics, a PostgreSQL server several terminals share
+// (PgDatabase). Statements are written once, in SQLite's words, and values are always bound;
+// every failure raises ESQLiteException, whose file() names the file or the server.
+class Database {
+public:
+    virtual ~Database() = default;
+
+    // Run: a statement that must complete without a row.
+    virtual void ExecSQL(std::string_view sql, const SqlParams& params = {}) = 0;
+    // Query: every row copied into the result.
+    virtual TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {}) = 0;
+    // A query whose only answer is whether it gives a row: the same steps and failures as
+    // GetTable, without copying any value.
+    virtual bool HasRow(std::string_view sql, const SqlParams& params = {}) = 0;
+    // A query asking for one value: the first column of its first row as GetTable's
+    // FieldAsString would show it, or none when it gives no row. The same steps and failures
+    // as GetTable, without building a result.
+    virtual std::optional<std::string> FirstField(std::string_view sql,
+                                                  const SqlParams& params = {}) = 0;
+    // A query whose first column is handed, row by row, to `each` as text with its length
+    // (rows whose value is NULL are passed over): the same steps and failures as GetTable,
+    // without holding the whole result.
+    virtual void ForEachText(std::string_view sql,
+                             const std::function<void(std::string_view)>& each,
+                             const SqlParams& params = {}) = 0;
+    // The same for a query of a number (a rowid) and a text: rows whose text is NULL are
+    // passed over.
+    virtual void
+    ForEachNumberedText(std::string_view sql,
+                        const std::function<void(std::int64_t, std::string_view)>& each,
+                        const SqlParams& params = {}) = 0;
+
+    // Begins a writing transaction, which holds the write lock from its start: another
+    // program's write waits for it, as it waits for another's. Raises "Transaction already
+    // open" when this object has begun one and not committed it.
+    virtual void BeginTransaction() = 0;
+    // The flag clears only when COMMIT succeeds.
+    virtual void Commit() = 0;
+    // Undoes the transaction this object began; the flag clears whatever the database answers.
+    virtual void Rollback() = 0;
+    virtual bool IsTransactionOpen() const = 0;
+
+    // Rolls back when the flag is set, then closes; a failing rollback is raised afterwards.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // The file's path, or the server's address without its password: what messages name.
+    virtual const std::string& Path() const = 0;
+
+    // Off: every statement is prepared per call (the benchmark's straightforward way).
+    virtual void SetReuseStatements(bool reuse) = 0;
+
+    // Whether the database lives on a server: it keeps its own statistics and space (no
+    // upkeep comes from here), and every question crosses the network.
+    virtual bool OnServer() const = 0;
+    // The names of the tables it holds, as they were created.
+    virtual std::vector<std::string> TableNames() = 0;
+};

@@ -1,0 +1,502 @@
+#include "PgDatabase.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "SQLiteDatabase.h"
+#include "SQLiteException.h"
+#include "Statements.h"
+
+namespace {
+
+// The server's type numbers (pg_type) of what the program's tables and queries give.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithWord(std::string_view text, std::size_t at, std::string_view word) {
+    return at + word.size() <= text.size() && SameLetters(text.substr(at, word.size()), word) &&
+           (at == 0 || !IsWordChar(text[at - 1]));
+}
+
+// Where `word` (a keyword with its blanks, say " ORDER BY ") first stands outside quotes, from
+// `from` on; npos when nowhere.
+std::size_t FindWord(std::string_view text, std::string_view word, std::size_t from = 0) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'')
+            quoted = !quoted;
+        else if (!quoted && i >= from && i + word.size() <= text.size() &&
+                 SameLetters(text.substr(i, word.size()), word))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string Trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool EndsWithWord(std::string_view s, std::string_view word) {
+    return s.size() > word.size() && SameLetters(s.substr(s.size() - word.size()), word) &&
+           s[s.size() - word.size() - 1] == ' ';
+}
+
+// The identifier that follows " FROM " first: the table a statement reads.
+std::string FirstTable(std::string_view text) {
+    const std::size_t from = FindWord(text, " FROM ");
+    if (from == std::string_view::npos)
+        return {};
+    std::size_t i = from + 6, end = i;
+    while (end < text.size() && IsWordChar(text[end]))
+        ++end;
+    return std::string(text.substr(i, end - i));
+}
+
+const PgTable* TableNamed(const std::vector<PgTable>& tables, std::string_view name) {
+    for (const PgTable& t : tables)
+        if (SameLetters(t.name, name))
+            return &t;
+    return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* between) {
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : between) + p;
+    return out;
+}
+
+std::string StatementMessage(const char* context, std::string_view sql, const std::string& reason) {
+    return std::string(context) + " \"" + std::string(sql) + "\" : " + reason;
+}
+
+std::string TrimmedMessage(const char* message) {
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s.empty() ? "No message" : s;
+}
+
+TSQLiteTable::ColumnType TypeOf(Oid type) {
+    using T = TSQLiteTable::ColumnType;
+    switch (type) {
+    case kBool:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+    case kNumeric:
+        return T::Integer;
+    case kFloat4:
+    case kFloat8:
+        return T::Real;
+    case kBytea:
+        return T::Blob;
+    default:
+        return T::Text;
+    }
+}
+
+std::optional<TSQLiteTable::Value> Fetch(const PGresult* r, int row, int column,
+                                         TSQLiteTable::ColumnType type) {
+    using T = TSQLiteTable::ColumnType;
+    if (PQgetisnull(r, row, column))
+        return std::nullopt;
+    const char* text = PQgetvalue(r, row, column);
+    const auto size = static_cast<std::size_t>(PQgetlength(r, row, column));
+    switch (type) {
+    case T::Integer: {
+        if (PQftype(r, column) == kBool)
+            return TSQLiteTable::Value(std::int64_t{text[0] == 't' ? 1 : 0});
+        // A sum of integers comes as a numeric; one with a fraction reads as a real.
+        char* end = nullptr;
+        const long long v = std::strtoll(text, &end, 10);
+        if (end && *end == '\0')
+            return TSQLiteTable::Value(static_cast<std::int64_t>(v));
+        return TSQLiteTable::Value(std::strtod(text, nullptr));
+    }
+    case T::Real:
+        return TSQLiteTable::Value(std::strtod(text, nullptr));
+    case T::Blob: {
+        std::size_t length = 0;
+        unsigned char* bytes =
+            PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+        std::string out(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
+        PQfreemem(bytes);
+        return TSQLiteTable::Value(TSQLiteTable::Blob{std::move(out)});
+    }
+    default:
+        return TSQLiteTable::Value(std::string(text, size));
+    }
+}
+
+// Answers of a server that mean the same as SQLite's busy: a lock not had in time, a deadlock,
+// a write that met another's.
+bool LockAnswer(std::string_view state) {
+    return state == "55P03" || state == "40P01" || state == "40001";
+}
+
+} // namespace
+
+PgStatement PgStatementFor(std::string_view sqlite, const std::vector<PgTable>& tables) {
+    PgStatement out;
+    std::string& t = out.text;
+    bool quoted = false;
+    for (std::size_t i = 0; i < sqlite.size(); ++i) {
+        const char c = sqlite[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            t += c;
+        } else if (quoted) {
+            t += c;
+        } else if (c == '?') {
+            if (t.size() >= 4 && EndsWithWord(t.substr(0, t.size() - 1), "IS") && t.back() == ' ')
+                t += "NOT DISTINCT FROM ";
+            t += "$" + std::to_string(++out.params);
+        } else if (StartsWithWord(sqlite, i, "ifnull(")) {
+            t += "coalesce(";
+            i += 6;
+        } else {
+            t += c;
+        }
+    }
+
+    const std::string table = FirstTable(t);
+    const PgTable* known = TableNamed(tables, table);
+    if (!StartsWithWord(t, 0, "SELECT") || !known)
+        return out;
+    if (StartsWithWord(t, 0, "SELECT * FROM"))
+        t = "SELECT " + Joined(known->columns, ", ") + t.substr(8);
+
+    const bool grouped = FindWord(t, " GROUP BY ") != std::string::npos;
+    const std::size_t order = FindWord(t, " ORDER BY ");
+    std::size_t end = FindWord(t, " LIMIT ", order == std::string::npos ? 0 : order);
+    if (end == std::string::npos)
+        end = t.find(';') != std::string::npos ? t.find(';') : t.size();
+    if (order != std::string::npos && !grouped) {
+        std::vector<std::string> terms;
+        std::size_t from = order + 10;
+        while (from <= end) {
+            std::size_t comma = t.find(',', from);
+            if (comma == std::string::npos || comma > end)
+                comma = end;
+            std::string term = Trim(std::string_view(t).substr(from, comma - from));
+            if (EndsWithWord(term, "desc"))
+                term = term.substr(0, term.size() - 4) + "DESC NULLS LAST";
+            else if (EndsWithWord(term, "asc"))
+                term = term.substr(0, term.size() - 3) + "ASC NULLS FIRST";
+            else
+                term += " NULLS FIRST";
+            terms.push_back(term);
+            from = comma + 1;
+        }
+        terms.push_back("rowid");
+        t = t.substr(0, order + 10) + Joined(terms, ", ") + t.substr(end);
+    } else if (order == std::string::npos && !grouped &&
+               FindWord(t, " WHERE ") == std::string::npos &&
+               t.substr(0, FindWord(t, " FROM ")).find('(') == std::string::npos) {
+        t.insert(end, " ORDER BY rowid");
+    }
+    return out;
+}
+
+std::string ServerDisplayName(const std::string& address) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    if (!options) {
+        PQfreemem(error);
+        // libpq's reason may quote the address, password and all: it is not repeated.
+        throw ESQLiteException("The server address is not a PostgreSQL connection address "
+                               "(postgresql://user@host:port/database)");
+    }
+    std::string user, host, port, dbname;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const std::string key = o->keyword, value = o->val ? o->val : "";
+        if (key == "user")
+            user = value;
+        else if (key == "host" || (key == "hostaddr" && host.empty()))
+            host = value;
+        else if (key == "port")
+            port = value;
+        else if (key == "dbname")
+            dbname = value;
+    }
+    PQconninfoFree(options);
+    return "postgresql://" + (user.empty() ? "" : user + "@") +
+           (host.empty() ? "localhost" : host) + (port.empty() ? "" : ":" + port) + "/" + dbname;
+}
+
+void PgDatabase::ResultDeleter::operator()(pg_result* r) const { PQclear(r); }
+
+void PgDatabase::Closer::operator()(pg_conn* c) const { PQfinish(c); }
+
+PgDatabase::PgDatabase(const std::string& address, std::vector<PgTable> tables)
+    : display_(ServerDisplayName(address)), tables_(std::move(tables)) {
+    // Given before the address, so that what the address says wins.
+    const char* keys[] = {"connect_timeout", "client_encoding", "fallback_application_name",
+                          "dbname", nullptr};
+    const char* values[] = {"10", "UTF8", "sorinel", address.c_str(), nullptr};
+    conn_.reset(PQconnectdbParams(keys, values, 1));
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
+        const std::string reason =
+            conn_ ? TrimmedMessage(PQerrorMessage(conn_.get())) : "out of memory";
+        conn_.reset();
+        throw ESQLiteException("Failed to open database \"" + display_ + "\" : " + reason, display_,
+                               0, true);
+    }
+    Plain("SET lock_timeout = " + std::to_string(DefaultBusyTimeoutMs()), "Error executing SQL",
+          "SET lock_timeout");
+}
+
+PgDatabase::~PgDatabase() = default;
+
+void PgDatabase::Fail(const char* context, std::string_view sql, const pg_result* result) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string sqlstate = state ? state : "";
+    std::string reason =
+        TrimmedMessage(result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
+    if (reason == "No message" && conn_)
+        reason = TrimmedMessage(PQerrorMessage(conn_.get()));
+    // A statement the server could not even read fails as one SQLite could not prepare.
+    if (sqlstate.rfind("42", 0) == 0)
+        context = "Error executing SQL";
+    const bool lost = !conn_ || PQstatus(conn_.get()) != CONNECTION_OK ||
+                      sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0;
+    throw ESQLiteException(StatementMessage(context, sql, reason), display_,
+                           LockAnswer(sqlstate) ? 5 /* SQLITE_BUSY */ : 0, lost);
+}
+
+PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context,
+                                     std::string_view shown) {
+    if (!conn_)
+        throw ESQLiteException(StatementMessage(context, shown, "Database is not open"), display_);
+    Result r(PQexec(conn_.get(), sql.c_str()));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        Fail(context, shown, r.get());
+    return r;
+}
+
+const std::string& PgDatabase::Prepared(std::string_view sql, int& params) {
+    auto it = prepared_.find(std::string(sql));
+    if (it == prepared_.end()) {
+        Known k{"", PgStatementFor(sql, tables_)};
+        if (reuse_) {
+            k.name = "s" + std::to_string(++nextName_);
+            Result r(PQprepare(conn_.get(), k.name.c_str(), k.statement.text.c_str(), 0, nullptr));
+            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                Fail("Error executing SQL", sql, r.get());
+        }
+        it = prepared_.emplace(std::string(sql), std::move(k)).first;
+    }
+    params = it->second.statement.params;
+    return reuse_ ? it->second.name : it->second.statement.text;
+}
+
+PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params,
+                                   const char* context) {
+    if (!conn_)
+        throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
+                               display_);
+    const std::size_t n = params.size();
+    std::vector<std::string> texts(n);
+    std::vector<const char*> values(n, nullptr);
+    std::vector<int> lengths(n, 0), formats(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SqlParam::Value& v = params[i].value();
+        std::string_view text;
+        bool isText = false;
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            text = *s;
+            isText = true;
+        } else if (const auto* view = std::get_if<std::string_view>(&v)) {
+            text = *view;
+            isText = true;
+        } else if (const auto* number = std::get_if<std::int64_t>(&v)) {
+            texts[i] = std::to_string(*number);
+        } else if (const auto* blob = std::get_if<SqlParam::BlobBytes>(&v)) {
+            texts[i] = blob->bytes;
+            formats[i] = 1;
+            lengths[i] = static_cast<int>(blob->bytes.size());
+        } else {
+            continue; // NULL
+        }
+        if (isText) {
+            if (text.find('\0') != std::string_view::npos)
+                throw ESQLiteException(
+                    StatementMessage("Error executing SQL", sql,
+                                     "a text holds a zero byte, which the server cannot store"),
+                    display_);
+            texts[i] = std::string(text);
+        }
+        values[i] = texts[i].c_str();
+    }
+    int expected = 0;
+    const std::string& statement = Prepared(sql, expected);
+    Result r(reuse_ ? PQexecPrepared(conn_.get(), statement.c_str(), static_cast<int>(n),
+                                     values.data(), lengths.data(), formats.data(), 0)
+                    : PQexecParams(conn_.get(), statement.c_str(), static_cast<int>(n), nullptr,
+                                   values.data(), lengths.data(), formats.data(), 0));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        Fail(context, sql, r.get());
+    return r;
+}
+
+void PgDatabase::ExecSQL(std::string_view sql, const SqlParams& params) {
+    const Result r = Run(sql, params, "Error executing SQL statement");
+    // A run completes without a row, as SQLite's step must.
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
+        throw ESQLiteException(StatementMessage("Error executing SQL statement", sql, "No message"),
+                               display_);
+}
+
+TSQLiteTable PgDatabase::GetTable(std::string_view sql, const SqlParams& params) {
+    const Result r = Run(sql, params, "Could not retrieve data");
+    const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
+    std::vector<std::string> names;
+    std::vector<TSQLiteTable::ColumnType> types;
+    std::vector<TSQLiteTable::Row> table;
+    if (rows > 0) {
+        for (int c = 0; c < columns; ++c) {
+            std::string name = PQfname(r.get(), c);
+            for (char& ch : name)
+                if (ch >= 'a' && ch <= 'z')
+                    ch = static_cast<char>(ch - 'a' + 'A');
+            names.push_back(name);
+            types.push_back(TypeOf(PQftype(r.get(), c)));
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        TSQLiteTable::Row values;
+        for (int c = 0; c < columns; ++c)
+            values.push_back(Fetch(r.get(), row, c, types[static_cast<std::size_t>(c)]));
+        table.push_back(std::move(values));
+    }
+    return TSQLiteTable(std::move(names), std::move(types), std::move(table));
+}
+
+bool PgDatabase::HasRow(std::string_view sql, const SqlParams& params) {
+    return PQntuples(Run(sql, params, "Could not retrieve data").get()) > 0;
+}
+
+std::optional<std::string> PgDatabase::FirstField(std::string_view sql, const SqlParams& params) {
+    const Result r = Run(sql, params, "Could not retrieve data");
+    if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
+        return std::nullopt;
+    const TSQLiteTable::ColumnType type = TypeOf(PQftype(r.get(), 0));
+    return TSQLiteTable::AsString(Fetch(r.get(), 0, 0, type), type);
+}
+
+void PgDatabase::ForEachText(std::string_view sql,
+                             const std::function<void(std::string_view)>& each,
+                             const SqlParams& params) {
+    const Result r = Run(sql, params, "Could not retrieve data");
+    for (int row = 0; row < PQntuples(r.get()); ++row)
+        if (!PQgetisnull(r.get(), row, 0))
+            each(std::string_view(PQgetvalue(r.get(), row, 0),
+                                  static_cast<std::size_t>(PQgetlength(r.get(), row, 0))));
+}
+
+void PgDatabase::ForEachNumberedText(
+    std::string_view sql, const std::function<void(std::int64_t, std::string_view)>& each,
+    const SqlParams& params) {
+    const Result r = Run(sql, params, "Could not retrieve data");
+    for (int row = 0; row < PQntuples(r.get()); ++row)
+        if (!PQgetisnull(r.get(), row, 1))
+            each(std::strtoll(PQgetvalue(r.get(), row, 0), nullptr, 10),
+                 std::string_view(PQgetvalue(r.get(), row, 1),
+                                  static_cast<std::size_t>(PQgetlength(r.get(), row, 1))));
+}
+
+void PgDatabase::BeginTransaction() {
+    if (inTransaction_)
+        throw ESQLiteException("Transaction already open", display_);
+    Plain("BEGIN", "Error executing SQL statement", statements::kBegin);
+    try {
+        if (!tables_.empty()) {
+            std::vector<std::string> names;
+            for (const PgTable& t : tables_)
+                names.push_back(t.name);
+            Plain("LOCK TABLE " + Joined(names, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
+                  "Error executing SQL statement", statements::kBegin);
+        }
+    } catch (...) {
+        try {
+            Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+        } catch (const std::exception&) {
+            // The lock's failure is the one to say.
+        }
+        throw;
+    }
+    inTransaction_ = true;
+}
+
+void PgDatabase::Commit() {
+    const Result r = Plain("COMMIT", "Error executing SQL statement", statements::kCommit);
+    inTransaction_ = false;
+    // A transaction in which a statement failed ends rolled back, whatever COMMIT says.
+    if (std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
+        throw ESQLiteException(StatementMessage("Error executing SQL statement",
+                                                statements::kCommit,
+                                                "the transaction had failed and was rolled back"),
+                               display_);
+}
+
+void PgDatabase::Rollback() {
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+}
+
+void PgDatabase::Close() {
+    std::exception_ptr failure;
+    if (inTransaction_) {
+        try {
+            Rollback();
+        } catch (const ESQLiteException&) {
+            failure = std::current_exception();
+        }
+    }
+    conn_.reset();
+    prepared_.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::vector<std::string> PgDatabase::TableNames() {
+    const Result r = Plain("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()",
+                           "Could not retrieve data", "the server's tables");
+    std::vector<std::string> names;
+    for (int row = 0; row < PQntuples(r.get()); ++row)
+        names.emplace_back(PQgetvalue(r.get(), row, 0));
+    return names;
+}
+
+void PgDatabase::ExecServerSQL(const std::string& sql) {
+    Plain(sql, "Error executing SQL statement", sql);
+}
