@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc == 4 && mode == "straightforward") {
         LearnRequest request;
-        request.dataDir = argv[2];
+        request.place = DataPlace{argv[2]};
         request.claimFile = argv[3];
         request.straightforward = true;
         std::ios::sync_with_stdio(false);

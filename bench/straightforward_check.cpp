@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     CheckRequest request;
-    request.dataDir = argv[1];
+    request.place = DataPlace{argv[1]};
     request.claimFile = argv[2];
     request.straightforward = true;
     std::ios::sync_with_stdio(false);

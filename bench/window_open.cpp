@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[3]));
 
     bool failed = false;
-    ProgramWindows windows(argv[1], QString(), [&](const QString& title, const QString& text) {
-        std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
-        failed = true;
-    });
+    ProgramWindows windows(
+        DataPlace{argv[1]}, QString(), [&](const QString& title, const QString& text) {
+            std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
+            failed = true;
+        });
     MainWindow& main = windows.Main();
     main.show();
     QApplication::processEvents();
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs && !failed; ++i) {
         check.push_back(Seconds([&] {
             CheckRequest request;
-            request.dataDir = argv[1];
+            request.place = DataPlace{argv[1]};
             request.claimFile = argv[2];
             std::ostringstream out, err;
             if (RunCheck(request, out, err) > 1) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the windows need, only when something is missing.
-# Packages given as arguments are needed too (.ci/run asks for clang, for the fuzzing).
+# Packages given as arguments are needed too (.ci/run asks for clang, for the fuzzing). The
+# tests start PostgreSQL servers of their own; the system's cluster is never touched.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
           qt6-base-dev xvfb xauth fonts-ipafont-gothic qt6-translations-l10n poppler-utils
-          dpkg-dev desktop-file-utils "$@")
+          dpkg-dev desktop-file-utils libpq-dev postgresql "$@")
 
 missing=()
 for p in "${packages[@]}"; do

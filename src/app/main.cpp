@@ -2,6 +2,7 @@
 //
 //   sorinel [--data-dir DIR] [--site-base URL] [FILE]
 #include <QApplication>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 
 #include "common/Version.h"
 #include "data/DataFolder.h"
+#include "data/ServerSetting.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramWindows.h"
@@ -17,12 +19,16 @@
 namespace {
 
 const char* const kUsage =
-    "usage: sorinel [--data-dir DIR] [--site-base URL] [FILE]\n"
+    "usage: sorinel [--data-dir DIR] [--server URL] [--site-base URL] [FILE]\n"
     "       sorinel --help | --version\n"
     "  --data-dir DIR   the folder of analyzE3.dll, data.dll, analyzE4.dll and AutoStudy.SQ3\n"
     "                   (default: the program's own folder when it holds any of them or can\n"
     "                   be written, an installed program's never; else $XDG_DATA_HOME/sorinel,\n"
     "                   that is ~/.local/share/sorinel)\n"
+    "  --server URL     the PostgreSQL server that holds what the clinic teaches, shared by\n"
+    "                   every terminal: postgresql://user@host:port/database (default:\n"
+    "                   $SORINEL_SERVER, else Server= in ~/.config/sorinel/sorinel.conf, else\n"
+    "                   none: data.dll and AutoStudy.SQ3 of the data folder)\n"
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
     "                   ~/.config/sorinel/sorinel.conf, else a placeholder)\n"
     "  FILE             a claim file to open at start\n";
@@ -51,12 +57,15 @@ int main(int argc, char** argv) {
     UseJapaneseForQt();
 
     std::optional<std::filesystem::path> given;
+    std::optional<std::string> serverGiven;
     QString siteBase = WebPages::FromSettings();
     QString file;
     const QStringList args = QApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--data-dir" && i + 1 < args.size()) {
             given = args[++i].toStdString();
+        } else if (args[i] == "--server" && i + 1 < args.size()) {
+            serverGiven = args[++i].toStdString();
         } else if (args[i] == "--site-base" && i + 1 < args.size()) {
             siteBase = args[++i];
             if (!WebPages::IsWebBase(siteBase)) {
@@ -72,7 +81,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    ProgramWindows windows(DataDirFor(given), siteBase);
+    std::string server;
+    try {
+        server = ServerFor(serverGiven);
+    } catch (const ServerSettingError& e) {
+        std::cerr << "sorinel: " << e.what() << "\n";
+        QMessageBox::critical(nullptr, QStringLiteral("sorinel"),
+                              QStringLiteral("学習データのサーバーの設定が正しくありません。"
+                                             "システムの担当者に連絡してください。\n") +
+                                  QString::fromStdString(e.what()));
+        return 2;
+    }
+    ProgramWindows windows(DataPlace(DataDirFor(given), server), siteBase);
     MainWindow& main = windows.Main();
     main.show();
     if (!file.isEmpty())

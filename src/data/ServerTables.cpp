@@ -1,5 +1,7 @@
 #include "ServerTables.h"
 
+#include <algorithm>
+
 #include "data/LearnedTables.h"
 #include "data/StatisticsTables.h"
 
@@ -28,9 +30,11 @@ std::vector<PgTable> LearnedTables() { return {All()[0].table, All()[1].table}; 
 
 std::vector<PgTable> StatisticsTables() { return {All()[2].table, All()[3].table}; }
 
-std::vector<std::string> CreateStatements() {
+std::vector<std::string> CreateStatements(const std::vector<std::string>& tables) {
     std::vector<std::string> out;
     for (const Made& m : All()) {
+        if (std::find(tables.begin(), tables.end(), m.table.name) == tables.end())
+            continue;
         std::string sql = "CREATE TABLE " + m.table.name + " (rowid bigserial PRIMARY KEY";
         for (std::size_t i = 0; i < m.table.columns.size(); ++i) {
             sql += ", " + m.table.columns[i] + " " + m.types[i];

@@ -15,8 +15,8 @@ namespace server {
 std::vector<PgTable> LearnedTables();    // brain, musi
 std::vector<PgTable> StatisticsTables(); // Auto, CountIY
 
-// What makes every table and index on an empty database, in order: the tables' own statements
-// here, the indexes as the files have them.
-std::vector<std::string> CreateStatements();
+// What makes the tables named (by the names here) and every index that is missing, in order: the
+// tables' own statements here, the indexes as the files have them.
+std::vector<std::string> CreateStatements(const std::vector<std::string>& tables);
 
 } // namespace server

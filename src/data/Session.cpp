@@ -63,14 +63,17 @@ void DataSession::Start(const std::vector<std::string>& needed) {
             files.push_back(f);
     RequireDataFiles(place_.dir, files);
     const std::filesystem::path& dir = place_.dir;
-    const char* current = kMasterFileName;
+    const char* current = kLearnFileName;
     try {
-        OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);
-        current = kLearnFileName;
+        // The server first: one that cannot serve leaves the folder's files as they were.
         if (place_.OnServer()) {
             learned_ = OpenLearned(place_);
             RequireServerTables(*learned_, {"brain", "musi"});
-        } else {
+        }
+        current = kMasterFileName;
+        OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);
+        current = kLearnFileName;
+        if (!place_.OnServer()) {
             std::unique_ptr<TSQLiteDatabase> file;
             OpenWithIndexes(file, versions_[1], dir / current, learned::kIndexes);
             learnedFile_ = file.get();

@@ -50,6 +50,10 @@ inline constexpr const char* kAllCountedDrugs = "SELECT c1 FROM CountIY;";
 inline constexpr const char* kAddCounts = "UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;";
 inline constexpr const char* kInsertCounted = "INSERT INTO CountIY (c1, c2) VALUES (?, ?);";
 
+// Every row, in the order stored: what a copy to a server reads.
+inline constexpr const char* kEveryScore = "SELECT c1, c2, c3, c4 FROM Auto;";
+inline constexpr const char* kEveryCount = "SELECT c1, c2 FROM CountIY;";
+
 // The proposals.
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
 inline constexpr const char* kDrugRows = "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;";

@@ -289,10 +289,24 @@ void PgDatabase::Fail(const char* context, std::string_view sql, const pg_result
                            LockAnswer(sqlstate) ? 5 /* SQLITE_BUSY */ : 0, lost);
 }
 
+void PgDatabase::Reconnect() {
+    // A connection lost outside a transaction (the server restarted, the network was down) is
+    // made again for the next statement: the window keeps working once the server is back.
+    // Inside one, the loss is the transaction's failure and the caller's rollback ends it.
+    if (!conn_ || inTransaction_ || PQstatus(conn_.get()) == CONNECTION_OK)
+        return;
+    PQreset(conn_.get());
+    prepared_.clear();
+    if (PQstatus(conn_.get()) == CONNECTION_OK)
+        Result(PQexec(conn_.get(),
+                      ("SET lock_timeout = " + std::to_string(DefaultBusyTimeoutMs())).c_str()));
+}
+
 PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context,
                                      std::string_view shown) {
     if (!conn_)
         throw ESQLiteException(StatementMessage(context, shown, "Database is not open"), display_);
+    Reconnect();
     Result r(PQexec(conn_.get(), sql.c_str()));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -321,6 +335,7 @@ PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params
     if (!conn_)
         throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
                                display_);
+    Reconnect();
     const std::size_t n = params.size();
     std::vector<std::string> texts(n);
     std::vector<const char*> values(n, nullptr);
@@ -491,6 +506,16 @@ void PgDatabase::Close() {
 std::vector<std::string> PgDatabase::TableNames() {
     const Result r = Plain("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()",
                            "Could not retrieve data", "the server's tables");
+    std::vector<std::string> names;
+    for (int row = 0; row < PQntuples(r.get()); ++row)
+        names.emplace_back(PQgetvalue(r.get(), row, 0));
+    return names;
+}
+
+std::vector<std::string> PgDatabase::ColumnNames(const std::string& table) {
+    const Result r = Run("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                         "current_schema() AND table_name = lower(?) ORDER BY ordinal_position;",
+                         {SqlParam::Text(table)}, "Could not retrieve data");
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(r.get()); ++row)
         names.emplace_back(PQgetvalue(r.get(), row, 0));

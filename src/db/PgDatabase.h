@@ -70,6 +70,8 @@ public:
     void SetReuseStatements(bool reuse) override { reuse_ = reuse; }
     bool OnServer() const override { return true; }
     std::vector<std::string> TableNames() override;
+    // The columns of one of the tables there, in their order.
+    std::vector<std::string> ColumnNames(const std::string& table);
 
     // Runs a statement of the server's own words as it is (the tables' creation), without
     // translation; for the set-up only.
@@ -87,6 +89,7 @@ private:
     // Runs `sql` with its parameters; `context` is the wording of a failure to run it
     // ("Error executing SQL statement" for a run, "Could not retrieve data" for a query).
     Result Run(std::string_view sql, const SqlParams& params, const char* context);
+    void Reconnect();
     Result Plain(const std::string& sql, const char* context, std::string_view shown);
     [[noreturn]] void Fail(const char* context, std::string_view sql, const pg_result* result);
     const std::string& Prepared(std::string_view sql, int& params);

@@ -100,7 +100,9 @@ std::string Unescape(std::string_view field, LearnedValue& out) {
     return {};
 }
 
-std::vector<LearnedRow> ReadRows(Database& db) {
+} // namespace
+
+std::vector<LearnedRow> ReadLearnedRows(Database& db) {
     std::vector<LearnedRow> rows;
     for (const bool link : {true, false}) {
         TSQLiteTable t = db.GetTable(link ? learned::kExportLinks : learned::kExportExemptions);
@@ -114,6 +116,8 @@ std::vector<LearnedRow> ReadRows(Database& db) {
     }
     return rows;
 }
+
+namespace {
 
 SqlParams Params(const LearnedRow& row) {
     SqlParams params;
@@ -198,13 +202,32 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
 
 LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
     const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
-    const std::vector<LearnedRow> rows = ReadRows(*db);
+    const std::vector<LearnedRow> rows = ReadLearnedRows(*db);
     db->Close();
     LearnedCounts counts;
     for (const LearnedRow& row : rows)
         ++(row.link ? counts.links : counts.exemptions);
 
     WriteWholeFile(file, WriteLearnedText(rows));
+    return counts;
+}
+
+LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& incoming) {
+    // How often each row is there already; every one of them answers one row of the file.
+    std::map<std::pair<bool, std::vector<LearnedValue>>, std::int64_t> have;
+    for (LearnedRow& row : ReadLearnedRows(db))
+        ++have[{row.link, std::move(row.values)}];
+    LearnedImportCounts counts;
+    for (const LearnedRow& row : incoming) {
+        auto it = have.find({row.link, row.values});
+        if (it != have.end() && it->second > 0) {
+            --it->second;
+            ++(row.link ? counts.present.links : counts.present.exemptions);
+            continue;
+        }
+        db.ExecSQL(row.link ? learned::kInsertLink : learned::kInsertExemption, Params(row));
+        ++(row.link ? counts.added.links : counts.added.exemptions);
+    }
     return counts;
 }
 
@@ -219,21 +242,7 @@ LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesyste
 
     const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
     Transaction transaction(*db);
-    // How often each row is there already; every one of them answers one row of the file.
-    std::map<std::pair<bool, std::vector<LearnedValue>>, std::int64_t> have;
-    for (LearnedRow& row : ReadRows(*db))
-        ++have[{row.link, std::move(row.values)}];
-    LearnedImportCounts counts;
-    for (const LearnedRow& row : incoming) {
-        auto it = have.find({row.link, row.values});
-        if (it != have.end() && it->second > 0) {
-            --it->second;
-            ++(row.link ? counts.present.links : counts.present.exemptions);
-            continue;
-        }
-        db->ExecSQL(row.link ? learned::kInsertLink : learned::kInsertExemption, Params(row));
-        ++(row.link ? counts.added.links : counts.added.exemptions);
-    }
+    const LearnedImportCounts counts = AddLearnedRows(*db, incoming);
     transaction.Commit();
     db->Close();
     return counts;

@@ -60,3 +60,10 @@ struct LearnedImportCounts {
 // many times as the file holds it. Nothing is written when the file is malformed
 // (LearnedFileError) or a statement fails (ESQLiteException).
 LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
+
+class Database;
+// Every row of the learned data, links first, each in the database's order.
+std::vector<LearnedRow> ReadLearnedRows(Database& db);
+// The rows of `incoming` that `db` lacks, added by ImportLearned's rule, inside the caller's
+// transaction.
+LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& incoming);

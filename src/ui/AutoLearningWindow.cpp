@@ -47,9 +47,8 @@ private:
 
 } // namespace
 
-AutoLearningWindow::AutoLearningWindow(WindowHost& host, const std::filesystem::path& dataDir,
-                                       QWidget* parent)
-    : QDialog(parent), host_(host), dataDir_(dataDir) {
+AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent)
+    : QDialog(parent), host_(host), place_(place) {
     setObjectName("autoLearningWindow");
     setWindowTitle(QStringLiteral("自動学習"));
     setFont(TahomaFont(11));
@@ -83,8 +82,9 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const std::filesystem::
     RunHandler(host_.Errors(), [&] {
         // A missing statistics file is not made empty here: the data folder's set-up makes it
         // whole, and the window opens it when first asked after that.
-        if (std::filesystem::exists(dataDir_ / kAutoStudyFileName))
-            learning_ = std::make_unique<AutoLearning>(dataDir_);
+        // A server is asked when the window is first used, not at the program's start.
+        if (!place_.OnServer() && std::filesystem::exists(place_.dir / kAutoStudyFileName))
+            learning_ = std::make_unique<AutoLearning>(place_);
     });
 }
 
@@ -92,9 +92,9 @@ AutoLearningWindow::~AutoLearningWindow() = default;
 
 AutoLearning& AutoLearningWindow::OpenLearning() {
     if (!learning_) {
-        if (!std::filesystem::exists(dataDir_ / kAutoStudyFileName))
-            throw DataFileUnusable((dataDir_ / kAutoStudyFileName).string());
-        learning_ = std::make_unique<AutoLearning>(dataDir_);
+        if (!place_.OnServer() && !std::filesystem::exists(place_.dir / kAutoStudyFileName))
+            throw DataFileUnusable((place_.dir / kAutoStudyFileName).string());
+        learning_ = std::make_unique<AutoLearning>(place_);
     }
     return *learning_;
 }

@@ -20,8 +20,7 @@ class AutoLearningWindow : public QDialog {
     Q_OBJECT
 public:
     // Opens the statistics file of dataDir when it is there.
-    AutoLearningWindow(WindowHost& host, const std::filesystem::path& dataDir,
-                       QWidget* parent = nullptr);
+    AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent = nullptr);
     ~AutoLearningWindow() override;
 
     // Seam: the open dialog's answer ("" when cancelled).
@@ -48,7 +47,7 @@ private:
     void Show(const Proposal& proposal);
 
     WindowHost& host_;
-    std::filesystem::path dataDir_;
+    DataPlace place_;
     std::unique_ptr<AutoLearning> learning_;
     bool learnedChanged_ = false; // since the window was shown
     QLabel* stateLabel_;

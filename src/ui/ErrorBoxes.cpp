@@ -5,6 +5,7 @@
 #include "claim/ClaimFile.h"
 #include "common/Version.h"
 #include "data/DataFiles.h"
+#include "data/DataPlace.h"
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
 #include "db/SQLiteException.h"
@@ -65,8 +66,17 @@ QString FailureBoxText(const std::exception& failure) {
         text =
             QStringLiteral("取り込めませんでした。このファイルからは何も書き込んでいません。\n") +
             Q(failure.what());
+    } else if (dynamic_cast<const ServerNotSetUp*>(&failure)) {
+        text = QStringLiteral("学習データのサーバーに、このプログラムの表がありません。"
+                              "システムの担当者に「sorinel-cli server init」を頼んでください。\n") +
+               Q(failure.what());
     } else if (const auto* db = dynamic_cast<const ESQLiteException*>(&failure)) {
-        if (db->InUse())
+        if (db->ServerUnreachable())
+            text = QStringLiteral("学習データのサーバー「%1」に接続できませんでした。ネットワークと"
+                                  "サーバーを確かめてから、もう一度お試しください。"
+                                  "入力した内容はそのまま残っています。\n")
+                       .arg(Q(db->file()));
+        else if (db->InUse())
             text = QStringLiteral("データファイル「%1」").arg(Q(db->file())) + InUseText() + "\n";
         else if (db->file().empty())
             text = QStringLiteral("データベースの操作に失敗しました。\n");

@@ -75,7 +75,7 @@ void LearningDialog::ChooseLine() {
         const int i = diseaseList_->currentRow();
         if (i < 0)
             return; // nothing chosen: nothing to store
-        TeachChoice(host_.DataDir(), studyKey_, studyItemName_, claim_, i);
+        TeachChoice(host_.Storage(), studyKey_, studyItemName_, claim_, i);
         host_.ShowSelectedPatient();
         close();
     });

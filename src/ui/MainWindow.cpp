@@ -41,9 +41,9 @@ const std::vector<Place>& Places() {
 
 } // namespace
 
-MainWindow::MainWindow(std::filesystem::path dataDir, ErrorSink errors, QWidget* parent)
-    : QMainWindow(parent), dataDir_(std::move(dataDir)),
-      errors_(errors ? std::move(errors) : MessageBoxSink(this)), session_(dataDir_),
+MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
+    : QMainWindow(parent), place_(std::move(place)),
+      errors_(errors ? std::move(errors) : MessageBoxSink(this)), session_(place_),
       lookups_(session_) {
     setObjectName("mainWindow");
     setFont(JapaneseFixedFont(11));

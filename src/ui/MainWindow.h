@@ -32,8 +32,7 @@ class MainWindow : public QMainWindow, public WindowHost {
 public:
     // The start-up: caption, then the data files of dataDir checked and opened, or the user
     // told in Japanese what to do. A failure is shown and the window still comes up.
-    explicit MainWindow(std::filesystem::path dataDir, ErrorSink errors = {},
-                        QWidget* parent = nullptr);
+    explicit MainWindow(DataPlace place, ErrorSink errors = {}, QWidget* parent = nullptr);
     // The end: the data files' upkeep and close.
     ~MainWindow() override;
 
@@ -61,7 +60,7 @@ public:
     int NextUnbackedPatient(int from, int step) const override;
     void ShowSelectedPatient() override;
     void LearnedDataChanged() override;
-    const std::filesystem::path& DataDir() const override { return dataDir_; }
+    const DataPlace& Storage() const override { return place_; }
     Lookups& DataLookups() override { return lookups_; }
     void ShowModal(QDialog& window) override { showModal(window); }
     const ErrorSink& Errors() const override { return errors_; }
@@ -124,7 +123,7 @@ private:
 
     void LayoutClient();
 
-    std::filesystem::path dataDir_;
+    DataPlace place_;
     ErrorSink errors_;
     DataSession session_;
     Lookups lookups_;

@@ -13,6 +13,7 @@
 #include "data/DataSetup.h"
 #include "data/IndicationImport.h"
 #include "data/MasterImport.h"
+#include "db/PgDatabase.h"
 #include "learning/BasicFees.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
@@ -100,17 +101,27 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
     askYesNo = [this](const QString& text) {
         return QMessageBox::question(this, ApplicationTitle(), text) == QMessageBox::Yes;
     };
-    auto* where = new QLabel(
-        QStringLiteral("データの場所: ") + QString::fromStdString(dataDir_.string()), statusBar());
+    QString whereText =
+        QStringLiteral("データの場所: ") + QString::fromStdString(place_.dir.string());
+    if (place_.OnServer())
+        whereText += QStringLiteral("　学習データ: ") +
+                     QString::fromStdString(ServerDisplayName(place_.server));
+    auto* where = new QLabel(whereText, statusBar());
     where->setObjectName("dataDirLabel");
     statusBar()->addWidget(where);
 }
 
 void MainWindow::StartDataFiles() {
-    FolderProblems problems = InspectDataFolder(dataDir_, DataSession::AllFiles());
+    std::vector<std::string> files = DataSession::AllFiles();
+    // With a server, what is taught and counted lives there, not in the folder.
+    if (place_.OnServer())
+        std::erase_if(files, [](const std::string& f) {
+            return f == kLearnFileName || f == kAutoStudyFileName;
+        });
+    FolderProblems problems = InspectDataFolder(place_.dir, files);
     // The statistics of the automatic learning are made below when they are all that is missing.
     std::erase(problems.missing, std::string(kAutoStudyFileName));
-    const QString where = QString::fromStdString(dataDir_.string());
+    const QString where = QString::fromStdString(place_.dir.string());
     QString notice;
     if (!problems.missing.empty()) {
         notice = QStringLiteral(
@@ -129,10 +140,10 @@ void MainWindow::StartDataFiles() {
                            .arg(where)
                      : QStringLiteral("データの場所（%1）のファイルを開けませんでした:").arg(where);
         for (const DataFileProblem& p : problems.unusable)
-            notice += "\n" + DataFileProblemText(dataDir_, p);
+            notice += "\n" + DataFileProblemText(place_.dir, p);
     }
     if (notice.isEmpty()) {
-        InitDataDir(dataDir_);
+        InitDataDir(place_.dir);
         session_.Start();
         if (session_.MastersEmpty())
             notice = QStringLiteral(
@@ -176,7 +187,7 @@ void MainWindow::ImportMasterFiles() {
         for (const QString& f : chosen)
             files.emplace_back(f.toStdString());
         const auto counts = WithProgress([&](ImportProgress& progress) {
-            return ImportMasters(dataDir_, files, MasterFileMode::Detect, progress);
+            return ImportMasters(place_.dir, files, MasterFileMode::Detect, progress);
         });
         AfterImport(QStringLiteral("マスターを取り込みました。"), counts);
     });
@@ -188,7 +199,7 @@ void MainWindow::ImportIndicationFile() {
         if (chosen.isEmpty())
             return;
         const ImportCounts counts = WithProgress([&](ImportProgress& progress) {
-            return ImportIndications(dataDir_, chosen.toStdString(), progress);
+            return ImportIndications(place_.dir, chosen.toStdString(), progress);
         });
         AfterImport(QStringLiteral("効能効果を取り込みました。"), {counts});
     });
@@ -200,7 +211,7 @@ void MainWindow::ExemptBasicFeesOfTheMaster() {
                 "診療行為マスターの基本診療料（区分 A: 初診料、再診料など）をすべて「学習不要」"
                 "として登録します。登録済みのものはそのままです。よろしいですか？")))
             return;
-        const int added = ExemptBasicFees(dataDir_);
+        const int added = ExemptBasicFees(place_);
         if (session_.Started())
             LearnedDataChanged();
         showNotice(QStringLiteral("基本診療料 %1 件を「学習不要」として登録しました。取り消すには、"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "data/DataPlace.h"
 #include "ui/ErrorBoxes.h"
 #include "ui/WebLinks.h"
 
@@ -21,7 +22,7 @@ class AutoLearningWindow;
 class ProgramWindows {
 public:
     // `errors` replaces the error boxes (tests, the screenshot tool).
-    ProgramWindows(std::filesystem::path dataDir, QString siteBase, ErrorSink errors = {});
+    ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors = {});
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;

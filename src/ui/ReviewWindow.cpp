@@ -52,7 +52,7 @@ void ReviewWindow::Refill() {
             exemptionList_->addItem(FromSjis(line));
     };
     try {
-        ReadLearnedLists(host_.DataDir(), lists_);
+        ReadLearnedLists(host_.Storage(), lists_);
     } catch (...) {
         show();
         throw;
@@ -76,7 +76,7 @@ void ReviewWindow::DeleteChosen(QListWidget* list,
         const int k = list->currentRow();
         if (k < 0 || static_cast<std::size_t>(k) >= stored.size())
             return;
-        remove(host_.DataDir(), stored[static_cast<std::size_t>(k)]);
+        remove(host_.Storage(), stored[static_cast<std::size_t>(k)]);
         deleted_ = true;
         Refill();
     });

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "data/DataPlace.h"
+
 #include "ui/ErrorBoxes.h"
 
 class QDialog;
@@ -30,7 +32,8 @@ public:
     // view shows its patient afresh.
     virtual void LearnedDataChanged() = 0;
 
-    virtual const std::filesystem::path& DataDir() const = 0;
+    // The data folder, and the server that holds the learned data when there is one.
+    virtual const DataPlace& Storage() const = 0;
     // The lookups over the data files opened at start-up (raises for a file that did not open).
     virtual Lookups& DataLookups() = 0;
 

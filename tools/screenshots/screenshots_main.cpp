@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
         ++failures;
     };
-    ProgramWindows windows(argv[1], WebPages::DefaultSiteBase(), errors);
+    ProgramWindows windows(DataPlace{argv[1]}, WebPages::DefaultSiteBase(), errors);
     MainWindow& main = windows.Main();
     ClaimView& view = windows.View();
     // The user's remembered folder stays as it is.

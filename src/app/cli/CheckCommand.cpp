@@ -81,7 +81,7 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     if (!loaded)
         return kExitFailed;
     const ClaimFile& file = *loaded;
-    return WithSession(request.dataDir, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
+    return WithSession(request.place, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
                        [&](DataSession& s) {
                            Lookups lookups(s);
                            lookups.SetStraightforward(request.straightforward);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+
+#include "data/DataPlace.h"
 #include <ostream>
 #include <string>
 
 // `sorinel-cli check`: the main window's open pass without a window.
 struct CheckRequest {
-    std::filesystem::path dataDir;
+    DataPlace place; // the data folder, and the server when there is one
     std::string claimFile;
     bool detail = false; // the individual view of every patient after the verdicts
     bool cp932 = false;  // write the Shift_JIS bytes as built instead of UTF-8

@@ -9,7 +9,7 @@
 
 int RunCheckCommand(const Options& o) {
     CheckRequest request;
-    request.dataDir = o.dataDir;
+    request.place = o.place;
     request.claimFile = o.file;
     request.detail = o.detail;
     request.cp932 = o.cp932;

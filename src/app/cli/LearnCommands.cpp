@@ -37,11 +37,11 @@ template <class Work>
 int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
         Work work) {
     const Printer print(out, request.cp932);
-    return WithSession(request.dataDir, DataSession::AllFiles(), readsClaims, out, err,
+    return WithSession(request.place, DataSession::AllFiles(), readsClaims, out, err,
                        [&](DataSession& s) {
                            Lookups lookups(s);
                            lookups.SetStraightforward(request.straightforward);
-                           AutoLearning learning(request.dataDir, request.straightforward);
+                           AutoLearning learning(request.place, request.straightforward);
                            Print(work(lookups, learning), print, out, request.cp932);
                            return kExitOk;
                        });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+
+#include "data/DataPlace.h"
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,7 +12,7 @@
 // window. Both print what the window shows: the label's text, then one line per line of the
 // list: its text, a tab, 1 when it is selected and 0 when not.
 struct LearnRequest {
-    std::filesystem::path dataDir;
+    DataPlace place;       // the data folder, and the server when there is one
     std::string claimFile; // learn: the file the pass reads
     bool cp932 = false;    // write the Shift_JIS bytes as built instead of UTF-8
     enum class Action { Show, Register, Skip, Reset } action = Action::Show;

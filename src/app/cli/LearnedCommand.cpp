@@ -11,21 +11,22 @@
 
 int RunLearnedCommand(const Options& o) {
     if (o.learned == "export") {
-        const LearnedCounts n = ExportLearned(o.dataDir, o.file);
+        const LearnedCounts n = ExportLearned(o.place, o.file);
         std::cout << "brain: " << n.links << " rows, musi: " << n.exemptions << " rows written to "
                   << o.file << '\n';
         return kExitOk;
     }
     if (o.learned == "import") {
-        const LearnedImportCounts n = ImportLearned(o.dataDir, o.file);
+        const LearnedImportCounts n = ImportLearned(o.place, o.file);
         std::cout << "brain: added " << n.added.links << ", already there " << n.present.links
                   << "\nmusi: added " << n.added.exemptions << ", already there "
                   << n.present.exemptions << '\n';
         return kExitOk;
     }
-    RequireDataFiles(o.dataDir, {kLearnFileName});
+    if (!o.place.OnServer())
+        RequireDataFiles(o.dataDir, {kLearnFileName});
     LearnedLists lists;
-    ReadLearnedLists(o.dataDir, lists);
+    ReadLearnedLists(o.place, lists);
     const Printer print(std::cout, o.cp932);
     print.Line(SJIS("学習済み項目"));
     print.Lines(lists.linkLines);
@@ -36,7 +37,7 @@ int RunLearnedCommand(const Options& o) {
 
 int RunLearnCommand(const Options& o) {
     LearnRequest request;
-    request.dataDir = o.dataDir;
+    request.place = o.place;
     request.claimFile = o.file;
     request.cp932 = o.cp932;
     request.action = o.action;

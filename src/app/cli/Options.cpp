@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/DataFolder.h"
+#include "data/ServerSetting.h"
 
 namespace {
 
@@ -32,16 +33,23 @@ Options ParseOptions(int argc, char** argv) {
     const bool importing = o.command == "import-masters" || o.command == "import-indications";
     const bool learned = o.command == "learned";
     const bool autoLearning = o.command == "learn" || o.command == "proposals";
+    const bool server = o.command == "server";
     // Commands that take nothing but the data folder.
     const bool folderOnly = o.command == "init" || o.command == "exempt-basic-fees";
     if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
-        !folderOnly)
+        !folderOnly && !server)
         throw UsageError("unknown command: " + o.command);
     size_t first = 1;
     if (learned) {
         if (args.size() < 2 || (args[1] != "list" && args[1] != "export" && args[1] != "import"))
             throw UsageError("learned takes list, export or import");
         o.learned = args[1];
+        first = 2;
+    }
+    if (server) {
+        if (args.size() < 2 || (args[1] != "init" && args[1] != "upload" && args[1] != "status"))
+            throw UsageError("server takes init, upload or status");
+        o.serverAction = args[1];
         first = 2;
     }
     for (size_t i = first; i < args.size(); ++i) {
@@ -51,9 +59,12 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--data-dir" &&
-            (o.command == "check" || importing || learned || autoLearning || folderOnly)) {
+        if (a == "--data-dir" && (o.command == "check" || importing || learned || autoLearning ||
+                                  folderOnly || server)) {
             o.dataDir = value();
+        } else if (a == "--server" && (o.command == "check" || learned || autoLearning ||
+                                       o.command == "exempt-basic-fees" || server)) {
+            o.server = value();
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
         } else if ((a == "--register" || a == "--skip" || a == "--reset") &&
@@ -81,7 +92,7 @@ Options ParseOptions(int argc, char** argv) {
             o.mode = m;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option: " + a);
-        } else if (o.learned == "list" || o.command == "proposals" || folderOnly) {
+        } else if (o.learned == "list" || o.command == "proposals" || folderOnly || server) {
             throw UsageError(o.command + " takes no file: " + a);
         } else if (o.command == "import-masters") {
             o.files.emplace_back(a);
@@ -105,9 +116,16 @@ Options ParseOptions(int argc, char** argv) {
     if (o.lines && o.action != LearnRequest::Action::Register)
         throw UsageError("--lines goes with --register");
     if (o.file.empty() && o.files.empty() && o.learned != "list" && o.command != "proposals" &&
-        !folderOnly)
+        !folderOnly && !server)
         throw UsageError("the claim file is missing");
     if (o.dataDir.empty())
         o.dataDir = DataDirFor(std::nullopt);
+    // The masters, the indications and their imports are the folder's on every terminal.
+    const bool folderFiles = importing || o.command == "init";
+    o.place = DataPlace(o.dataDir, folderFiles ? std::string() : ServerFor(o.server));
+    if (server && !o.place.OnServer())
+        throw UsageError("server " + o.serverAction +
+                         " needs a server: --server URL, SORINEL_SERVER or Server= in " +
+                         SettingsFile().string());
     return o;
 }

@@ -7,18 +7,22 @@
 #include <vector>
 
 #include "app/cli/LearnCommands.h"
+#include "data/DataPlace.h"
 #include "data/MasterImport.h"
 
 // sorinel-cli's command line, read.
 struct Options {
     std::string command;
     std::filesystem::path dataDir;
+    std::optional<std::string> server; // --server URL as given
+    DataPlace place;                   // the data folder and the server of this run
     bool detail = false;
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
     MasterFileMode mode = MasterFileMode::Detect;
-    std::string learned; // list, export, import
+    std::string learned;      // list, export, import
+    std::string serverAction; // server init, upload, status
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
     std::string file;
@@ -31,7 +35,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Raises UsageError. The data folder is chosen (DataDirFor) when none is given.
+// Raises UsageError. The data folder is chosen (DataDirFor) when none is given, the server by
+// ServerFor (which raises ServerSettingError for a setting that is no server address).
 Options ParseOptions(int argc, char** argv);
 
 // The commands, each in a file of its own; every one answers its exit status.
@@ -43,3 +48,4 @@ int RunImportMastersCommand(const Options& o);
 int RunImportIndicationsCommand(const Options& o);
 int RunLearnedCommand(const Options& o);
 int RunLearnCommand(const Options& o);
+int RunServerCommand(const Options& o);

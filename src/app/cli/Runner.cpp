@@ -33,15 +33,15 @@ std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream
     }
 }
 
-int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
+int WithSession(const DataPlace& place, const std::vector<std::string>& needed,
                 ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
                 const std::function<int(DataSession&)>& work) {
-    DataSession session(dir);
+    DataSession session(place);
     int status = kExitOk;
     try {
         session.Start(needed);
         if (readsClaims == ReadsClaims::Yes && session.MastersEmpty())
-            err << "Note: the code masters in " << (dir / kMasterFileName).string()
+            err << "Note: the code masters in " << (place.dir / kMasterFileName).string()
                 << " hold no rows: every item shows as \"...エラー\" with its code until "
                    "\"sorinel-cli import-masters FILE...\" imports the official master files\n";
         status = work(session);

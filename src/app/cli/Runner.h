@@ -9,6 +9,7 @@
 
 class ClaimFile;
 class DataSession;
+struct DataPlace;
 
 // What every command of sorinel-cli shares: exit statuses, the failure text that names the file,
 // the output written in UTF-8 or as the bytes built, and the data files' start-up and upkeep.
@@ -29,14 +30,14 @@ private:
     bool cp932_;
 };
 
-// Starts the session of `dir` on the files `needed` (DataSession's rule: refused before anything
+// Starts the session of `place` on the files `needed` (DataSession's rule: refused before anything
 // is opened when one cannot serve), notes on `err` when the masters hold no row (for work that
 // names the items of claims), runs `work` and answers its status. A failure of the start or the
 // work goes to `err` naming its file, and the answer is kExitFailed; what `out` had is flushed
 // first. The upkeep runs after a good start only, its skipped statements noted on `err`; a
 // failure of it is a failure of the command.
 enum class ReadsClaims { No, Yes };
-int WithSession(const std::filesystem::path& dir, const std::vector<std::string>& needed,
+int WithSession(const DataPlace& place, const std::vector<std::string>& needed,
                 ReadsClaims readsClaims, std::ostream& out, std::ostream& err,
                 const std::function<int(DataSession&)>& work);
 

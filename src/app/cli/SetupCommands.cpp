@@ -61,7 +61,7 @@ int RunImportIndicationsCommand(const Options& o) {
 }
 
 int RunExemptBasicFeesCommand(const Options& o) {
-    std::cout << "exempted " << ExemptBasicFees(o.dataDir)
+    std::cout << "exempted " << ExemptBasicFees(o.place)
               << " basic fees (section A of the procedure master) that were not exempt yet\n";
     return kExitOk;
 }

@@ -140,6 +140,8 @@ int Run(const Options& o) {
         return RunExemptBasicFeesCommand(o);
     if (o.command == "learn" || o.command == "proposals")
         return RunLearnCommand(o);
+    if (o.command == "server")
+        return RunServerCommand(o);
     return o.command == "check" ? RunCheckCommand(o) : RunListCommand(o);
 }
 

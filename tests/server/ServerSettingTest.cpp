@@ -1,0 +1,134 @@
+// Which server a run uses, and how a statement in SQLite's words reads on the server: no server
+// needed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "data/LearnedTables.h"
+#include "data/ServerSetting.h"
+#include "data/ServerTables.h"
+#include "data/StatisticsTables.h"
+#include "db/PgDatabase.h"
+#include "db/SQLiteException.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(ServerSetting, TheSettingsFileIsReadAsTheDesktopProgramWritesIt) {
+    const struct {
+        const char* text;
+        const char* expected; // nullptr: no value
+    } cases[] = {
+        {"Server=postgresql://a@h/db\n", "postgresql://a@h/db"},
+        {"[General]\r\nSiteBase=https://x\r\nServer = postgresql://a@h/db?sslmode=require \r\n",
+         "postgresql://a@h/db?sslmode=require"},
+        {"Server=\"postgresql://a@h/db\"\n", "postgresql://a@h/db"},
+        {"; Server=postgresql://commented\n# Server=postgresql://too\n", nullptr},
+        {"[Other]\nServer=postgresql://elsewhere\n", nullptr},
+        {"Server=postgresql://first\nServer=postgresql://last\n", "postgresql://last"},
+        {"ServerName=postgresql://not-this\n", nullptr},
+        {"", nullptr},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string file = dir.write("sorinel.conf", c.text);
+        const std::optional<std::string> v = SettingValue(file, "Server");
+        if (c.expected)
+            EXPECT_EQ(v, std::optional<std::string>(c.expected)) << c.text;
+        else
+            EXPECT_EQ(v, std::nullopt) << c.text;
+    }
+    EXPECT_EQ(SettingValue(dir.file("missing.conf"), "Server"), std::nullopt);
+}
+
+TEST(ServerSetting, TheFlagBeatsTheEnvironmentWhichBeatsTheSettingsFile) {
+    TempDir dir;
+    const std::string conf = dir.write("sorinel.conf", "Server=postgresql://conf@h/db\n");
+    unsetenv("SORINEL_SERVER");
+    EXPECT_EQ(ServerFor(std::nullopt, conf), "postgresql://conf@h/db");
+    EXPECT_EQ(ServerFor(std::nullopt, dir.file("none.conf")), "");
+    setenv("SORINEL_SERVER", "postgresql://env@h/db", 1);
+    EXPECT_EQ(ServerFor(std::nullopt, conf), "postgresql://env@h/db");
+    EXPECT_EQ(ServerFor(std::string("postgres://flag@h/db"), conf), "postgres://flag@h/db");
+    setenv("SORINEL_SERVER", "", 1); // set but empty: as if unset
+    EXPECT_EQ(ServerFor(std::nullopt, conf), "postgresql://conf@h/db");
+    unsetenv("SORINEL_SERVER");
+}
+
+TEST(ServerSetting, ASettingThatIsNoServerAddressIsRefusedWithoutRepeatingIt) {
+    TempDir dir;
+    unsetenv("SORINEL_SERVER");
+    const std::string conf = dir.write("sorinel.conf", "Server=host=h password=hunter2\n");
+    const struct {
+        std::optional<std::string> flag;
+        const char* env;
+        const char* where;
+    } cases[] = {
+        {std::string("mysql://u:hunter2@h/db"), nullptr, "--server"},
+        {std::nullopt, "hunter2@h", "SORINEL_SERVER"},
+        {std::nullopt, nullptr, "sorinel.conf"},
+    };
+    for (const auto& c : cases) {
+        if (c.env)
+            setenv("SORINEL_SERVER", c.env, 1);
+        else
+            unsetenv("SORINEL_SERVER");
+        try {
+            ServerFor(c.flag, conf);
+            ADD_FAILURE() << c.where << ": accepted";
+        } catch (const ServerSettingError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.where), std::string::npos) << what;
+            EXPECT_EQ(what.find("hunter2"), std::string::npos) << what;
+        }
+    }
+    unsetenv("SORINEL_SERVER");
+}
+
+TEST(ServerSetting, MessagesNameTheServerWithoutItsPassword) {
+    EXPECT_EQ(
+        ServerDisplayName("postgresql://clerk:hunter2@db.clinic:5433/sorinel?sslmode=require"),
+        "postgresql://clerk@db.clinic:5433/sorinel");
+    EXPECT_EQ(ServerDisplayName("postgresql:///sorinel"), "postgresql://localhost/sorinel");
+    try {
+        ServerDisplayName("postgresql://clerk:hunter2@db:notaport:/x?bad=%zz");
+        ADD_FAILURE() << "a malformed address was taken";
+    } catch (const ESQLiteException& e) {
+        EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ServerStatements, ReadOnTheServerAsSQLiteAnswersThem) {
+    std::vector<PgTable> tables = server::LearnedTables();
+    for (PgTable& t : server::StatisticsTables())
+        tables.push_back(t);
+    const struct {
+        const char* sqlite;
+        const char* server;
+        int params;
+    } cases[] = {
+        // Bound values are numbered; "IS ?" matches NULL as SQLite's IS does.
+        {learned::kDeleteExemptions, "DELETE FROM musi WHERE c2 IS NOT DISTINCT FROM $1;", 1},
+        {learned::kInsertLink, "INSERT INTO brain (c1, c2, c3) VALUES ($1, $2, $3);", 3},
+        // "SELECT *" names the columns, without the server's rowid; SQLite puts NULL first when
+        // ascending and ties in stored order.
+        {learned::kAllLinks, "SELECT c1, c2, c3 FROM brain ORDER BY c2 NULLS FIRST, rowid;", 0},
+        {statistics::kDrugRows,
+         "SELECT c1, c2, c3, c4 FROM Auto WHERE c2 = $1 ORDER BY c4 DESC NULLS LAST, rowid;", 1},
+        {statistics::kMostCounted,
+         "SELECT c1, c2 FROM CountIY ORDER BY c2 DESC NULLS LAST, rowid LIMIT 1;", 0},
+        // A plain read of one table comes in stored order, as SQLite's does.
+        {learned::kExportLinks, "SELECT c1, c2, c3 FROM brain ORDER BY rowid;", 0},
+        {learned::kLinkKeysAtMost, "SELECT coalesce(max(rowid), 0) FROM brain;", 0},
+        // Quoted text is left alone, question marks and all.
+        {"SELECT 1 FROM musi WHERE c2 = 'is ?' AND c1 = ?;",
+         "SELECT 1 FROM musi WHERE c2 = 'is ?' AND c1 = $1;", 1},
+    };
+    for (const auto& c : cases) {
+        const PgStatement s = PgStatementFor(c.sqlite, tables);
+        EXPECT_EQ(s.text, c.server) << c.sqlite;
+        EXPECT_EQ(s.params, c.params) << c.sqlite;
+    }
+}
+
+} // namespace
