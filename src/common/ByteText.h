@@ -17,6 +17,9 @@ std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t ke
 std::string NameField(std::string_view text, std::size_t width);
 // The text with its ASCII letters in lower case (SQLite compares names so); other bytes stay.
 std::string AsciiLower(std::string_view text);
+// Whether the texts are equal when only ASCII letters fold: names are UTF-8, and their other bytes
+// must stay as they are.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // A number field: `spaces` blanks followed by text, keeping its last `keep` bytes.
 std::string PadCutRight(std::string_view text, std::size_t spaces, std::size_t keep);
 // A number field that never cuts the number: PadCutRight when the text fits in `keep` bytes, so

@@ -9,18 +9,6 @@
 #include "db/PgDatabase.h"
 #include "db/SQLiteDatabase.h"
 
-std::unique_ptr<Database> OpenLearned(const DataPlace& place) {
-    if (place.OnServer())
-        return std::make_unique<PgDatabase>(place.server, server::LearnedTables());
-    return std::make_unique<TSQLiteDatabase>((place.dir / kLearnFileName).string());
-}
-
-std::unique_ptr<Database> OpenStatistics(const DataPlace& place) {
-    if (place.OnServer())
-        return std::make_unique<PgDatabase>(place.server, server::StatisticsTables());
-    return std::make_unique<TSQLiteDatabase>((place.dir / kAutoStudyFileName).string());
-}
-
 namespace {
 
 std::string MissingList(const std::vector<std::string>& missing) {
@@ -37,7 +25,27 @@ std::vector<std::string> TableNamesOf(const std::vector<PgTable>& tables) {
     return names;
 }
 
+// A server without the tables is said as such, never by the statement that first misses one.
+std::unique_ptr<Database> OnServer(const DataPlace& place, std::vector<PgTable> tables) {
+    std::vector<std::string> names = TableNamesOf(tables);
+    auto db = std::make_unique<PgDatabase>(place.server, std::move(tables));
+    RequireServerTables(*db, names);
+    return db;
+}
+
 } // namespace
+
+std::unique_ptr<Database> OpenLearned(const DataPlace& place) {
+    if (place.OnServer())
+        return OnServer(place, server::LearnedTables());
+    return std::make_unique<TSQLiteDatabase>((place.dir / kLearnFileName).string());
+}
+
+std::unique_ptr<Database> OpenStatistics(const DataPlace& place) {
+    if (place.OnServer())
+        return OnServer(place, server::StatisticsTables());
+    return std::make_unique<TSQLiteDatabase>((place.dir / kAutoStudyFileName).string());
+}
 
 ServerNotSetUp::ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing)
     : std::runtime_error("The server " + server + " does not hold the table" +
@@ -59,17 +67,11 @@ void RequireServerTables(Database& db, const std::vector<std::string>& tables) {
 std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place) {
     if (!place.OnServer())
         RequireDataFiles(place.dir, {kLearnFileName});
-    std::unique_ptr<Database> db = OpenLearned(place);
-    if (place.OnServer())
-        RequireServerTables(*db, TableNamesOf(server::LearnedTables()));
-    return db;
+    return OpenLearned(place);
 }
 
 std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place) {
     if (!place.OnServer())
         RequireDataFiles(place.dir, {kAutoStudyFileName});
-    std::unique_ptr<Database> db = OpenStatistics(place);
-    if (place.OnServer())
-        RequireServerTables(*db, TableNamesOf(server::StatisticsTables()));
-    return db;
+    return OpenStatistics(place);
 }

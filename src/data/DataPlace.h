@@ -23,14 +23,14 @@ struct DataPlace {
 };
 
 // The learned data: data.dll of the folder (created empty when missing, as every database file
-// of the program), or the server's tables. Raises ESQLiteException.
+// of the program), or the server's tables (ServerNotSetUp when it lacks them). Raises
+// ESQLiteException.
 std::unique_ptr<Database> OpenLearned(const DataPlace& place);
 // The statistics: AutoStudy.SQ3 of the folder, or the server's tables.
 std::unique_ptr<Database> OpenStatistics(const DataPlace& place);
 
 // The same, for work that needs them there already: a missing data.dll is refused
-// (DataFolderError) instead of being made empty, a server without the tables is refused
-// (ServerNotSetUp).
+// (DataFolderError) instead of being made empty.
 std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place);
 std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place);
 

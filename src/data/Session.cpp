@@ -68,7 +68,6 @@ void DataSession::Start(const std::vector<std::string>& needed) {
         // The server first: one that cannot serve leaves the folder's files as they were.
         if (place_.OnServer()) {
             learned_ = OpenLearned(place_);
-            RequireServerTables(*learned_, {"brain", "musi"});
         }
         current = kMasterFileName;
         OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);

@@ -10,6 +10,7 @@
 #include "SQLiteDatabase.h"
 #include "SQLiteException.h"
 #include "Statements.h"
+#include "common/ByteText.h"
 
 namespace {
 
@@ -17,23 +18,13 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 bool StartsWithWord(std::string_view text, std::size_t at, std::string_view word) {
-    return at + word.size() <= text.size() && SameLetters(text.substr(at, word.size()), word) &&
+    return at + word.size() <= text.size() &&
+           EqualsIgnoringAsciiCase(text.substr(at, word.size()), word) &&
            (at == 0 || !IsWordChar(text[at - 1]));
 }
 
@@ -45,7 +36,7 @@ std::size_t FindWord(std::string_view text, std::string_view word, std::size_t f
         if (text[i] == '\'')
             quoted = !quoted;
         else if (!quoted && i >= from && i + word.size() <= text.size() &&
-                 SameLetters(text.substr(i, word.size()), word))
+                 EqualsIgnoringAsciiCase(text.substr(i, word.size()), word))
             return i;
     }
     return std::string_view::npos;
@@ -60,7 +51,8 @@ std::string Trim(std::string_view s) {
 }
 
 bool EndsWithWord(std::string_view s, std::string_view word) {
-    return s.size() > word.size() && SameLetters(s.substr(s.size() - word.size()), word) &&
+    return s.size() > word.size() &&
+           EqualsIgnoringAsciiCase(s.substr(s.size() - word.size()), word) &&
            s[s.size() - word.size() - 1] == ' ';
 }
 
@@ -77,7 +69,7 @@ std::string FirstTable(std::string_view text) {
 
 const PgTable* TableNamed(const std::vector<PgTable>& tables, std::string_view name) {
     for (const PgTable& t : tables)
-        if (SameLetters(t.name, name))
+        if (EqualsIgnoringAsciiCase(t.name, name))
             return &t;
     return nullptr;
 }
@@ -289,6 +281,19 @@ void PgDatabase::Fail(const char* context, std::string_view sql, const pg_result
                            LockAnswer(sqlstate) ? 5 /* SQLITE_BUSY */ : 0, lost);
 }
 
+bool PgDatabase::Succeeded(const Result& r) {
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+bool PgDatabase::Retriable(std::string_view sql) const {
+    // A connection found lost by a read, or by the begin of a transaction, outside any
+    // transaction: nothing was done, and asking again on a new one is safe. A write is never
+    // sent twice: the server may have done it before the connection went.
+    return conn_ && !inTransaction_ && PQstatus(conn_.get()) != CONNECTION_OK &&
+           (StartsWithWord(sql, 0, "SELECT") || sql == "BEGIN");
+}
+
 void PgDatabase::Reconnect() {
     // A connection lost outside a transaction (the server restarted, the network was down) is
     // made again for the next statement: the window keeps working once the server is back.
@@ -308,8 +313,11 @@ PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context
         throw ESQLiteException(StatementMessage(context, shown, "Database is not open"), display_);
     Reconnect();
     Result r(PQexec(conn_.get(), sql.c_str()));
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    if (!Succeeded(r) && Retriable(sql)) {
+        Reconnect();
+        r.reset(PQexec(conn_.get(), sql.c_str()));
+    }
+    if (!Succeeded(r))
         Fail(context, shown, r.get());
     return r;
 }
@@ -369,14 +377,21 @@ PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params
         }
         values[i] = texts[i].c_str();
     }
-    int expected = 0;
-    const std::string& statement = Prepared(sql, expected);
-    Result r(reuse_ ? PQexecPrepared(conn_.get(), statement.c_str(), static_cast<int>(n),
-                                     values.data(), lengths.data(), formats.data(), 0)
-                    : PQexecParams(conn_.get(), statement.c_str(), static_cast<int>(n), nullptr,
-                                   values.data(), lengths.data(), formats.data(), 0));
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    const auto execute = [&] {
+        int expected = 0;
+        const std::string& statement = Prepared(sql, expected);
+        return Result(reuse_ ? PQexecPrepared(conn_.get(), statement.c_str(), static_cast<int>(n),
+                                              values.data(), lengths.data(), formats.data(), 0)
+                             : PQexecParams(conn_.get(), statement.c_str(), static_cast<int>(n),
+                                            nullptr, values.data(), lengths.data(), formats.data(),
+                                            0));
+    };
+    Result r = execute();
+    if (!Succeeded(r) && Retriable(sql)) {
+        Reconnect();
+        r = execute();
+    }
+    if (!Succeeded(r))
         Fail(context, sql, r.get());
     return r;
 }

@@ -90,6 +90,8 @@ private:
     // ("Error executing SQL statement" for a run, "Could not retrieve data" for a query).
     Result Run(std::string_view sql, const SqlParams& params, const char* context);
     void Reconnect();
+    static bool Succeeded(const Result& r);
+    bool Retriable(std::string_view sql) const;
     Result Plain(const std::string& sql, const char* context, std::string_view shown);
     [[noreturn]] void Fail(const char* context, std::string_view sql, const pg_result* result);
     const std::string& Prepared(std::string_view sql, int& params);

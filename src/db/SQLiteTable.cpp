@@ -5,22 +5,7 @@
 #include <cstdlib>
 
 #include "SQLiteException.h"
-
-namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Only ASCII letters fold: column names are UTF-8 and their other bytes must stay as they are.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
+#include "common/ByteText.h"
 
 TSQLiteTable::TSQLiteTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
                            std::vector<Row> rows)

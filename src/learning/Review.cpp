@@ -20,7 +20,7 @@ void DeleteStored(const DataPlace& dataDir, const char* sql,
 
 void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
     lists = {};
-    const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    const std::unique_ptr<Database> db = OpenLearned(dataDir);
     TSQLiteTable links = db->GetTable(learned::kAllLinks);
     if (links.RowCount() > 0) {
         const int c1 = links.FieldIndex("c1"), c2 = links.FieldIndex("c2"),

@@ -65,7 +65,7 @@ protected:
     void SetUp() override { BuildDataSet(dir_.path(), kData); }
 
     void Start(QString siteBase = "https://clinic-supplier.example/base/") {
-        windows_ = std::make_unique<ProgramWindows>(dir_.path(), siteBase,
+        windows_ = std::make_unique<ProgramWindows>(DataPlace(dir_.path(), server_), siteBase,
                                                     [this](const QString& t, const QString& m) {
                                                         errors_.push_back({t, m});
                                                     });
@@ -130,6 +130,7 @@ protected:
     }
 
     TempDir dir_;
+    std::string server_; // the server of the learned data; empty: the folder's files
     std::unique_ptr<ProgramWindows> windows_;
     MainWindow* main_ = nullptr;
     ClaimView* view_ = nullptr;

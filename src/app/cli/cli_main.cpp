@@ -31,6 +31,7 @@ const char* const kUsage =
        sorinel-cli learn [--data-dir DIR] [--encoding utf-8|cp932] FILE
        sorinel-cli proposals [--data-dir DIR] [--encoding utf-8|cp932]
                              [--register [--lines N,N,...] | --skip | --reset]
+       sorinel-cli server init|upload|status [--data-dir DIR] [--server URL]
 
 The data folder holds analyzE3.dll (code masters), data.dll (learned links and exemptions),
 analyzE4.dll (drug indications) and AutoStudy.SQ3 (automatic-learning statistics). It is the
@@ -38,6 +39,13 @@ folder given with --data-dir; otherwise the program's own folder when it holds a
 can be written (an installed program's never); otherwise $XDG_DATA_HOME/sorinel
 (~/.local/share/sorinel). Here and now that is:
   %DATADIR%
+
+What the clinic teaches (data.dll) and the automatic learning's statistics (AutoStudy.SQ3) may
+live on a PostgreSQL server that every terminal shares instead: check, learned, learn,
+proposals, exempt-basic-fees and server take --server URL (postgresql://USER@HOST:PORT/DATABASE,
+with options such as ?sslmode=require); without it, $SORINEL_SERVER; else Server= in
+~/.config/sorinel/sorinel.conf; else none. The password comes from ~/.pgpass or the URL and
+is never printed. The masters and the indications stay files of the data folder.
 
 init    Makes whichever of the four files is missing, with its tables and indexes and no
         row; a file that is there is never touched. Says what it made.
@@ -109,7 +117,20 @@ proposals
                            instead of the computed selection
           --skip           drop the drug, its scores and its count ("次項目")
           --reset          erase all statistics ("データリセット"); prints "データなし"
-        Both need all four database files in the data directory.
+        Both need all four database files in the data directory (with a server, the masters
+        and the indications there, the rest on the server).
+server init
+        Makes on the server the tables of the learned data and the statistics (brain, musi,
+        Auto, CountIY) and their indexes, whichever is missing, in one transaction; refuses a
+        database that holds a table of one of these names that sorinel did not make.
+server upload
+        Copies the data folder's data.dll, and its AutoStudy.SQ3 when there is one, into the
+        server in one transaction: links and exemptions the server lacks (as learned import
+        adds them), score rows and counted drugs whose key the server lacks (the server's
+        figures stand where it has the key, so no month is counted twice).
+server status
+        Prints the server (without its password) and each table with its rows; exit status 2
+        when a table is missing.
 
 A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
 error.

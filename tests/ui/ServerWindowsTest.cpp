@@ -1,0 +1,124 @@
+// Windows of several terminals on one server: what one teaches backs the item at the other, and a
+// server that cannot be reached is said in Japanese with nothing lost.
+#include <QListWidget>
+
+#include "WindowsFixture.h"
+#include "learning/ServerSetup.h"
+#include "support/Rows.h"
+#include "support/TestServer.h"
+#include "ui/LearningDialog.h"
+
+namespace {
+
+const char* const kServerClaim = "IR,1,13,1,1234567,,テスト医院\n"
+                                 "RE,1,1112,42204,患者Ａ,1,3450612,,,,,,,1\n"
+                                 "SY,8830052,4220401,1\n"
+                                 "IY,,,620000001,1,12,7\n"
+                                 "RE,1,1112,42204,患者Ｂ,1,3450612,,,,,,,2\n"
+                                 "IY,,,620000002,1,12,7\n"
+                                 "GO\n";
+
+class ServerWindows : public WindowsFixture {
+protected:
+    // The folder's learned data moved to a new database of `server`, and the windows on it.
+    void StartOn(TestServer& server) {
+        server_ = server.NewDatabase();
+        InitServer(server_);
+        UploadToServer(DataPlace(dir_.path(), server_));
+        Start();
+        main_->OpenFile(QString::fromStdString(Claim(kServerClaim)));
+    }
+
+    QListWidget* DialogList() { return Find<QListWidget>(&windows_->Learning(), "diseaseList"); }
+    // Teaches at this terminal that patient B's drug needs no disease, as the clerk does: the
+    // patient, the drug, the dialog's only line.
+    void TeachExemption() {
+        OpenDialog();
+        ChooseLine();
+    }
+    void OpenDialog() {
+        DoubleClickPatient(1);
+        QListWidget* drugs = ViewList("drugs");
+        drugs->setCurrentRow(0);
+        QTest::mouseDClick(drugs->viewport(), Qt::LeftButton, {},
+                           drugs->visualItemRect(drugs->item(0)).center());
+        WAIT_EQ(static_cast<int>(shown_.size()), 2);
+    }
+    void ChooseLine() {
+        QListWidget* list = DialogList();
+        list->setCurrentRow(0);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(0)).center());
+    }
+};
+
+TEST_F(ServerWindows, ALinkTaughtAtOneTerminalBacksThePatientAtTheOtherAfterItsNextCheck) {
+    StartOn(TestServer::Shared());
+    ASSERT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+    // The other terminal: a folder of its own with the same masters, the same server.
+    TempDir other;
+    BuildDataSet(other.path(), kData);
+    std::vector<Shown> otherErrors;
+    ProgramWindows second(DataPlace(other.path(), server_), QString(),
+                          [&](const QString& t, const QString& m) {
+                              otherErrors.push_back({t, m});
+                          });
+    second.Main().SetSettingsFile(QString::fromStdString(other.file("settings.ini")));
+    second.Main().showNotice = [](const QString&) {};
+    const QString claim =
+        QString::fromStdString(other.write("claim.UKE", ClaimBytes(kServerClaim)));
+    second.Main().OpenFile(claim);
+    QListWidget* otherList = second.Main().findChild<QListWidget*>("patientList");
+    ASSERT_EQ(otherList->count(), 2);
+    EXPECT_EQ(otherList->item(1)->text(), "2 患者Ｂ              病名もれ");
+
+    TeachExemption();
+    WAIT_EQ(MainList()->item(1)->text(), QString("2 患者Ｂ              ○"));
+    // Nothing reaches the other window until it checks again.
+    EXPECT_EQ(otherList->item(1)->text(), "2 患者Ｂ              病名もれ");
+    second.Main().OpenFile(claim);
+    WAIT_EQ(otherList->item(1)->text(), QString("2 患者Ｂ              ○"));
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(otherErrors.empty());
+    // The folder's data.dll was never the one written.
+    EXPECT_TRUE(
+        RowsOf(dir_.file(kLearnFileName), "SELECT * FROM musi WHERE c1 LIKE '62%'").empty());
+}
+
+TEST_F(ServerWindows, AServerGoneWhileTeachingIsSaidAndTheChoiceStaysToBeMadeAgain) {
+    TestServer own;
+    StartOn(own);
+    ASSERT_TRUE(errors_.empty());
+    // Shown as the clerk sees them, so that a window that closes is seen to.
+    onModal_ = [](QDialog& window) { window.show(); };
+    OpenDialog();
+    own.Halt();
+    ChooseLine();
+    WAIT_EQ(errors_.size(), std::size_t{1});
+    EXPECT_TRUE(errors_.front().text.contains("学習データのサーバー"))
+        << errors_.front().text.toStdString();
+    EXPECT_TRUE(errors_.front().text.contains("接続できませんでした"));
+    EXPECT_FALSE(errors_.front().text.contains("password"));
+    // The dialog stays open on the clerk's choice.
+    EXPECT_TRUE(windows_->Learning().isVisible());
+    EXPECT_EQ(DialogList()->currentRow(), 0);
+    EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              病名もれ");
+
+    // Back again: the same choice stores the exemption, over a connection made anew.
+    own.Resume();
+    ChooseLine();
+    WAIT_EQ(MainList()->item(1)->text(), QString("2 患者Ｂ              ○"));
+    EXPECT_EQ(errors_.size(), std::size_t{1});
+}
+
+TEST_F(ServerWindows, AServerThatCannotBeReachedAtTheStartIsSaidInJapanese) {
+    server_ = "postgresql://sorinel:hunter2@127.0.0.1:1/sorinel";
+    Start();
+    WAIT_EQ(errors_.size(), std::size_t{1});
+    const QString text = errors_.front().text;
+    EXPECT_TRUE(text.contains("学習データのサーバー「postgresql://sorinel@127.0.0.1:1/sorinel」"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("hunter2"));
+}
+
+} // namespace
