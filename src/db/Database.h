@@ -43,6 +43,15 @@ public:
                         const std::function<void(std::int64_t, std::string_view)>& each,
                         const SqlParams& params = {}) = 0;
 
+    // Runs `sql` once for every set of values that `next` fills in (answering false when there
+    // is none left), in order, as ExecSQL each; stops at the first failure and raises it. A
+    // server is not waited for row by row.
+    virtual void ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) {
+        SqlParams params;
+        while (next(params))
+            ExecSQL(sql, params);
+    }
+
     // Begins a writing transaction, which holds the write lock from its start: another
     // program's write waits for it, as it waits for another's. Raises "Transaction already
     // open" when this object has begun one and not committed it.

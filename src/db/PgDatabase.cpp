@@ -338,16 +338,13 @@ const std::string& PgDatabase::Prepared(std::string_view sql, int& params) {
     return reuse_ ? it->second.name : it->second.statement.text;
 }
 
-PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params,
-                                   const char* context) {
-    if (!conn_)
-        throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
-                               display_);
-    Reconnect();
+PgDatabase::Bound PgDatabase::Bind(std::string_view sql, const SqlParams& params) const {
     const std::size_t n = params.size();
-    std::vector<std::string> texts(n);
-    std::vector<const char*> values(n, nullptr);
-    std::vector<int> lengths(n, 0), formats(n, 0);
+    Bound b;
+    b.texts.resize(n);
+    b.values.assign(n, nullptr);
+    b.lengths.assign(n, 0);
+    b.formats.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const SqlParam::Value& v = params[i].value();
         std::string_view text;
@@ -359,11 +356,11 @@ PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params
             text = *view;
             isText = true;
         } else if (const auto* number = std::get_if<std::int64_t>(&v)) {
-            texts[i] = std::to_string(*number);
+            b.texts[i] = std::to_string(*number);
         } else if (const auto* blob = std::get_if<SqlParam::BlobBytes>(&v)) {
-            texts[i] = blob->bytes;
-            formats[i] = 1;
-            lengths[i] = static_cast<int>(blob->bytes.size());
+            b.texts[i] = blob->bytes;
+            b.formats[i] = 1;
+            b.lengths[i] = static_cast<int>(blob->bytes.size());
         } else {
             continue; // NULL
         }
@@ -373,18 +370,90 @@ PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params
                     StatementMessage("Error executing SQL", sql,
                                      "a text holds a zero byte, which the server cannot store"),
                     display_);
-            texts[i] = std::string(text);
+            b.texts[i] = std::string(text);
         }
-        values[i] = texts[i].c_str();
+        b.values[i] = b.texts[i].c_str();
     }
+    return b;
+}
+
+void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) {
+    if (!conn_ || !reuse_ || !inTransaction_) {
+        // Outside a transaction a lost answer could not be told from a lost statement.
+        Database::ExecEach(sql, next);
+        return;
+    }
+    int expected = 0;
+    const std::string name = Prepared(sql, expected);
+    // Statements sent without waiting for each answer; the answers are read after every
+    // thousand, so that neither side's buffers fill while the other waits.
+    constexpr int kPerSync = 1000;
+    if (PQenterPipelineMode(conn_.get()) != 1)
+        Fail("Error executing SQL statement", sql, nullptr);
+    Result failure;
+    const auto drain = [&] {
+        if (PQpipelineSync(conn_.get()) != 1)
+            return false;
+        for (;;) {
+            Result r(PQgetResult(conn_.get()));
+            if (!r) {
+                if (PQstatus(conn_.get()) != CONNECTION_OK)
+                    return false;
+                continue; // the end of one statement's answers
+            }
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_PIPELINE_SYNC)
+                return true;
+            if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED && !failure)
+                failure = std::move(r);
+        }
+    };
+    SqlParams params;
+    bool sent = true;
+    int pending = 0;
+    try {
+        while (sent && !failure && next(params)) {
+            const Bound b = Bind(sql, params);
+            sent = PQsendQueryPrepared(conn_.get(), name.c_str(), static_cast<int>(params.size()),
+                                       b.values.data(), b.lengths.data(), b.formats.data(), 0) == 1;
+            if (sent && ++pending == kPerSync) {
+                sent = drain();
+                pending = 0;
+            }
+        }
+    } catch (...) {
+        // What was sent is answered before the connection takes single statements again (the
+        // rollback that follows).
+        if (drain())
+            PQexitPipelineMode(conn_.get());
+        throw;
+    }
+    if (sent && pending > 0)
+        sent = drain();
+    if (sent)
+        PQexitPipelineMode(conn_.get());
+    if (failure || !sent)
+        Fail("Error executing SQL statement", sql, failure.get());
+}
+
+PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params,
+                                   const char* context) {
+    if (!conn_)
+        throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
+                               display_);
+    Reconnect();
+    const Bound bound = Bind(sql, params);
+    const int n = static_cast<int>(params.size());
+    const char* const* values = bound.values.data();
+    const int* lengths = bound.lengths.data();
+    const int* formats = bound.formats.data();
     const auto execute = [&] {
         int expected = 0;
         const std::string& statement = Prepared(sql, expected);
-        return Result(reuse_ ? PQexecPrepared(conn_.get(), statement.c_str(), static_cast<int>(n),
-                                              values.data(), lengths.data(), formats.data(), 0)
-                             : PQexecParams(conn_.get(), statement.c_str(), static_cast<int>(n),
-                                            nullptr, values.data(), lengths.data(), formats.data(),
-                                            0));
+        return Result(
+            reuse_ ? PQexecPrepared(conn_.get(), statement.c_str(), n, values, lengths, formats, 0)
+                   : PQexecParams(conn_.get(), statement.c_str(), n, nullptr, values, lengths,
+                                  formats, 0));
     };
     Result r = execute();
     if (!Succeeded(r) && Retriable(sql)) {

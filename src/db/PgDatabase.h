@@ -58,6 +58,10 @@ public:
                              const std::function<void(std::int64_t, std::string_view)>& each,
                              const SqlParams& params = {}) override;
 
+    // Inside a transaction, the statements go out in a pipeline: one wait per thousand rows
+    // instead of one per row.
+    void ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) override;
+
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;
@@ -89,6 +93,13 @@ private:
     // Runs `sql` with its parameters; `context` is the wording of a failure to run it
     // ("Error executing SQL statement" for a run, "Could not retrieve data" for a query).
     Result Run(std::string_view sql, const SqlParams& params, const char* context);
+    // The values of one statement as libpq takes them; raises for a text with a zero byte.
+    struct Bound {
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+    };
+    Bound Bind(std::string_view sql, const SqlParams& params) const;
     void Reconnect();
     static bool Succeeded(const Result& r);
     bool Retriable(std::string_view sql) const;

@@ -294,20 +294,30 @@ Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
 
 void AutoLearning::Write(const Gathered& g) {
     Database& db = *autoDb_;
-    // One list of parameters for every row, its texts views into the gathered keys and names.
-    SqlParams two(2, SqlParam::Null()), four(4, SqlParam::Null());
-    const auto addScore = [&](std::int64_t rowid, std::int64_t score) {
-        two[0] = SqlParam::Int(score);
-        two[1] = SqlParam::Int(rowid);
-        db.ExecSQL(statistics::kAddScoreAt, two);
-    };
-    for (std::size_t k = 0; k < g.addedScores.size(); ++k) {
-        if (g.addedScores[k] == 0)
-            continue; // adding nothing changes nothing
-        addScore(g.oldRowids[k], g.addedScores[k]);
-        const auto [from, to] = g.moreRowids.equal_range(k);
-        for (auto at = from; at != to; ++at)
-            addScore(at->second, g.addedScores[k]);
+    // The values of every row are views into the gathered keys and names.
+    {
+        std::size_t k = 0;
+        // The further rows of key k, once its first row is written.
+        std::optional<decltype(g.moreRowids.equal_range(0))> more;
+        db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& two) {
+            for (; k < g.addedScores.size(); ++k) {
+                if (g.addedScores[k] == 0)
+                    continue; // adding nothing changes nothing
+                std::int64_t rowid = 0;
+                if (!more) {
+                    rowid = g.oldRowids[k];
+                    more = g.moreRowids.equal_range(k);
+                } else if (more->first != more->second) {
+                    rowid = (more->first++)->second;
+                } else {
+                    more.reset();
+                    continue;
+                }
+                two = {SqlParam::Int(g.addedScores[k]), SqlParam::Int(rowid)};
+                return true;
+            }
+            return false;
+        });
     }
     // Many new rows go in faster without the indexes on Auto, which are then built once from
     // sorted keys instead of growing row by row; the pass's transaction undoes it all on a
@@ -317,29 +327,37 @@ void AutoLearning::Write(const Gathered& g) {
     if (rebuild)
         for (const char* drop : statistics::kDropAutoIndexes)
             db.ExecSQL(drop);
-    for (std::size_t k = 0; k < g.newScores.size(); ++k) {
+    std::size_t k = 0;
+    db.ExecEach(statistics::kInsertScore, [&](SqlParams& four) {
+        if (k == g.newScores.size())
+            return false;
         const Gathered::NewScore& row = g.newScores[k];
-        four[0] = SqlParam::View(g.newKeys.Key(k));
-        four[1] = SqlParam::View(g.names.Key(row.drug));
-        four[2] = SqlParam::View(g.names.Key(row.disease));
-        four[3] = SqlParam::Int(row.score);
-        db.ExecSQL(statistics::kInsertScore, four);
-    }
+        four = {SqlParam::View(g.newKeys.Key(k)), SqlParam::View(g.names.Key(row.drug)),
+                SqlParam::View(g.names.Key(row.disease)), SqlParam::Int(row.score)};
+        ++k;
+        return true;
+    });
     if (rebuild)
         for (const char* index : statistics::kAutoIndexes)
             db.GetTable(index);
-    for (std::size_t k = 0; k < g.addedCounts.size(); ++k) {
-        if (g.addedCounts[k] == 0)
-            continue;
-        two[0] = SqlParam::Int(g.addedCounts[k]);
-        two[1] = SqlParam::View(g.oldDrugs.Key(k));
-        db.ExecSQL(statistics::kAddCounts, two);
-    }
-    for (std::size_t k = 0; k < g.newCounts.size(); ++k) {
-        two[0] = SqlParam::View(g.newDrugs.Key(k));
-        two[1] = SqlParam::Int(g.newCounts[k] - 1);
-        db.ExecSQL(statistics::kInsertCounted, two);
-    }
+    k = 0;
+    db.ExecEach(statistics::kAddCounts, [&](SqlParams& two) {
+        for (; k < g.addedCounts.size(); ++k)
+            if (g.addedCounts[k] != 0) {
+                two = {SqlParam::Int(g.addedCounts[k]), SqlParam::View(g.oldDrugs.Key(k))};
+                ++k;
+                return true;
+            }
+        return false;
+    });
+    k = 0;
+    db.ExecEach(statistics::kInsertCounted, [&](SqlParams& two) {
+        if (k == g.newCounts.size())
+            return false;
+        two = {SqlParam::View(g.newDrugs.Key(k)), SqlParam::Int(g.newCounts[k] - 1)};
+        ++k;
+        return true;
+    });
 }
 
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted

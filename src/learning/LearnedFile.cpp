@@ -218,6 +218,7 @@ LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& 
     for (LearnedRow& row : ReadLearnedRows(db))
         ++have[{row.link, std::move(row.values)}];
     LearnedImportCounts counts;
+    std::vector<const LearnedRow*> added[2]; // exemptions, links; each table's rows in order
     for (const LearnedRow& row : incoming) {
         auto it = have.find({row.link, row.values});
         if (it != have.end() && it->second > 0) {
@@ -225,8 +226,18 @@ LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& 
             ++(row.link ? counts.present.links : counts.present.exemptions);
             continue;
         }
-        db.ExecSQL(row.link ? learned::kInsertLink : learned::kInsertExemption, Params(row));
+        added[row.link].push_back(&row);
         ++(row.link ? counts.added.links : counts.added.exemptions);
+    }
+    for (const bool link : {true, false}) {
+        std::size_t k = 0;
+        db.ExecEach(link ? learned::kInsertLink : learned::kInsertExemption,
+                    [&](SqlParams& params) {
+                        if (k == added[link].size())
+                            return false;
+                        params = Params(*added[link][k++]);
+                        return true;
+                    });
     }
     return counts;
 }
