@@ -28,7 +28,7 @@ ReviewWindow::ReviewWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
 
     MakeLabel(this, "linksCaption", QStringLiteral("学習済み項目"), 16, true);
     linkList_ = MakeListBox(this, "linkList", 13);
-    MakeLabel(this, "exemptionsCaption", QStringLiteral("学習不要項目（傷病名不要項目)"), 16, true);
+    MakeLabel(this, "exemptionsCaption", QStringLiteral("学習不要項目（傷病名不要項目）"), 16, true);
     exemptionList_ = MakeListBox(this, "exemptionList", 13);
     QPushButton* closeButton = MakeButton(this, "closeButton", QStringLiteral("閉じる"));
     closeButton->setFont(JapaneseFixedFont(16));

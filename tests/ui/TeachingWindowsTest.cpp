@@ -374,7 +374,7 @@ TEST_F(Teach, TheNewWindowsHaveTheirControls) {
          {502, 742},
          {{"linksCaption", {32, 8, 102, 16}, 16, "学習済み項目"},
           {"linkList", {24, 30, 457, 307}, 13, ""},
-          {"exemptionsCaption", {24, 365, 247, 16}, 16, "学習不要項目（傷病名不要項目)"},
+          {"exemptionsCaption", {24, 365, 247, 16}, 16, "学習不要項目（傷病名不要項目）"},
           {"exemptionList", {24, 387, 457, 271}, 13, ""},
           {"closeButton", {360, 677, 121, 44}, 16, "閉じる"}}},
         {&windows_->About(),

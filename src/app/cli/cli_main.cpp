@@ -84,7 +84,7 @@ exempt-basic-fees
         ("学習データの確認"), line by line.
 learned list
         Prints what the review window shows: the learned links (item--disease) under
-        "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目)".
+        "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目）".
 learned export
         Writes every learned link and exemption of data.dll into FILE, losslessly, as UTF-8
         tab-separated text: the header "table, c1, c2, c3", then one row per link (brain, key,
@@ -136,8 +136,8 @@ int Run(const Options& o) {
         return RunLearnedCommand(o);
     if (o.command == "init")
         return RunInitCommand(o);
-    if (o.command == "exempt-basic-fees")
-        return RunExemptBasicFeesCommand(o);
+    if (o.command == "exempt-basic-fees" || o.command == "exempt-common-fees")
+        return RunExemptionGroupCommand(o);
     if (o.command == "learn" || o.command == "proposals")
         return RunLearnCommand(o);
     return o.command == "check" ? RunCheckCommand(o) : RunListCommand(o);
