@@ -728,9 +728,8 @@ TEST_F(Cli, FromNothingToARealCheck) {
               "exempted 63 common fees (the sections listed under --help) that were not exempt "
               "yet\n");
     EXPECT_EQ(unbacked(Exec("check " + data + claim.string()).out), 71u);
-    EXPECT_EQ(Exec("learned groups " + data).out,
-              "basic-fees\t2142 exemptions\t基本診療料\n"
-              "common-fees\t63 exemptions\t病名不要の算定料\n");
+    EXPECT_EQ(Exec("learned groups " + data).out, "basic-fees\t2142 exemptions\t基本診療料\n"
+                                                  "common-fees\t63 exemptions\t病名不要の算定料\n");
     EXPECT_EQ(Exec("exempt-common-fees --remove " + data).out,
               "removed 63 common fees (the sections listed under --help) that the group had "
               "exempted; the exemptions stored otherwise stay\n");
@@ -747,19 +746,20 @@ TEST_F(Cli, GroupsAreListedAndTakenBackWithoutTheClerksOwn) {
         for (const char* column : {"c85", "c92", "c93", "c94"})
             masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
         masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A';");
-        masters.ExecSQL("INSERT INTO sinryoukoui (c3, c5, c85) VALUES ('112007410', '再診料', 'A');");
+        masters.ExecSQL(
+            "INSERT INTO sinryoukoui (c3, c5, c85) VALUES ('112007410', '再診料', 'A');");
     }
     EXPECT_EQ(Exec("learned groups " + Data()).out, "no exemption group is applied\n");
     EXPECT_EQ(Exec("exempt-basic-fees " + Data()).out.substr(0, 11), "exempted 1 ");
-    EXPECT_EQ(Exec("learned list " + Data()).out,
-              "学習済み項目\n学習不要項目（傷病名不要項目）\n初診料\n基本診療料（1件）\n  再診料\n");
+    EXPECT_EQ(
+        Exec("learned list " + Data()).out,
+        "学習済み項目\n学習不要項目（傷病名不要項目）\n初診料\n基本診療料（1件）\n  再診料\n");
     EXPECT_EQ(Exec("exempt-basic-fees --remove " + Data()).out.substr(0, 10), "removed 1 ");
     EXPECT_EQ(Exec("learned list " + Data()).out,
               "学習済み項目\n学習不要項目（傷病名不要項目）\n初診料\n");
-    for (const std::string& args :
-         std::vector<std::string>{"check --remove " + Data() + "x.UKE",
-                                  "exempt-common-fees " + Data() + "extra",
-                                  "learned groups " + Data() + "extra"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "check --remove " + Data() + "x.UKE", "exempt-common-fees " + Data() + "extra",
+             "learned groups " + Data() + "extra"}) {
         const CliRun r = Exec(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;

@@ -46,9 +46,7 @@ protected:
 
     Rows Dump(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql, "<null>"); }
     Rows Musi() { return Dump("SELECT c1, c2 FROM musi ORDER BY c1, rowid;"); }
-    void Exec(const std::string& sql) {
-        TSQLiteDatabase(dir_.file(kLearnFileName)).ExecSQL(sql);
-    }
+    void Exec(const std::string& sql) { TSQLiteDatabase(dir_.file(kLearnFileName)).ExecSQL(sql); }
 
     TempDir dir_;
 };
@@ -60,23 +58,29 @@ TEST_F(ExemptionGroupsTest, EachGroupTakesItsSectionsAndNothingElse) {
         const char* group; // "" for none
     };
     const Case cases[] = {
-        {"111000110", "basic-fees"},  {"112007410", "basic-fees"},
-        {"160061910", "common-fees"}, {"160170170", "common-fees"}, // D026
-        {"160095710", "common-fees"},                               // D400
-        {"120001210", "common-fees"},                               // F100
-        {"120002910", "common-fees"}, {"120003570", "common-fees"}, // F400, 一般名処方加算
-        {"120001010", "common-fees"},                               // F000
-        {"120001810", "common-fees"},                               // F500
-        {"120002370", "common-fees"},                               // B011-3
-        {"120005610", ""}, {"120003370", ""}, {"120005710", ""}, // 処方管理加算: a disease backs them
-        {"160022410", ""},                                       // a test itself, D007
-        {"113001810", ""}, {"113003710", ""},                    // B000, B001-2: other sections
+        {"111000110", "basic-fees"},
+        {"112007410", "basic-fees"},
+        {"160061910", "common-fees"},
+        {"160170170", "common-fees"}, // D026
+        {"160095710", "common-fees"}, // D400
+        {"120001210", "common-fees"}, // F100
+        {"120002910", "common-fees"},
+        {"120003570", "common-fees"}, // F400, 一般名処方加算
+        {"120001010", "common-fees"}, // F000
+        {"120001810", "common-fees"}, // F500
+        {"120002370", "common-fees"}, // B011-3
+        {"120005610", ""},
+        {"120003370", ""},
+        {"120005710", ""}, // 処方管理加算: a disease backs them
+        {"160022410", ""}, // a test itself, D007
+        {"113001810", ""},
+        {"113003710", ""}, // B000, B001-2: other sections
     };
     EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "common-fees"), 9);
     EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "basic-fees"), 2);
     for (const Case& c : cases) {
-        const Rows noted = Dump("SELECT c3 FROM musi_group WHERE c1 = '" + std::string(c.code) +
-                                "SI-';");
+        const Rows noted =
+            Dump("SELECT c3 FROM musi_group WHERE c1 = '" + std::string(c.code) + "SI-';");
         EXPECT_EQ(noted, *c.group ? Rows{c.group} : Rows{}) << c.code;
         EXPECT_EQ(Dump("SELECT count(*) FROM musi WHERE c1 = '" + std::string(c.code) + "SI-';"),
                   Rows{*c.group ? "1" : "0"})
@@ -99,8 +103,7 @@ TEST_F(ExemptionGroupsTest, TakingAGroupBackLeavesTheClerksOwnAndTheOtherGroup) 
     EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "common-fees"), 8);
     EXPECT_EQ(Musi(), (Rows{"111000110SI-|初診料", "112007410SI-|再診料", "160095710SI-|Ｂ－Ｖ",
                             "620000001IY-|鎮痛薬Ａ"}));
-    EXPECT_EQ(AppliedExemptionGroups(dir_.path()),
-              (std::vector<AppliedGroup>{{"basic-fees", 2}}));
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()), (std::vector<AppliedGroup>{{"basic-fees", 2}}));
     EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "common-fees"), 0);
     EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "basic-fees"), 2);
     EXPECT_EQ(Musi(), (Rows{"160095710SI-|Ｂ－Ｖ", "620000001IY-|鎮痛薬Ａ"}));
@@ -118,10 +121,13 @@ TEST_F(ExemptionGroupsTest, TakingBackCountsRowsNotNames) {
     // Of two equal rows, either may be shown as the group's; the other is the clerk's.
     ASSERT_EQ(std::count(lists.exemptionGroups.begin(), lists.exemptionGroups.end(), "basic-fees"),
               2);
-    ASSERT_EQ(lists.exemptionGroups[2], "basic-fees");
-    DeleteExemptions(dir_.path(), lists.exemptionNames[2]); // 再診料, the group's
-    EXPECT_EQ(AppliedExemptionGroups(dir_.path()),
-              (std::vector<AppliedGroup>{{"basic-fees", 1}}));
+    const auto again =
+        std::find(lists.exemptionNames.begin(), lists.exemptionNames.end(), "再診料");
+    ASSERT_NE(again, lists.exemptionNames.end());
+    const auto k = static_cast<std::size_t>(again - lists.exemptionNames.begin());
+    ASSERT_EQ(lists.exemptionGroups[k], "basic-fees");
+    DeleteExemptions(dir_.path(), lists.exemptionNames[k]); // the group's
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()), (std::vector<AppliedGroup>{{"basic-fees", 1}}));
     EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "basic-fees"), 1);
     EXPECT_EQ(Musi(), Rows{"111000110SI-|初診料"});
 }
@@ -142,20 +148,19 @@ TEST_F(ExemptionGroupsTest, AFileMadeBeforeGroupsKeepsWorking) {
     EXPECT_EQ(Dump("SELECT name FROM sqlite_master WHERE name = 'musi_group';"), none);
 
     EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "basic-fees"), 2);
-    EXPECT_EQ(AppliedExemptionGroups(dir_.path()),
-              (std::vector<AppliedGroup>{{"basic-fees", 2}}));
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()), (std::vector<AppliedGroup>{{"basic-fees", 2}}));
 }
 
 TEST_F(ExemptionGroupsTest, RefusesWhatItCannotServe) {
     EXPECT_THROW(ApplyExemptionGroup(dir_.path(), "no-such-group"), std::invalid_argument);
-    TSQLiteDatabase(dir_.file(kMasterFileName))
-        .ExecSQL("ALTER TABLE sinryoukoui DROP COLUMN c94;");
+    TSQLiteDatabase(dir_.file(kMasterFileName)).ExecSQL("ALTER TABLE sinryoukoui DROP COLUMN c94;");
     try {
         ApplyExemptionGroup(dir_.path(), "common-fees");
         ADD_FAILURE() << "no item column, yet it ran";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("analyzE3.dll: the procedure master has no column c94"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("analyzE3.dll: the procedure master has no column c94"),
+            std::string::npos)
             << e.what();
     }
     EXPECT_TRUE(Musi().empty());
@@ -178,7 +183,7 @@ TEST(ExemptionGroupsOfTheRealMaster, CommonFees) {
     // 免疫学的検査判断料, Ｂ－Ｃ, 一般名処方加算１, 手帳記載加算; not 特定疾患処方管理加算 or
     // 特定疾患療養管理料.
     EXPECT_EQ(names, (Rows{"手帳記載加算（薬剤情報提供料）", "一般名処方加算１（処方箋料）",
-                           "Ｂ－Ｃ", "免疫学的検査判断料"}));
+                           "免疫学的検査判断料", "Ｂ－Ｃ"}));
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST(LearnedText, MalformedFilesAreRefusedNamingTheLine) {
         {"table\tc1\tc2\tc3\nmusi\ta\tb\tc\n", "f: line 2: 4 fields, a musi row has 3"},
         {"table\tc1\tc2\tc3\nmusi_group\ta\tb\n", "f: line 2: 3 fields, a musi_group row has 4"},
         {"table\tc1\tc2\tc3\n\n", "f: line 2: \"\" is neither brain, musi nor musi_group"},
-        {"table\tc1\tc2\tc3\nBRAIN\ta\tb\tc\n", "f: line 2: \"BRAIN\" is neither brain, musi nor musi_group"},
+        {"table\tc1\tc2\tc3\nBRAIN\ta\tb\tc\n",
+         "f: line 2: \"BRAIN\" is neither brain, musi nor musi_group"},
         {"table\tc1\tc2\tc3\nmusi\ta\\q\tb\n", "f: line 2: field 2: unknown escape \\q"},
         {"table\tc1\tc2\tc3\nmusi\ta\tb\\\n",
          "f: line 2: field 3: a backslash at the end of a value"},
@@ -144,6 +145,7 @@ TEST_F(LearnedData, GroupNotesMoveWithTheirExemptions) {
     BuildDataSet(from_.path(), "");
     Learn(from_).ExecSQL("INSERT INTO musi VALUES ('1SI-', '初診料'), ('2SI-', '再診料'), "
                          "('9IY-', '薬');");
+    Learn(from_).ExecSQL(learned::kCreateGroups);
     Learn(from_).ExecSQL("INSERT INTO musi_group VALUES ('1SI-', '初診料', 'basic-fees'), "
                          "('2SI-', '再診料', 'basic-fees');");
     const std::string file = from_.file("out.tsv");
@@ -165,7 +167,6 @@ TEST_F(LearnedData, GroupNotesMoveWithTheirExemptions) {
     // written before groups has none and makes none.
     const TempDir old;
     BuildDataSet(old.path(), "");
-    Learn(old).ExecSQL("DROP TABLE musi_group;");
     const std::string plain = old.write("plain.tsv", "table\tc1\tc2\tc3\nmusi\t3SI-\tx\n");
     EXPECT_EQ(ImportLearned(old.path(), plain).added.exemptions, 1);
     EXPECT_TRUE(RowsOf(old.file(kLearnFileName),

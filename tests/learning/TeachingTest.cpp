@@ -235,6 +235,7 @@ TEST_F(Review, ADeletionIsUndoneExactly) {
          "('k2', '胃薬Ｂ', '胃炎');");
     Exec("INSERT INTO musi VALUES ('1SI-', '初診料'), (NULL, '初診料'), "
          "(CAST(x'80' AS TEXT), 'x'), ('2SI-', '再診料');");
+    Exec(learned::kCreateGroups);
     Exec("INSERT INTO musi_group VALUES ('1SI-', '初診料', 'basic-fees');");
     const Rows brain = Dump("brain"), musi = Dump("musi"), notes = Dump("musi_group");
     const auto sorted = [](Rows rows) {
@@ -260,8 +261,7 @@ TEST_F(Review, ADeletionIsUndoneExactly) {
         EXPECT_EQ(deleted.exemptions.size(), c.exemptions) << c.what;
         EXPECT_EQ(deleted.groupNotes.size(), c.groupNotes) << c.what;
         EXPECT_EQ(Dump("brain").size() + Dump("musi").size() + Dump("musi_group").size(),
-                  brain.size() + musi.size() + notes.size() - c.links - c.exemptions -
-                      c.groupNotes)
+                  brain.size() + musi.size() + notes.size() - c.links - c.exemptions - c.groupNotes)
             << c.what;
         RestoreDeleted(dir_.path(), deleted);
         EXPECT_EQ(sorted(Dump("brain")), sorted(brain)) << c.what;
