@@ -55,8 +55,8 @@ ReviewWindow::ReviewWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
     // A deletion stays deliberate: the Delete key, never Enter.
     OnListActivated(linkList_, [this] { DeleteChosenLink(); }, {Qt::Key_Delete});
     OnListActivated(exemptionList_, [this] { DeleteChosenExemption(); }, {Qt::Key_Delete});
-    // Enter on a group's heading folds or opens it; on a line it does nothing.
-    exemptionList_->installEventFilter(this);
+    exemptionList_->installEventFilter(this); // the headings' keys
+
     connect(searchField_, &QLineEdit::textChanged, this, &ReviewWindow::Search);
     connect(undoButton_, &QPushButton::clicked, this, &ReviewWindow::Undo);
     auto* undoKey = new QShortcut(QKeySequence::Undo, this);
@@ -202,14 +202,19 @@ void ReviewWindow::Undo() {
 }
 
 bool ReviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before the deletion's own filter: on a heading, Enter folds or opens it and the
+    // Delete key does nothing (a group goes back as a whole from the data menu only).
     if (watched == exemptionList_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const int k = exemptionList_->currentRow();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && k >= 0 &&
-            static_cast<std::size_t>(k) < exemptionRows_.size() &&
+        if (k >= 0 && static_cast<std::size_t>(k) < exemptionRows_.size() &&
             exemptionRows_[static_cast<std::size_t>(k)].line < 0) {
-            ToggleGroup(exemptionRows_[static_cast<std::size_t>(k)].group);
-            return true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                ToggleGroup(exemptionRows_[static_cast<std::size_t>(k)].group);
+                return true;
+            }
+            if (key == Qt::Key_Delete)
+                return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -33,7 +33,7 @@ public:
 
     // Handlers.
     void DeleteChosenLink();
-    void DeleteChosenExemption(); // a group's heading is folded or opened instead
+    void DeleteChosenExemption(); // a double-click on a group's heading folds or opens it
     void Undo();
     void Search(const QString& text);
 

@@ -298,6 +298,9 @@ TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
                                               "▶ 病名不要の算定料（1件）"}));
     Key(exemptions, Qt::Key_Return);
     EXPECT_EQ(visible(exemptions).size(), 3);
+    Key(exemptions, Qt::Key_Delete);
+    QTest::qWait(20);
+    EXPECT_EQ(visible(exemptions).size(), 3);
     EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"3"});
 
     // The search: both lists, folded groups' lines too, headings only over a match.
