@@ -14,7 +14,6 @@ inline constexpr const char* kCreateMusi = "CREATE TABLE IF NOT EXISTS musi (c1 
 // as musi holds them, and the group's id. An exemption without such a row is the clerk's own,
 // so musi keeps its rows as they always were. Files made before groups lack the table: it is
 // made where a group or a group's row is first stored, never by a reading.
-inline constexpr const char* kGroupTable = "musi_group";
 inline constexpr const char* kCreateGroups =
     "CREATE TABLE IF NOT EXISTS musi_group (c1 TEXT, c2 TEXT, c3 TEXT);";
 inline constexpr const char* kGroupsExist =
