@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::vector<LearnedRow> rows = ReadLearnedText(text, "fuzz.tsv");
         for (const LearnedRow& row : rows)
-            FUZZ_CHECK(row.values.size() == (row.link ? 3u : 2u));
+            FUZZ_CHECK(row.values.size() == (row.table == LearnedTable::Exemptions ? 2u : 3u));
         FUZZ_CHECK(ReadLearnedText(WriteLearnedText(rows), "again") == rows);
     } catch (const LearnedFileError& e) {
         FUZZ_CHECK(std::string_view(e.what()).starts_with("fuzz.tsv: line "));

@@ -13,6 +13,8 @@ const std::vector<DataFileSpec>& DataFileSpecs() {
             kLearnFileName, {"brain", "musi"}, {learned::kCreateBrain, learned::kCreateMusi}};
         learnFile.create.insert(learnFile.create.end(), std::begin(learned::kIndexes),
                                 std::end(learned::kIndexes));
+        // Made with the file, but not required of it: files made before groups lack it.
+        learnFile.create.push_back(learned::kCreateGroups);
         DataFileSpec indicationFile{kIndicationFileName, {"spine"}, {indications::kCreateSpine}};
         indicationFile.create.insert(indicationFile.create.end(), std::begin(indications::kIndexes),
                                      std::end(indications::kIndexes));

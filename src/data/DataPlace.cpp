@@ -5,6 +5,7 @@
 #include "common/ByteText.h"
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
+#include "data/LearnedTables.h"
 #include "data/ServerTables.h"
 #include "db/PgDatabase.h"
 #include "db/SQLiteDatabase.h"
@@ -46,6 +47,8 @@ std::unique_ptr<Database> OpenStatistics(const DataPlace& place) {
         return OnServer(place, server::StatisticsTables());
     return std::make_unique<TSQLiteDatabase>((place.dir / kAutoStudyFileName).string());
 }
+
+bool HoldsGroupTable(Database& db) { return db.OnServer() || db.HasRow(learned::kGroupsExist); }
 
 ServerNotSetUp::ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing)
     : std::runtime_error("The server " + server + " does not hold the table" +

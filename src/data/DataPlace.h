@@ -34,6 +34,10 @@ std::unique_ptr<Database> OpenStatistics(const DataPlace& place);
 std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place);
 std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place);
 
+// Whether the learned data holds the table of exemption groups: a data.dll made before groups
+// lacks it until a group is first stored; a server always has it (its set-up makes it).
+bool HoldsGroupTable(Database& db);
+
 // A server that does not hold the program's tables (yet): `sorinel-cli server init` makes them.
 class ServerNotSetUp : public std::runtime_error {
 public:

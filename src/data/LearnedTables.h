@@ -1,8 +1,8 @@
 #pragma once
 
-// data.dll, what the clinic taught: the learned links (brain: key, item name, disease name) and
-// the exemptions (musi: key, item name), every statement on them, and their indexes. Values are
-// always bound; names are UTF-8.
+// data.dll, what the clinic taught: the learned links (brain: key, item name, disease name), the
+// exemptions (musi: key, item name) and where exemptions came from (musi_group), every statement
+// on them, and their indexes. Values are always bound; names are UTF-8.
 namespace learned {
 
 inline constexpr const char* kFileName = "data.dll";
@@ -10,6 +10,15 @@ inline constexpr const char* kFileName = "data.dll";
 inline constexpr const char* kCreateBrain =
     "CREATE TABLE IF NOT EXISTS brain (c1 TEXT, c2 TEXT, c3 TEXT);";
 inline constexpr const char* kCreateMusi = "CREATE TABLE IF NOT EXISTS musi (c1 TEXT, c2 TEXT);";
+// The exemptions a group stored (the basic fees, the common fees): the exemption's key and name
+// as musi holds them, and the group's id. An exemption without such a row is the clerk's own,
+// so musi keeps its rows as they always were. Files made before groups lack the table: it is
+// made where a group or a group's row is first stored, never by a reading.
+inline constexpr const char* kCreateGroups =
+    "CREATE TABLE IF NOT EXISTS musi_group (c1 TEXT, c2 TEXT, c3 TEXT);";
+inline constexpr const char* kGroupsExist =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'musi_group' COLLATE NOCASE "
+    "LIMIT 1;";
 // Ensured at every start, in this order.
 inline constexpr const char* kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS brain_index on brain (c1);",
@@ -43,5 +52,24 @@ inline constexpr const char* kDeleteExemptions = "DELETE FROM musi WHERE c2 IS ?
 // The learned-data file: every row, in the database's order.
 inline constexpr const char* kExportLinks = "SELECT c1, c2, c3 FROM brain;";
 inline constexpr const char* kExportExemptions = "SELECT c1, c2 FROM musi;";
+inline constexpr const char* kExportGroups = "SELECT c1, c2, c3 FROM musi_group;";
+
+// A deletion in the review, read before it is done so that it can be put back.
+inline constexpr const char* kLinksOfKey = "SELECT c1, c2, c3 FROM brain WHERE c1 IS ?;";
+inline constexpr const char* kExemptionsNamed = "SELECT c1, c2 FROM musi WHERE c2 IS ?;";
+inline constexpr const char* kGroupRowsNamed = "SELECT c1, c2, c3 FROM musi_group WHERE c2 IS ?;";
+inline constexpr const char* kDeleteGroupRowsNamed = "DELETE FROM musi_group WHERE c2 IS ?;";
+
+// The groups: storing one's row, and taking a whole group back. A group's row names one musi row
+// by its values: the first such row is the one deleted, so a copy the clerk stored herself stays.
+inline constexpr const char* kInsertGroupRow =
+    "INSERT INTO musi_group (c1, c2, c3) VALUES (?, ?, ?);";
+inline constexpr const char* kGroupRowsOf = "SELECT c1, c2 FROM musi_group WHERE c3 = ?;";
+inline constexpr const char* kGroupCounts =
+    "SELECT c3, count(*) FROM musi_group GROUP BY c3 ORDER BY c3;";
+inline constexpr const char* kExemptionRowid =
+    "SELECT rowid FROM musi WHERE c1 IS ? AND c2 IS ? LIMIT 1;";
+inline constexpr const char* kDeleteExemptionRow = "DELETE FROM musi WHERE rowid = ?;";
+inline constexpr const char* kDeleteGroupRowsOf = "DELETE FROM musi_group WHERE c3 = ?;";
 
 } // namespace learned

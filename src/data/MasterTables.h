@@ -61,8 +61,13 @@ std::string AddMasterColumn(std::string_view table, std::size_t column);
 // The names of a table's columns, in lower case (none when the table is missing).
 std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table);
 
-// The procedures of section A of the fee schedule (column 85: 基本診療料), code and name.
-inline constexpr const char* kBasicFees =
-    "SELECT c3, c5 FROM sinryoukoui WHERE c85 = 'A' ORDER BY c3;";
+// The procedures of a part of the fee schedule, code, name and item number (column 94): every
+// one of a letter (column 85: A 基本診療料, B 医学管理等, D 検査, F 投薬, …), or those of one
+// section of it, by its number and branch (columns 92 and 93: D026 is "026" and "00", B011-3 is
+// "011" and "03").
+inline constexpr const char* kFeesOfLetter =
+    "SELECT c3, c5, c94 FROM sinryoukoui WHERE c85 = ? ORDER BY c3;";
+inline constexpr const char* kFeesOfSection =
+    "SELECT c3, c5, c94 FROM sinryoukoui WHERE c85 = ? AND c92 = ? AND c93 = ? ORDER BY c3;";
 
 } // namespace masters

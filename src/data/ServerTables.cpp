@@ -18,6 +18,7 @@ const std::vector<Made>& All() {
     static const std::vector<Made> all = {
         {{"brain", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
         {{"musi", {"c1", "c2"}}, {"text", "text"}},
+        {{"musi_group", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
         {{"Auto", {"c1", "c2", "c3", "c4"}}, {"text", "text", "text", "bigint"}},
         {{"CountIY", {"c1", "c2"}}, {"text", "bigint"}},
     };
@@ -26,9 +27,9 @@ const std::vector<Made>& All() {
 
 } // namespace
 
-std::vector<PgTable> LearnedTables() { return {All()[0].table, All()[1].table}; }
+std::vector<PgTable> LearnedTables() { return {All()[0].table, All()[1].table, All()[2].table}; }
 
-std::vector<PgTable> StatisticsTables() { return {All()[2].table, All()[3].table}; }
+std::vector<PgTable> StatisticsTables() { return {All()[3].table, All()[4].table}; }
 
 std::vector<std::string> CreateStatements(const std::vector<std::string>& tables) {
     std::vector<std::string> out;

@@ -12,7 +12,7 @@
 // answers in that order is answered so by the server too.
 namespace server {
 
-std::vector<PgTable> LearnedTables();    // brain, musi
+std::vector<PgTable> LearnedTables();    // brain, musi, musi_group
 std::vector<PgTable> StatisticsTables(); // Auto, CountIY
 
 // What makes the tables named (by the names here) and every index that is missing, in order: the

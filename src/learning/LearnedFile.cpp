@@ -9,16 +9,24 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
-#include "db/Database.h"
+#include "data/LearnedTables.h"
+#include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
 
 constexpr const char* kHeader = "table\tc1\tc2\tc3";
-constexpr const char* kLinks = "brain";
-constexpr const char* kExemptions = "musi";
+constexpr const char* kTableNames[] = {"brain", "musi", "musi_group"};
 
-std::size_t ValueCount(bool link) { return link ? 3 : 2; }
+const char* TableName(LearnedTable table) { return kTableNames[static_cast<int>(table)]; }
+
+std::size_t ValueCount(LearnedTable table) { return table == LearnedTable::Exemptions ? 2 : 3; }
+
+std::int64_t& CountOf(LearnedCounts& counts, LearnedTable table) {
+    return table == LearnedTable::Links        ? counts.links
+           : table == LearnedTable::Exemptions ? counts.exemptions
+                                               : counts.groupNotes;
+}
 
 void Escape(const std::string& value, std::string& out) {
     static const char digits[] = "0123456789ABCDEF";
@@ -104,12 +112,19 @@ std::string Unescape(std::string_view field, LearnedValue& out) {
 
 std::vector<LearnedRow> ReadLearnedRows(Database& db) {
     std::vector<LearnedRow> rows;
-    for (const bool link : {true, false}) {
-        TSQLiteTable t = db.GetTable(link ? learned::kExportLinks : learned::kExportExemptions);
+    const bool groups = HoldsGroupTable(db);
+    for (const LearnedTable table :
+         {LearnedTable::Links, LearnedTable::Exemptions, LearnedTable::GroupNotes}) {
+        if (table == LearnedTable::GroupNotes && !groups)
+            break;
+        TSQLiteTable t =
+            db.GetTable(table == LearnedTable::Links        ? learned::kExportLinks
+                        : table == LearnedTable::Exemptions ? learned::kExportExemptions
+                                                            : learned::kExportGroups);
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-            LearnedRow row{link, {}};
+            LearnedRow row{table, {}};
             // With its length: a value holding a zero byte is exported and compared whole.
-            for (int c = 0; c < static_cast<int>(ValueCount(link)); ++c)
+            for (int c = 0; c < static_cast<int>(ValueCount(table)); ++c)
                 row.values.push_back(t.StoredText(c));
             rows.push_back(std::move(row));
         }
@@ -131,7 +146,7 @@ SqlParams Params(const LearnedRow& row) {
 std::string WriteLearnedText(const std::vector<LearnedRow>& rows) {
     std::string text = std::string(kHeader) + "\n";
     for (const LearnedRow& row : rows) {
-        text += row.link ? kLinks : kExemptions;
+        text += TableName(row.table);
         for (const LearnedValue& v : row.values) {
             text += '\t';
             if (v)
@@ -176,15 +191,13 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
         }
         const std::vector<std::string_view> fields = SplitTabs(line);
         LearnedRow row;
-        if (fields[0] == kLinks)
-            row.link = true;
-        else if (fields[0] == kExemptions)
-            row.link = false;
-        else
-            throw fail("\"" + std::string(fields[0]) + "\" is neither brain nor musi");
-        if (fields.size() != ValueCount(row.link) + 1)
+        const auto* name = std::find(std::begin(kTableNames), std::end(kTableNames), fields[0]);
+        if (name == std::end(kTableNames))
+            throw fail("\"" + std::string(fields[0]) + "\" is neither brain, musi nor musi_group");
+        row.table = static_cast<LearnedTable>(name - std::begin(kTableNames));
+        if (fields.size() != ValueCount(row.table) + 1)
             throw fail(std::to_string(fields.size()) + " fields, a " + std::string(fields[0]) +
-                       " row has " + std::to_string(ValueCount(row.link) + 1));
+                       " row has " + std::to_string(ValueCount(row.table) + 1));
         for (std::size_t i = 1; i < fields.size(); ++i) {
             LearnedValue v;
             if (const std::string reason = Unescape(fields[i], v); !reason.empty())
@@ -206,39 +219,9 @@ LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::pat
     db->Close();
     LearnedCounts counts;
     for (const LearnedRow& row : rows)
-        ++(row.link ? counts.links : counts.exemptions);
+        ++CountOf(counts, row.table);
 
     WriteWholeFile(file, WriteLearnedText(rows));
-    return counts;
-}
-
-LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& incoming) {
-    // How often each row is there already; every one of them answers one row of the file.
-    std::map<std::pair<bool, std::vector<LearnedValue>>, std::int64_t> have;
-    for (LearnedRow& row : ReadLearnedRows(db))
-        ++have[{row.link, std::move(row.values)}];
-    LearnedImportCounts counts;
-    std::vector<const LearnedRow*> added[2]; // exemptions, links; each table's rows in order
-    for (const LearnedRow& row : incoming) {
-        auto it = have.find({row.link, row.values});
-        if (it != have.end() && it->second > 0) {
-            --it->second;
-            ++(row.link ? counts.present.links : counts.present.exemptions);
-            continue;
-        }
-        added[row.link].push_back(&row);
-        ++(row.link ? counts.added.links : counts.added.exemptions);
-    }
-    for (const bool link : {true, false}) {
-        std::size_t k = 0;
-        db.ExecEach(link ? learned::kInsertLink : learned::kInsertExemption,
-                    [&](SqlParams& params) {
-                        if (k == added[link].size())
-                            return false;
-                        params = Params(*added[link][k++]);
-                        return true;
-                    });
-    }
     return counts;
 }
 
@@ -256,5 +239,50 @@ LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesyste
     const LearnedImportCounts counts = AddLearnedRows(*db, incoming);
     transaction.Commit();
     db->Close();
+    return counts;
+}
+
+LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& incoming) {
+    // How often each row is there already; every one of them answers one row of the file.
+    std::map<std::pair<LearnedTable, std::vector<LearnedValue>>, std::int64_t> have;
+    for (LearnedRow& row : ReadLearnedRows(db))
+        ++have[{row.table, std::move(row.values)}];
+    // The exemptions this import adds, by key and name: the ones a group note may claim.
+    std::map<std::vector<LearnedValue>, std::int64_t> addedExemptions;
+    LearnedImportCounts counts;
+    // The file's order, but group notes after every exemption, wherever the file has them.
+    std::vector<const LearnedRow*> ordered;
+    for (const bool notes : {false, true})
+        for (const LearnedRow& row : incoming)
+            if ((row.table == LearnedTable::GroupNotes) == notes)
+                ordered.push_back(&row);
+    bool groupsMade = false;
+    for (const LearnedRow* row : ordered) {
+        auto it = have.find({row->table, row->values});
+        if (it != have.end() && it->second > 0) {
+            --it->second;
+            ++CountOf(counts.present, row->table);
+            continue;
+        }
+        if (row->table == LearnedTable::GroupNotes) {
+            const std::vector<LearnedValue> exemption(row->values.begin(), row->values.begin() + 2);
+            auto added = addedExemptions.find(exemption);
+            if (added == addedExemptions.end() || added->second == 0) {
+                ++counts.ownKept;
+                continue;
+            }
+            --added->second;
+            if (!groupsMade)
+                db.ExecSQL(learned::kCreateGroups);
+            groupsMade = true;
+        }
+        db.ExecSQL(row->table == LearnedTable::Links        ? learned::kInsertLink
+                   : row->table == LearnedTable::Exemptions ? learned::kInsertExemption
+                                                            : learned::kInsertGroupRow,
+                   Params(*row));
+        if (row->table == LearnedTable::Exemptions)
+            ++addedExemptions[row->values];
+        ++CountOf(counts.added, row->table);
+    }
     return counts;
 }

@@ -10,13 +10,15 @@
 
 #include "data/DataPlace.h"
 
-// The learned-data file: every brain and musi row of data.dll as UTF-8 tab-separated text, for
-// looking at, backing up and moving to another machine without SQL.
+// The learned-data file: every brain, musi and musi_group row of data.dll as UTF-8
+// tab-separated text, for looking at, backing up and moving to another machine without SQL.
 //
-//   table<TAB>c1<TAB>c2<TAB>c3          the header line
-//   brain<TAB>key<TAB>item<TAB>disease  a link: three values
-//   musi<TAB>key<TAB>item               an exemption: two values
+//   table<TAB>c1<TAB>c2<TAB>c3             the header line
+//   brain<TAB>key<TAB>item<TAB>disease     a link: three values
+//   musi<TAB>key<TAB>item                  an exemption: two values
+//   musi_group<TAB>key<TAB>item<TAB>group  which group stored an exemption: three values
 //
+// Files written before groups existed have no musi_group rows and read as they always did.
 // A value is its text with \\ for a backslash, \t, \n and \r for tab, line feed and carriage
 // return, and \xHH for a zero byte and a byte that is no part of well-formed UTF-8 (values go
 // out and come back with every byte, zero bytes included); \N alone is NULL, kept
@@ -31,9 +33,11 @@ public:
 
 using LearnedValue = std::optional<std::string>; // nullopt: NULL
 
+enum class LearnedTable { Links, Exemptions, GroupNotes }; // brain, musi, musi_group
+
 struct LearnedRow {
-    bool link = true;                 // brain; musi otherwise
-    std::vector<LearnedValue> values; // c1 … c3 of a link, c1 and c2 of an exemption
+    LearnedTable table = LearnedTable::Links;
+    std::vector<LearnedValue> values; // c1 … c3; c1 and c2 of an exemption
     bool operator==(const LearnedRow&) const = default;
 };
 
@@ -44,25 +48,27 @@ std::string WriteLearnedText(const std::vector<LearnedRow>& rows);
 std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string& source);
 
 struct LearnedCounts {
-    std::int64_t links = 0, exemptions = 0;
+    std::int64_t links = 0, exemptions = 0, groupNotes = 0;
 };
 
-// Writes every row of the learned data (data.dll, or the server's) into `file` (replaced
-// whole, never half-written).
+// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written).
 LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
 
 struct LearnedImportCounts {
     LearnedCounts added, present;
+    std::int64_t ownKept = 0; // group notes left out: the exemption was this data.dll's already
 };
 
-// Adds the rows of the file that the learned data lacks, in one transaction: a row counts as
-// present when the learned data holds a row with all its columns equal (NULL equal to NULL), as
-// many times as the file holds it. Nothing is written when the file is malformed
-// (LearnedFileError) or a statement fails (ESQLiteException).
+// Adds the rows of the file that data.dll lacks, in one transaction: a row counts as present
+// when data.dll holds a row with all its columns equal (NULL equal to NULL), as many times as
+// the file holds it. A group note is added only with an exemption this import adds: one that
+// data.dll held already stays the clerk's (or its group's). Nothing is written when the file is
+// malformed (LearnedFileError) or a statement fails (ESQLiteException).
 LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
 
 class Database;
-// Every row of the learned data, links first, each in the database's order.
+// Every row of the learned data, links first, then exemptions and group notes, each in the
+// database's order.
 std::vector<LearnedRow> ReadLearnedRows(Database& db);
 // The rows of `incoming` that `db` lacks, added by ImportLearned's rule, inside the caller's
 // transaction.

@@ -82,16 +82,21 @@ public:
     // The claim file among dropped data (the first local file named *.UKE), or "".
     static QString DroppedClaimFile(const QMimeData* data);
 
-    // Setting the data up from the window: the imports and the basic fees. Seams: the file
-    // dialogs' answers and the question before the basic fees are exempted.
+    // Setting the data up from the window: the imports and the groups of exemptions. Seams: the
+    // file dialogs' answers, the question before a group is applied or taken back, and the
+    // choice among the applied groups (their headings; "" when none is chosen).
     std::function<QStringList()> chooseMasterFiles;
     std::function<QString()> chooseIndicationFile;
     std::function<bool(const QString& question)> askYesNo;
+    std::function<QString(const QStringList& groups)> chooseGroup;
     void ImportMasterFiles();
     void ImportIndicationFile();
-    void ExemptBasicFeesOfTheMaster();
+    void ExemptBasicFeesOfTheMaster() { ApplyGroup("basic-fees"); }
+    void ExemptCommonFeesOfTheMaster() { ApplyGroup("common-fees"); }
+    void TakeBackExemptionGroup();
 
 protected:
+    void ApplyGroup(const std::string& id);
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

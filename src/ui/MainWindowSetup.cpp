@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -14,7 +15,9 @@
 #include "data/IndicationImport.h"
 #include "data/MasterImport.h"
 #include "db/PgDatabase.h"
-#include "learning/BasicFees.h"
+#include "learning/ExemptionGroups.h"
+#include "learning/Review.h"
+#include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
 
@@ -86,7 +89,13 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
         AddItem(dataMenu, "exemptBasicFeesAction", QStringLiteral("基本診療料を学習不要にする…"));
     connect(masters, &QAction::triggered, this, &MainWindow::ImportMasterFiles);
     connect(indications, &QAction::triggered, this, &MainWindow::ImportIndicationFile);
+    QAction* commons = AddItem(dataMenu, "exemptCommonFeesAction",
+                               QStringLiteral("病名不要の算定料を学習不要にする…"));
+    QAction* takeBack =
+        AddItem(dataMenu, "takeBackGroupAction", QStringLiteral("学習不要グループの取り消し…"));
     connect(basics, &QAction::triggered, this, &MainWindow::ExemptBasicFeesOfTheMaster);
+    connect(commons, &QAction::triggered, this, &MainWindow::ExemptCommonFeesOfTheMaster);
+    connect(takeBack, &QAction::triggered, this, &MainWindow::TakeBackExemptionGroup);
 
     chooseMasterFiles = [this] {
         return QFileDialog::getOpenFileNames(
@@ -100,6 +109,13 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
     };
     askYesNo = [this](const QString& text) {
         return QMessageBox::question(this, ApplicationTitle(), text) == QMessageBox::Yes;
+    };
+    chooseGroup = [this](const QStringList& groups) {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(
+            this, ApplicationTitle(), QStringLiteral("取り消す学習不要グループを選んでください"),
+            groups, 0, false, &ok);
+        return ok ? chosen : QString();
     };
     QString whereText =
         QStringLiteral("データの場所: ") + QString::fromStdString(place_.dir.string());
@@ -205,17 +221,51 @@ void MainWindow::ImportIndicationFile() {
     });
 }
 
-void MainWindow::ExemptBasicFeesOfTheMaster() {
+void MainWindow::ApplyGroup(const std::string& id) {
     RunHandler(errors_, [&] {
-        if (!askYesNo(QStringLiteral(
-                "診療行為マスターの基本診療料（区分 A: 初診料、再診料など）をすべて「学習不要」"
-                "として登録します。登録済みのものはそのままです。よろしいですか？")))
+        const QString name = QString::fromStdString(ExemptionGroupName(id));
+        const QString what =
+            id == "basic-fees"
+                ? QStringLiteral("診療行為マスターの基本診療料（区分 A: 初診料、再診料など）")
+                : QStringLiteral("診療行為マスターの病名不要の算定料（検体検査判断料、"
+                                 "血液採取、処方料、処方箋料、調剤料、調剤技術基本料、"
+                                 "薬剤情報提供料）");
+        if (!askYesNo(what + QStringLiteral("をすべて「学習不要」として登録します。登録済みのものは"
+                                            "そのままです。よろしいですか？")))
             return;
-        const int added = ExemptBasicFees(place_);
+        const int added = ApplyExemptionGroup(place_, id);
         if (session_.Started())
             LearnedDataChanged();
-        showNotice(QStringLiteral("基本診療料 %1 件を「学習不要」として登録しました。取り消すには、"
-                                  "「学習データの確認」の下の一覧で行を削除してください。")
+        showNotice(QStringLiteral("%1 %2 件を「学習不要」として登録しました。まとめて取り消すには、"
+                                  "「学習不要グループの取り消し…」を選んでください。")
+                       .arg(name)
                        .arg(added));
+    });
+}
+
+void MainWindow::TakeBackExemptionGroup() {
+    RunHandler(errors_, [&] {
+        QStringList headings;
+        std::vector<std::string> ids;
+        for (const AppliedGroup& g : AppliedExemptionGroups(place_)) {
+            headings << FromSjis(
+                ExemptionPartHeading(g.id, static_cast<std::size_t>(g.exemptions)));
+            ids.push_back(g.id);
+        }
+        if (ids.empty()) {
+            showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
+            return;
+        }
+        const qsizetype chosen = headings.indexOf(chooseGroup(headings));
+        if (chosen < 0)
+            return;
+        if (!askYesNo(headings[chosen] +
+                      QStringLiteral("の「学習不要」をまとめて削除します。ご自分で登録した"
+                                     "学習不要項目はそのままです。よろしいですか？")))
+            return;
+        const int removed = RemoveExemptionGroup(place_, ids[static_cast<std::size_t>(chosen)]);
+        if (session_.Started())
+            LearnedDataChanged();
+        showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
     });
 }

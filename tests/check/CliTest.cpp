@@ -447,7 +447,7 @@ TEST_F(Cli, LearnedDataIsListedExportedAndImported) {
     const CliRun list = Exec("learned list " + Data());
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "学習済み項目\n胃薬Ｂ--胃炎\n鎮痛薬Ａ--腰痛症\n"
-                        "学習不要項目（傷病名不要項目)\n初診料\n");
+                        "学習不要項目（傷病名不要項目）\n初診料\n");
     EXPECT_EQ(Exec("learned list --encoding cp932 " + Data()).out, Utf8ToSjis(list.out));
 
     const std::string file = dir_.file("learned.tsv");
@@ -721,6 +721,49 @@ TEST_F(Cli, FromNothingToARealCheck) {
     };
     EXPECT_LT(unbacked(after.out), unbacked(before.out));
     EXPECT_EQ(after.out.substr(0, after.out.find('\n')), "636行75人分");
+
+    // The common fees too: fewer still; taken back, the basic fees alone again.
+    EXPECT_EQ(unbacked(after.out), 74u);
+    EXPECT_EQ(Exec("exempt-common-fees " + data).out,
+              "exempted 63 common fees (the sections listed under --help) that were not exempt "
+              "yet\n");
+    EXPECT_EQ(unbacked(Exec("check " + data + claim.string()).out), 71u);
+    EXPECT_EQ(Exec("learned groups " + data).out, "basic-fees\t2142 exemptions\t基本診療料\n"
+                                                  "common-fees\t63 exemptions\t病名不要の算定料\n");
+    EXPECT_EQ(Exec("exempt-common-fees --remove " + data).out,
+              "removed 63 common fees (the sections listed under --help) that the group had "
+              "exempted; the exemptions stored otherwise stay\n");
+    EXPECT_EQ(Exec("check " + data + claim.string()).out, after.out);
+    EXPECT_EQ(Exec("learned groups " + data).out, "basic-fees\t2142 exemptions\t基本診療料\n");
+}
+
+// What the clerk exempted herself stays when a group goes; the listing shows the groups'
+// exemptions under their heading, after hers.
+TEST_F(Cli, GroupsAreListedAndTakenBackWithoutTheClerksOwn) {
+    BuildDataSet(dir_.path(), kData); // 初診料 exempt by the clerk
+    {
+        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        for (const char* column : {"c85", "c92", "c93", "c94"})
+            masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
+        masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A';");
+        masters.ExecSQL(
+            "INSERT INTO sinryoukoui (c3, c5, c85) VALUES ('112007410', '再診料', 'A');");
+    }
+    EXPECT_EQ(Exec("learned groups " + Data()).out, "no exemption group is applied\n");
+    EXPECT_EQ(Exec("exempt-basic-fees " + Data()).out.substr(0, 11), "exempted 1 ");
+    EXPECT_EQ(
+        Exec("learned list " + Data()).out,
+        "学習済み項目\n学習不要項目（傷病名不要項目）\n初診料\n基本診療料（1件）\n  再診料\n");
+    EXPECT_EQ(Exec("exempt-basic-fees --remove " + Data()).out.substr(0, 10), "removed 1 ");
+    EXPECT_EQ(Exec("learned list " + Data()).out,
+              "学習済み項目\n学習不要項目（傷病名不要項目）\n初診料\n");
+    for (const std::string& args : std::vector<std::string>{
+             "check --remove " + Data() + "x.UKE", "exempt-common-fees " + Data() + "extra",
+             "learned groups " + Data() + "extra"}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+    }
 }
 
 // A file that is there but no data file of this program is refused before any work: nothing
@@ -735,7 +778,8 @@ TEST_F(Cli, FilesWithoutTheirTablesAreRefusedAndNothingIsWritten) {
     const std::string masters = bytes(kMasterFileName);
     for (const std::string& args : std::vector<std::string>{
              "check " + Data() + dir_.write("c.UKE", ClaimBytes(kClaim)), "learned list " + Data(),
-             "proposals " + Data(), "exempt-basic-fees " + Data()}) {
+             "proposals " + Data(), "exempt-basic-fees " + Data(),
+             "exempt-common-fees --remove " + Data(), "learned groups " + Data()}) {
         const CliRun r = Exec(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err, dir_.file(kLearnFileName) +

@@ -11,7 +11,7 @@
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
-#include "learning/BasicFees.h"
+#include "learning/ExemptionGroups.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -34,8 +34,9 @@ TEST(DataSetup, InitMakesWhatIsMissingAndTouchesNothingElse) {
         InitDataDir(data),
         (Rows{"analyzE3.dll: iyakuhin, sinryoukoui, syoubyoumei, tokuteikizai",
               "data.dll: brain, musi", "analyzE4.dll: spine", "AutoStudy.SQ3: Auto, CountIY"}));
-    EXPECT_EQ(Tables(data / kLearnFileName),
-              (Rows{"table brain", "index brain_index", "table musi", "index musi_index"}));
+    // musi_group too, though a data.dll without it stays usable (files made before groups).
+    EXPECT_EQ(Tables(data / kLearnFileName), (Rows{"table brain", "index brain_index", "table musi",
+                                                   "table musi_group", "index musi_index"}));
     EXPECT_EQ(Tables(data / kAutoStudyFileName),
               (Rows{"table Auto", "index Auto_c2", "index Auto_c3", "table CountIY",
                     "index CountIY_c1"}));
@@ -181,8 +182,8 @@ TEST(DataSetup, BasicFeesAreExemptedOnceEach) {
         TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
         learn.ExecSQL("INSERT INTO musi VALUES ('112007410SI-', '再診料');");
     }
-    EXPECT_EQ(ExemptBasicFees(dir.path()), 1);
-    EXPECT_EQ(ExemptBasicFees(dir.path()), 0);
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "basic-fees"), 1);
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "basic-fees"), 0);
     TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
     TSQLiteTable t = learn.GetTable("SELECT c1 || '|' || c2 FROM musi ORDER BY rowid;");
     Rows rows;
@@ -200,7 +201,7 @@ TEST(DataSetup, BasicFeesOfTheRealProcedureMaster) {
     InitDataDir(dir.path());
     ImportProgress progress;
     ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
-    EXPECT_EQ(ExemptBasicFees(dir.path()), 2142);
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "basic-fees"), 2142);
     TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
     const auto exempt = [&](const std::string& key) {
         return learn.HasRow("SELECT 1 FROM musi WHERE c1 = ?;", {SqlParam::Text(key)});
@@ -216,7 +217,7 @@ TEST(DataSetup, BasicFeesNeedTheOfficialProcedureMaster) {
     const TempDir dir;
     BuildDataSet(dir.path(), "[sinryoukoui]\n111000110 | 初診料\n"); // six columns only
     try {
-        ExemptBasicFees(dir.path());
+        ApplyExemptionGroup(dir.path(), "basic-fees");
         ADD_FAILURE() << "no section column, yet it ran";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("no column c85"), std::string::npos) << e.what();

@@ -16,10 +16,10 @@ namespace {
 using Rows = std::vector<std::string>;
 
 LearnedRow Link(LearnedValue c1, LearnedValue c2, LearnedValue c3) {
-    return {true, {std::move(c1), std::move(c2), std::move(c3)}};
+    return {LearnedTable::Links, {std::move(c1), std::move(c2), std::move(c3)}};
 }
 LearnedRow Exemption(LearnedValue c1, LearnedValue c2) {
-    return {false, {std::move(c1), std::move(c2)}};
+    return {LearnedTable::Exemptions, {std::move(c1), std::move(c2)}};
 }
 
 TEST(LearnedText, WritesEscapesAndReadsBackEveryValue) {
@@ -31,6 +31,7 @@ TEST(LearnedText, WritesEscapesAndReadsBackEveryValue) {
         Link("\\N", "bad \xFF byte", "emoji 😀"),
         Exemption("111000110SI-", "初診料"),
         Exemption(std::nullopt, std::nullopt),
+        {LearnedTable::GroupNotes, {"111000110SI-", "初診料", "basic-fees"}},
     };
     const std::string text = WriteLearnedText(rows);
     EXPECT_EQ(text, "table\tc1\tc2\tc3\n"
@@ -40,7 +41,8 @@ TEST(LearnedText, WritesEscapesAndReadsBackEveryValue) {
                     "brain\ttab\\there\tline\\nfeed\\rcr\tback\\\\slash \\\\N\n"
                     "brain\t\\\\N\tbad \\xFF byte\temoji 😀\n"
                     "musi\t111000110SI-\t初診料\n"
-                    "musi\t\\N\t\\N\n");
+                    "musi\t\\N\t\\N\n"
+                    "musi_group\t111000110SI-\t初診料\tbasic-fees\n");
     EXPECT_EQ(ReadLearnedText(text, "f"), rows);
     // CR LF line ends read alike; lower-case hexadecimal digits too.
     EXPECT_EQ(ReadLearnedText("table\tc1\tc2\tc3\r\nmusi\ta\\xff\tb\r\n", "f"),
@@ -57,8 +59,10 @@ TEST(LearnedText, MalformedFilesAreRefusedNamingTheLine) {
          "f: line 1: the first line is not the header \"table\tc1\tc2\tc3\" (tab-separated)"},
         {"table\tc1\tc2\tc3\nbrain\ta\tb\n", "f: line 2: 3 fields, a brain row has 4"},
         {"table\tc1\tc2\tc3\nmusi\ta\tb\tc\n", "f: line 2: 4 fields, a musi row has 3"},
-        {"table\tc1\tc2\tc3\n\n", "f: line 2: \"\" is neither brain nor musi"},
-        {"table\tc1\tc2\tc3\nBRAIN\ta\tb\tc\n", "f: line 2: \"BRAIN\" is neither brain nor musi"},
+        {"table\tc1\tc2\tc3\nmusi_group\ta\tb\n", "f: line 2: 3 fields, a musi_group row has 4"},
+        {"table\tc1\tc2\tc3\n\n", "f: line 2: \"\" is neither brain, musi nor musi_group"},
+        {"table\tc1\tc2\tc3\nBRAIN\ta\tb\tc\n",
+         "f: line 2: \"BRAIN\" is neither brain, musi nor musi_group"},
         {"table\tc1\tc2\tc3\nmusi\ta\\q\tb\n", "f: line 2: field 2: unknown escape \\q"},
         {"table\tc1\tc2\tc3\nmusi\ta\tb\\\n",
          "f: line 2: field 3: a backslash at the end of a value"},
@@ -132,6 +136,45 @@ TEST_F(LearnedData, ImportAddsOnlyWhatIsMissingRowByRow) {
     EXPECT_EQ(n.added.exemptions, 1);
     EXPECT_EQ(n.present.exemptions, 1);
     EXPECT_EQ(Dump(to_), (Rows{"brain|k1|a|b", "brain|k1|a|b", "musi|m1|x", "musi|m1|<null>"}));
+}
+
+// Which group stored an exemption moves with it: exported, and imported with the exemption it
+// came with. An exemption the receiving data.dll held already stays as it was there (the
+// clerk's own), and a second import adds no note twice.
+TEST_F(LearnedData, GroupNotesMoveWithTheirExemptions) {
+    BuildDataSet(from_.path(), "");
+    Learn(from_).ExecSQL("INSERT INTO musi VALUES ('1SI-', '初診料'), ('2SI-', '再診料'), "
+                         "('9IY-', '薬');");
+    Learn(from_).ExecSQL(learned::kCreateGroups);
+    Learn(from_).ExecSQL("INSERT INTO musi_group VALUES ('1SI-', '初診料', 'basic-fees'), "
+                         "('2SI-', '再診料', 'basic-fees');");
+    const std::string file = from_.file("out.tsv");
+    EXPECT_EQ(ExportLearned(from_.path(), file).groupNotes, 2);
+
+    BuildDataSet(to_.path(), "[musi]\n2SI- | 再診料\n");
+    const LearnedImportCounts first = ImportLearned(to_.path(), file);
+    EXPECT_EQ(first.added.exemptions, 2);
+    EXPECT_EQ(first.added.groupNotes, 1);
+    EXPECT_EQ(first.ownKept, 1);
+    EXPECT_EQ(RowsOf(to_.file(kLearnFileName), "SELECT * FROM musi_group;"),
+              Rows{"1SI-|初診料|basic-fees"});
+    const LearnedImportCounts again = ImportLearned(to_.path(), file);
+    EXPECT_EQ(again.added.exemptions + again.added.groupNotes, 0);
+    EXPECT_EQ(again.present.groupNotes, 1);
+    EXPECT_EQ(again.ownKept, 1);
+
+    // A data.dll made before groups gets the table with the first note it receives; a file
+    // written before groups has none and makes none.
+    const TempDir old;
+    BuildDataSet(old.path(), "");
+    const std::string plain = old.write("plain.tsv", "table\tc1\tc2\tc3\nmusi\t3SI-\tx\n");
+    EXPECT_EQ(ImportLearned(old.path(), plain).added.exemptions, 1);
+    EXPECT_TRUE(RowsOf(old.file(kLearnFileName),
+                       "SELECT name FROM sqlite_master WHERE name = 'musi_group';")
+                    .empty());
+    EXPECT_EQ(ImportLearned(old.path(), file).added.groupNotes, 2);
+    EXPECT_EQ(RowsOf(old.file(kLearnFileName), "SELECT c3, count(*) FROM musi_group GROUP BY c3;"),
+              Rows{"basic-fees|2"});
 }
 
 // A value holding a zero byte goes out and comes back whole, and is found again by a second

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -225,6 +226,79 @@ TEST_F(Review, EveryLineDeletesWhatItStandsFor) {
     ReadLearnedLists(dir_.path(), lists);
     DeleteExemptions(dir_.path(), lists.exemptionNames[2]); // 初診料: every item of the name
     EXPECT_EQ(Dump("musi"), Rows{"6SI-|再診料"});
+}
+
+// An undo stores again exactly what a deletion took: every copy of a link, an exemption's
+// stored values (NULL, bytes that are no UTF-8) and its group's note.
+TEST_F(Review, ADeletionIsUndoneExactly) {
+    Exec("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k1', '鎮痛薬（旧名）', NULL), "
+         "('k2', '胃薬Ｂ', '胃炎');");
+    Exec("INSERT INTO musi VALUES ('1SI-', '初診料'), (NULL, '初診料'), "
+         "(CAST(x'80' AS TEXT), 'x'), ('2SI-', '再診料');");
+    Exec(learned::kCreateGroups);
+    Exec("INSERT INTO musi_group VALUES ('1SI-', '初診料', 'basic-fees');");
+    const Rows brain = Dump("brain"), musi = Dump("musi"), notes = Dump("musi_group");
+    const auto sorted = [](Rows rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::function<DeletedRows()> remove;
+        std::size_t links, exemptions, groupNotes;
+    };
+    const Case cases[] = {
+        {"both copies of k1", [&] { return DeleteLinks(dir_.path(), "k1"); }, 2, 0, 0},
+        {"初診料, the group's and the clerk's",
+         [&] { return DeleteExemptions(dir_.path(), "初診料"); }, 0, 2, 1},
+        {"x, of a key that is no UTF-8", [&] { return DeleteExemptions(dir_.path(), "x"); }, 0, 1,
+         0},
+        {"nothing", [&] { return DeleteLinks(dir_.path(), "none"); }, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const DeletedRows deleted = c.remove();
+        EXPECT_EQ(deleted.links.size(), c.links) << c.what;
+        EXPECT_EQ(deleted.exemptions.size(), c.exemptions) << c.what;
+        EXPECT_EQ(deleted.groupNotes.size(), c.groupNotes) << c.what;
+        EXPECT_EQ(Dump("brain").size() + Dump("musi").size() + Dump("musi_group").size(),
+                  brain.size() + musi.size() + notes.size() - c.links - c.exemptions - c.groupNotes)
+            << c.what;
+        RestoreDeleted(dir_.path(), deleted);
+        EXPECT_EQ(sorted(Dump("brain")), sorted(brain)) << c.what;
+        EXPECT_EQ(sorted(Dump("musi")), sorted(musi)) << c.what;
+        EXPECT_EQ(Dump("musi_group"), notes) << c.what;
+    }
+    LearnedLists lists;
+    ReadLearnedLists(dir_.path(), lists);
+    EXPECT_EQ(std::count(lists.exemptionGroups.begin(), lists.exemptionGroups.end(), "basic-fees"),
+              1);
+}
+
+// The review shows the clerk's own exemptions first, then each group's; groups it does not
+// know by their id, after the known ones.
+TEST(ReviewParts, OwnFirstThenEachGroup) {
+    struct Case {
+        std::vector<std::string> groups;
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
+    };
+    const Case cases[] = {
+        {{}, {{"", {}}}},
+        {{"", ""}, {{"", {0, 1}}}},
+        {{"common-fees", "", "basic-fees", "", "common-fees"},
+         {{"", {1, 3}}, {"basic-fees", {2}}, {"common-fees", {0, 4}}}},
+        {{"later", "basic-fees", "another"},
+         {{"", {}}, {"basic-fees", {1}}, {"another", {2}}, {"later", {0}}}},
+    };
+    for (const Case& c : cases) {
+        LearnedLists lists;
+        lists.exemptionGroups = c.groups;
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> parts;
+        for (const ExemptionPart& p : ExemptionParts(lists))
+            parts.emplace_back(p.group, p.lines);
+        EXPECT_EQ(parts, c.parts) << c.groups.size();
+    }
+    EXPECT_EQ(SjisToUtf8(ExemptionPartHeading("basic-fees", 2142)), "基本診療料（2142件）");
+    EXPECT_EQ(SjisToUtf8(ExemptionPartHeading("later", 1)), "later（1件）");
 }
 
 TEST_F(Review, AFailedDeletionDeletesNothing) {

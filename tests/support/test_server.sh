@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for the tests: start DIR makes a cluster in DIR, starts it on a free
-# port of 127.0.0.1 (written to DIR/port) with the superuser "sorinel" and no password (trust);
+# port of 127.0.0.1 (written to DIR/port) with the superuser "sorinel" and no password (trust),
+# fsync off (only a crash of the machine could lose data, and the tests never reach it);
 # stop DIR stops it at once and removes DIR. The system's own cluster is never touched. Run as
 # root, the server runs as the system user postgres, since PostgreSQL refuses to run as root.
 set -euo pipefail
@@ -27,7 +28,7 @@ start)
             continue # in use
         fi
         if "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 start \
-            -o "-k $dir -p $port -h 127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=100" \
+            -o "-k $dir -p $port -h 127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=100" \
             >/dev/null 2>&1; then
             echo "$port" >"$dir/port"
             exit 0
@@ -50,7 +51,7 @@ halt)
 resume)
     port=$(cat "$dir/port")
     "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 start \
-        -o "-k $dir -p $port -h 127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        -o "-k $dir -p $port -h 127.0.0.1 -c fsync=off -c full_page_writes=off" \
         >/dev/null 2>&1
     ;;
 *)

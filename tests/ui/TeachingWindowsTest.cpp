@@ -1,6 +1,10 @@
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 
 #include "common/Sjis.h"
+#include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "support/Rows.h"
 #include "ui/AboutWindow.h"
@@ -257,6 +261,102 @@ TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
 
 // What the review deletes no longer backs anything on show: when it closes, every patient of
 // the main list is checked again, the counts follow, and the view shows its patient afresh.
+// The clerk's own exemptions first, each group folded under its heading; the search keeps the
+// lines holding the text in both lists; every deletion is undone in turn, group note included.
+TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
+    {
+        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k2', '胃薬Ｂ', "
+                      "'胃炎'), ('k1', '鎮痛薬Ａ', '腰痛症');");
+        learn.ExecSQL("INSERT INTO musi VALUES ('2SI-', '再診料'), ('3SI-', '処方料');");
+        learn.ExecSQL(learned::kCreateGroups);
+        learn.ExecSQL("INSERT INTO musi_group VALUES ('2SI-', '再診料', 'basic-fees'), "
+                      "('3SI-', '処方料', 'common-fees');");
+    }
+    const auto visible = [](QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                lines << list->item(i)->text();
+        return lines;
+    };
+    Start();
+    main_->ShowReview();
+    QListWidget* links = Find<QListWidget>(&Review(), "linkList");
+    QListWidget* exemptions = Find<QListWidget>(&Review(), "exemptionList");
+    QLineEdit* search = Find<QLineEdit>(&Review(), "searchField");
+    QPushButton* undo = Find<QPushButton>(&Review(), "undoButton");
+    EXPECT_EQ(Lines(exemptions), (QStringList{"初診料", "▶ 基本診療料（1件）", "  再診料",
+                                              "▶ 病名不要の算定料（1件）", "  処方料"}));
+    EXPECT_EQ(visible(exemptions),
+              (QStringList{"初診料", "▶ 基本診療料（1件）", "▶ 病名不要の算定料（1件）"}));
+    EXPECT_FALSE(undo->isEnabled());
+
+    // A heading opens and folds; it deletes nothing.
+    DoubleClickLine(exemptions, 1);
+    WAIT_EQ(visible(exemptions), (QStringList{"初診料", "▼ 基本診療料（1件）", "  再診料",
+                                              "▶ 病名不要の算定料（1件）"}));
+    Key(exemptions, Qt::Key_Return);
+    EXPECT_EQ(visible(exemptions).size(), 3);
+    Key(exemptions, Qt::Key_Delete);
+    QTest::qWait(20);
+    EXPECT_EQ(visible(exemptions).size(), 3);
+    EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"3"});
+
+    // The search: both lists, folded groups' lines too, headings only over a match.
+    const struct {
+        const char* text;
+        QStringList links, exemptions;
+    } searches[] = {
+        {"診", {}, {"初診料", "▶ 基本診療料（1件）", "  再診料"}},
+        {"胃", {"胃薬Ｂ--胃炎"}, {}},
+        {"腰痛", {"鎮痛薬Ａ--腰痛症", "鎮痛薬Ａ--腰痛症"}, {}},
+        {"処方", {}, {"▶ 病名不要の算定料（1件）", "  処方料"}},
+        {"",
+         {"胃薬Ｂ--胃炎", "鎮痛薬Ａ--腰痛症", "鎮痛薬Ａ--腰痛症"},
+         {"初診料", "▶ 基本診療料（1件）", "▶ 病名不要の算定料（1件）"}},
+    };
+    for (const auto& c : searches) {
+        search->setText(QString::fromUtf8(c.text)); // as typed: the text changes
+        EXPECT_EQ(visible(links), c.links) << c.text;
+        EXPECT_EQ(visible(exemptions), c.exemptions) << c.text;
+    }
+
+    // Two deletions, then two undos, the last first.
+    links->setCurrentRow(1);
+    Key(links, Qt::Key_Delete);
+    WAIT_EQ(Lines(links), QStringList{"胃薬Ｂ--胃炎"});
+    search->setText("再");
+    DoubleClickLine(exemptions, 2);
+    WAIT_EQ(Learned("SELECT c2 FROM musi ORDER BY c1"), (Rows{"初診料", "処方料"}));
+    EXPECT_EQ(Learned("SELECT c3 FROM musi_group"), Rows{"common-fees"});
+    EXPECT_TRUE(undo->isEnabled());
+    search->clear();
+    EXPECT_EQ(visible(exemptions), (QStringList{"初診料", "▶ 病名不要の算定料（1件）"}));
+
+    undo->click();
+    EXPECT_EQ(Learned("SELECT c1, c2, c3 FROM musi_group ORDER BY c1"),
+              (Rows{"2SI-|再診料|basic-fees", "3SI-|処方料|common-fees"}));
+    EXPECT_EQ(Learned("SELECT c1 FROM musi ORDER BY c1"), (Rows{"111000110SI-", "2SI-", "3SI-"}));
+    EXPECT_EQ(visible(exemptions),
+              (QStringList{"初診料", "▶ 基本診療料（1件）", "▶ 病名不要の算定料（1件）"}));
+    Review().Undo();
+    EXPECT_EQ(Learned("SELECT c1, c2, c3 FROM brain ORDER BY c1"),
+              (Rows{"k1|鎮痛薬Ａ|腰痛症", "k1|鎮痛薬Ａ|腰痛症", "k2|胃薬Ｂ|胃炎"}));
+    EXPECT_FALSE(undo->isEnabled());
+    Review().Undo(); // nothing left: nothing happens
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"3"});
+    EXPECT_TRUE(errors_.empty());
+    // Ctrl+Z is the undo's key.
+    const QList<QShortcut*> keys = Review().findChildren<QShortcut*>();
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0]->key(), QKeySequence(QKeySequence::Undo));
+
+    // A new showing starts without anything to undo.
+    main_->ShowReview();
+    EXPECT_FALSE(undo->isEnabled());
+}
+
 TEST_F(Teach, AReviewThatDeletedChecksWhatIsOnShowAgain) {
     Start();
     main_->OpenFile(QString::fromStdString(Claim()));
@@ -374,8 +474,10 @@ TEST_F(Teach, TheNewWindowsHaveTheirControls) {
          {502, 742},
          {{"linksCaption", {32, 8, 102, 16}, 16, "学習済み項目"},
           {"linkList", {24, 30, 457, 307}, 13, ""},
-          {"exemptionsCaption", {24, 365, 247, 16}, 16, "学習不要項目（傷病名不要項目)"},
+          {"exemptionsCaption", {24, 365, 247, 16}, 16, "学習不要項目（傷病名不要項目）"},
           {"exemptionList", {24, 387, 457, 271}, 13, ""},
+          {"searchField", {250, 3, 231, 24}, 13, ""},
+          {"undoButton", {224, 677, 121, 44}, 16, "元に戻す"},
           {"closeButton", {360, 677, 121, 44}, 16, "閉じる"}}},
         {&windows_->About(),
          "ヘルプ",

@@ -212,6 +212,53 @@ TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
     EXPECT_EQ(notices_.size(), 1);
 }
 
+// The groups from the data menu: applied after a yes, listed with their sizes, and one taken
+// back as a whole; the clerk's own exemption stays.
+TEST_F(Windows, ExemptionGroupsAreAppliedAndTakenBackFromTheMenu) {
+    {
+        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        for (const char* column : {"c85", "c92", "c93", "c94"})
+            masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
+        masters.ExecSQL("INSERT INTO sinryoukoui (c3, c5, c85, c92, c93, c94) VALUES "
+                        "('112007410', '再診料', 'A', '001', '00', '001'), "
+                        "('160095710', 'Ｂ－Ｖ', 'D', '400', '00', '001'), "
+                        "('120002370', '薬剤情報提供料', 'B', '011', '03', '001');");
+    }
+    Start();
+    for (const char* name :
+         {"exemptBasicFeesAction", "exemptCommonFeesAction", "takeBackGroupAction"})
+        EXPECT_NE(main_->findChild<QAction*>(name), nullptr) << name;
+    EXPECT_EQ(main_->findChild<QAction*>("exemptCommonFeesAction")->text(),
+              "病名不要の算定料を学習不要にする…");
+    QStringList questions;
+    main_->askYesNo = [&](const QString& q) { return questions << q, true; };
+    QStringList offered;
+    QString answer;
+    main_->chooseGroup = [&](const QStringList& groups) { return offered = groups, answer; };
+
+    main_->TakeBackExemptionGroup();
+    ASSERT_EQ(notices_.size(), 1);
+    EXPECT_EQ(notices_.last(), "まとめて登録した学習不要項目はありません。");
+    main_->ExemptBasicFeesOfTheMaster();
+    main_->ExemptCommonFeesOfTheMaster();
+    ASSERT_EQ(notices_.size(), 3);
+    EXPECT_TRUE(
+        notices_.last().startsWith("病名不要の算定料 2 件を「学習不要」として登録しました。"))
+        << notices_.last().toStdString();
+    main_->TakeBackExemptionGroup(); // chosen: none
+    EXPECT_EQ(offered, (QStringList{"基本診療料（1件）", "病名不要の算定料（2件）"}));
+    EXPECT_EQ(notices_.size(), 3);
+    answer = offered[1];
+    main_->TakeBackExemptionGroup();
+    EXPECT_TRUE(
+        questions.last().startsWith("病名不要の算定料（2件）の「学習不要」をまとめて削除します。"))
+        << questions.last().toStdString();
+    EXPECT_EQ(notices_.last(), "2 件の「学習不要」を削除しました。");
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT c2 FROM musi ORDER BY c1;"),
+              (std::vector<std::string>{"初診料", "再診料"}));
+    EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(Windows, AFolderOfForeignFilesIsNamedAndNotWrittenInto) {
     dir_.write(kLearnFileName, "");
     Start();

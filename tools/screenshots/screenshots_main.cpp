@@ -4,20 +4,25 @@
 //
 // Builds the windows as the program does, opens the claim file, shows the view of one patient
 // (default: the first with "病名もれ"), the learning dialog for its first unbacked drug (else
-// its first item), the review window and the about window, and saves main.png, view.png,
-// learning.png, review.png, about.png and screen.png (the whole screen with the windows where
-// the program puts them); then runs the automatic learning over the same claim file and saves
+// its first item), the review window (with two groups of exemptions, one opened) and the
+// about window, and saves main.png, view.png, learning.png, review.png, review-search.png (the
+// review searched), about.png and screen.png (the whole screen with the windows where the
+// program puts them); then runs the automatic learning over the same claim file and saves
 // its window with the proposal as auto-learning.png. Run it under a display (xvfb-run) to see what
 // a user sees.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
+#include <filesystem>
 #include <iostream>
 
+#include "data/DataFiles.h"
+#include "db/SQLiteDatabase.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimView.h"
@@ -63,7 +68,39 @@ int main(int argc, char** argv) {
     if (drugs->currentRow() < 0 && drugs->count() > 0)
         drugs->setCurrentRow(0);
     view.StudyDrug();
+    // Two groups of exemptions, as the data menu stores them, the first opened.
+    {
+        TSQLiteDatabase learn((std::filesystem::path(argv[1]) / kLearnFileName).string());
+        learn.ExecSQL(learned::kCreateGroups);
+        const std::pair<const char*, const char*> stored[] = {
+            {"再診料", "basic-fees"},
+            {"外来管理加算", "basic-fees"},
+            {"明細書発行体制等加算", "basic-fees"},
+            {"生化学的検査（１）判断料", "common-fees"},
+            {"血液学的検査判断料", "common-fees"},
+            {"Ｂ－Ｖ", "common-fees"},
+            {"処方箋料（リフィル以外・その他）", "common-fees"},
+            {"一般名処方加算２（処方箋料）", "common-fees"},
+            {"薬剤情報提供料", "common-fees"},
+        };
+        int code = 900000001;
+        for (const auto& [name, group] : stored) {
+            const std::string key = std::to_string(code++) + "SI-";
+            learn.ExecSQL(learned::kInsertExemption, {SqlParam::Text(key), SqlParam::Text(name)});
+            learn.ExecSQL(learned::kInsertGroupRow,
+                          {SqlParam::Text(key), SqlParam::Text(name), SqlParam::Text(group)});
+        }
+    }
     main.ShowReview();
+    {
+        auto* exemptions = windows.Review().findChild<QListWidget*>("exemptionList");
+        for (int r = 0; r < exemptions->count(); ++r)
+            if (exemptions->item(r)->text().startsWith(QStringLiteral("▶ 基本診療料"))) {
+                exemptions->setCurrentRow(r);
+                windows.Review().DeleteChosenExemption(); // on a heading: opens it
+                break;
+            }
+    }
     main.ShowAbout();
 
     bool saved = true;
@@ -80,6 +117,8 @@ int main(int argc, char** argv) {
         };
         for (const auto& [window, name] : shots)
             saved = window->grab().save(out + "/" + name) && saved;
+        windows.Review().findChild<QLineEdit*>("searchField")->setText(QStringLiteral("判断料"));
+        saved = windows.Review().grab().save(out + "/review-search.png") && saved;
         AutoLearningWindow& learning = windows.AutoLearning();
         learning.chooseFile = [&] { return QString::fromLocal8Bit(argv[2]); };
         main.ShowAutoLearning();

@@ -35,14 +35,16 @@ Options ParseOptions(int argc, char** argv) {
     const bool autoLearning = o.command == "learn" || o.command == "proposals";
     const bool server = o.command == "server";
     // Commands that take nothing but the data folder.
-    const bool folderOnly = o.command == "init" || o.command == "exempt-basic-fees";
+    const bool groups = o.command == "exempt-basic-fees" || o.command == "exempt-common-fees";
+    const bool folderOnly = o.command == "init" || groups;
     if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
         !folderOnly && !server)
         throw UsageError("unknown command: " + o.command);
     size_t first = 1;
     if (learned) {
-        if (args.size() < 2 || (args[1] != "list" && args[1] != "export" && args[1] != "import"))
-            throw UsageError("learned takes list, export or import");
+        if (args.size() < 2 || (args[1] != "list" && args[1] != "groups" && args[1] != "export" &&
+                                args[1] != "import"))
+            throw UsageError("learned takes list, groups, export or import");
         o.learned = args[1];
         first = 2;
     }
@@ -62,8 +64,8 @@ Options ParseOptions(int argc, char** argv) {
         if (a == "--data-dir" && (o.command == "check" || importing || learned || autoLearning ||
                                   folderOnly || server)) {
             o.dataDir = value();
-        } else if (a == "--server" && (o.command == "check" || learned || autoLearning ||
-                                       o.command == "exempt-basic-fees" || server)) {
+        } else if (a == "--server" &&
+                   (o.command == "check" || learned || autoLearning || groups || server)) {
             o.server = value();
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
@@ -83,6 +85,8 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError("unknown encoding: " + e);
             o.cp932 = e == "cp932";
             o.encodingGiven = true;
+        } else if (a == "--remove" && groups) {
+            o.remove = true;
         } else if (a == "--csv" && o.command == "check") {
             o.csv = true;
         } else if ((a == "--full" || a == "--update") && o.command == "import-masters") {
@@ -92,7 +96,8 @@ Options ParseOptions(int argc, char** argv) {
             o.mode = m;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option: " + a);
-        } else if (o.learned == "list" || o.command == "proposals" || folderOnly || server) {
+        } else if (o.learned == "list" || o.learned == "groups" || o.command == "proposals" ||
+                   folderOnly || server) {
             throw UsageError(o.command + " takes no file: " + a);
         } else if (o.command == "import-masters") {
             o.files.emplace_back(a);
@@ -111,12 +116,12 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("the master files are missing");
     if (o.command == "import-indications" && o.file.empty())
         throw UsageError("the indication file is missing");
-    if (learned && o.learned != "list" && o.file.empty())
+    if (learned && o.learned != "list" && o.learned != "groups" && o.file.empty())
         throw UsageError("the learned-data file is missing");
     if (o.lines && o.action != LearnRequest::Action::Register)
         throw UsageError("--lines goes with --register");
-    if (o.file.empty() && o.files.empty() && o.learned != "list" && o.command != "proposals" &&
-        !folderOnly && !server)
+    if (o.file.empty() && o.files.empty() && o.learned != "list" && o.learned != "groups" &&
+        o.command != "proposals" && !folderOnly && !server)
         throw UsageError("the claim file is missing");
     if (o.dataDir.empty())
         o.dataDir = DataDirFor(std::nullopt);

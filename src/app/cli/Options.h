@@ -20,8 +20,9 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
+    bool remove = false; // exempt-basic-fees, exempt-common-fees: take the group back
     MasterFileMode mode = MasterFileMode::Detect;
-    std::string learned;      // list, export, import
+    std::string learned;      // list, groups, export, import
     std::string serverAction; // server init, upload, status
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
@@ -43,7 +44,7 @@ Options ParseOptions(int argc, char** argv);
 int RunCheckCommand(const Options& o);
 int RunListCommand(const Options& o);
 int RunInitCommand(const Options& o);
-int RunExemptBasicFeesCommand(const Options& o);
+int RunExemptionGroupCommand(const Options& o);
 int RunImportMastersCommand(const Options& o);
 int RunImportIndicationsCommand(const Options& o);
 int RunLearnedCommand(const Options& o);

@@ -20,7 +20,9 @@ int RunServerCommand(const Options& o) {
         const ServerUploadCounts n = UploadToServer(o.place);
         std::cout << "brain: added " << n.learned.added.links << ", already there "
                   << n.learned.present.links << "\nmusi: added " << n.learned.added.exemptions
-                  << ", already there " << n.learned.present.exemptions << '\n';
+                  << ", already there " << n.learned.present.exemptions << "\nmusi_group: added "
+                  << n.learned.added.groupNotes << ", already there "
+                  << n.learned.present.groupNotes << '\n';
         if (n.statistics)
             std::cout << "Auto: added " << n.scoresAdded << ", key already there "
                       << n.scoresPresent << "\nCountIY: added " << n.drugsAdded

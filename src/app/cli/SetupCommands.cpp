@@ -1,4 +1,5 @@
-// init, import-masters, import-indications and exempt-basic-fees: setting a data folder up.
+// init, import-masters, import-indications, exempt-basic-fees and exempt-common-fees: setting a
+// data folder up.
 #include <iostream>
 
 #include "app/cli/Options.h"
@@ -6,7 +7,7 @@
 #include "data/DataSetup.h"
 #include "data/IndicationImport.h"
 #include "data/MasterImport.h"
-#include "learning/BasicFees.h"
+#include "learning/ExemptionGroups.h"
 
 namespace {
 
@@ -60,8 +61,16 @@ int RunImportIndicationsCommand(const Options& o) {
     return kExitOk;
 }
 
-int RunExemptBasicFeesCommand(const Options& o) {
-    std::cout << "exempted " << ExemptBasicFees(o.place)
-              << " basic fees (section A of the procedure master) that were not exempt yet\n";
+int RunExemptionGroupCommand(const Options& o) {
+    const bool basic = o.command == "exempt-basic-fees";
+    const std::string id = basic ? "basic-fees" : "common-fees";
+    const char* what = basic ? " basic fees (section A of the procedure master)"
+                             : " common fees (the sections listed under --help)";
+    if (o.remove)
+        std::cout << "removed " << RemoveExemptionGroup(o.place, id) << what
+                  << " that the group had exempted; the exemptions stored otherwise stay\n";
+    else
+        std::cout << "exempted " << ApplyExemptionGroup(o.place, id) << what
+                  << " that were not exempt yet\n";
     return kExitOk;
 }

@@ -24,8 +24,10 @@ const char* const kUsage =
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
-       sorinel-cli exempt-basic-fees [--data-dir DIR]
+       sorinel-cli exempt-basic-fees [--data-dir DIR] [--remove]
+       sorinel-cli exempt-common-fees [--data-dir DIR] [--remove]
        sorinel-cli learned list [--data-dir DIR] [--encoding utf-8|cp932]
+       sorinel-cli learned groups [--data-dir DIR]
        sorinel-cli learned export [--data-dir DIR] FILE
        sorinel-cli learned import [--data-dir DIR] FILE
        sorinel-cli learn [--data-dir DIR] [--encoding utf-8|cp932] FILE
@@ -88,20 +90,36 @@ import-indications
 exempt-basic-fees
         Stores, for every basic fee of the imported procedure master (section A of the fee
         schedule: 初診料, 再診料, ...), the exemption "学習不要" would store, skipping those
-        already stored; says how many it added. Undo it in the review window
-        ("学習データの確認"), line by line.
+        already stored; says how many it added. They are noted as the group basic-fees.
+          --remove         instead, deletes the exemptions the group stored and its notes;
+                           an exemption stored otherwise (by the clerk, before or after)
+                           stays
+exempt-common-fees
+        The same for the group common-fees: the fees charged without a disease of their own,
+        by section of the procedure master: D026 (検体検査判断料, 検体検査管理加算), D400
+        (血液採取), F000 (調剤料), F100 (処方料), F400 (処方箋料, 一般名処方加算), F500
+        (調剤技術基本料), B011-3 (薬剤情報提供料); not 特定疾患処方管理加算 and
+        抗悪性腫瘍剤処方管理加算, which a disease must back.
+          --remove         takes the group back, as above
 learned list
         Prints what the review window shows: the learned links (item--disease) under
-        "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目)".
+        "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目）":
+        the clerk's own, then each group's under its name and size, indented.
+learned groups
+        Prints each group of exemptions that is applied: its id, how many exemptions it
+        noted, its name.
 learned export
         Writes every learned link and exemption of data.dll into FILE, losslessly, as UTF-8
         tab-separated text: the header "table, c1, c2, c3", then one row per link (brain, key,
-        item, disease) and per exemption (musi, key, item); \N is NULL, \\, \t, \n, \r and
-        \xHH escape a backslash, tab, line feed, carriage return and a byte that is no UTF-8.
+        item, disease), per exemption (musi, key, item) and per group's note (musi_group, key,
+        item, group); \N is NULL, \\, \t, \n, \r and \xHH escape a backslash, tab, line
+        feed, carriage return and a byte that is no UTF-8.
 learned import
         Adds the rows of such a FILE that data.dll lacks (a row is there when all its values
-        are equal), in one transaction; a malformed FILE is refused naming the line, and then
-        nothing is written. Prints how many rows were added and how many were there already.
+        are equal), in one transaction; a group's note only with the exemption it belongs
+        to, so that an exemption data.dll held already stays as it was. A malformed FILE is
+        refused naming the line, and then nothing is written. Prints how many rows were added
+        and how many were there already.
           --data-dir DIR   where data.dll is (default: the data folder above)
 learn   The automatic learning's pass over the claim file FILE, as "レセプト読み込み" does:
         every drug that nothing backs is scored against the diseases of its claim in
@@ -157,8 +175,8 @@ int Run(const Options& o) {
         return RunLearnedCommand(o);
     if (o.command == "init")
         return RunInitCommand(o);
-    if (o.command == "exempt-basic-fees")
-        return RunExemptBasicFeesCommand(o);
+    if (o.command == "exempt-basic-fees" || o.command == "exempt-common-fees")
+        return RunExemptionGroupCommand(o);
     if (o.command == "learn" || o.command == "proposals")
         return RunLearnCommand(o);
     if (o.command == "server")

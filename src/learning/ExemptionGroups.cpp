@@ -1,0 +1,167 @@
+#include "ExemptionGroups.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
+#include "data/LearningKeys.h"
+#include "db/SQLiteDatabase.h"
+#include "db/Transaction.h"
+
+namespace {
+
+// A part of the fee schedule by the procedure master's section columns: a letter alone, or a
+// section of it (number and branch). Some items of a section do need a disease of their own
+// and stay checked: they are named by their item number (column 94).
+struct FeeSection {
+    const char* letter;
+    const char* number = nullptr;
+    const char* branch = nullptr;
+    std::vector<std::string> checkedItems = {};
+};
+
+struct GroupDefinition {
+    ExemptionGroup group;
+    std::vector<FeeSection> sections;
+};
+
+const std::vector<GroupDefinition>& Definitions() {
+    static const std::vector<GroupDefinition> definitions = {
+        {{"basic-fees", "基本診療料"}, {{"A"}}},
+        {{"common-fees", "病名不要の算定料"},
+         {
+             {"D", "026", "00"}, // 検体検査判断料 and its 検体検査管理加算
+             {"D", "400", "00"}, // 血液採取
+             {"F", "000", "00"}, // 調剤料
+             // 処方料, 処方箋料: but not 特定疾患処方管理加算 and 抗悪性腫瘍剤処方管理加算,
+             // which a 特定疾患 or a malignancy must back.
+             {"F", "100", "00", {"006", "007"}},
+             {"F", "400", "00", {"007", "008"}},
+             {"F", "500", "00"}, // 調剤技術基本料
+             {"B", "011", "03"}, // 薬剤情報提供料
+         }},
+    };
+    return definitions;
+}
+
+const GroupDefinition& DefinitionOf(const std::string& id) {
+    for (const GroupDefinition& d : Definitions())
+        if (id == d.group.id)
+            return d;
+    throw std::invalid_argument("no exemption group \"" + id + "\"");
+}
+
+} // namespace
+
+const std::vector<ExemptionGroup>& ExemptionGroups() {
+    static const std::vector<ExemptionGroup> groups = [] {
+        std::vector<ExemptionGroup> all;
+        for (const GroupDefinition& d : Definitions())
+            all.push_back(d.group);
+        return all;
+    }();
+    return groups;
+}
+
+const ExemptionGroup* FindExemptionGroup(const std::string& id) {
+    for (const ExemptionGroup& g : ExemptionGroups())
+        if (id == g.id)
+            return &g;
+    return nullptr;
+}
+
+std::string ExemptionGroupName(const std::string& id) {
+    const ExemptionGroup* group = FindExemptionGroup(id);
+    return group ? group->name : id;
+}
+
+int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
+    const GroupDefinition& definition = DefinitionOf(id);
+    const std::filesystem::path& dir = place.dir;
+    RequireDataFiles(dir, {kMasterFileName});
+    if (!place.OnServer())
+        RequireDataFiles(dir, {kLearnFileName});
+    TSQLiteDatabase masterDb((dir / kMasterFileName).string());
+    const std::set<std::string> columns = masters::ColumnNamesOf(masterDb, "sinryoukoui");
+    for (const char* column : {"c85", "c92", "c93", "c94"})
+        if (!columns.count(column))
+            throw std::runtime_error(
+                (dir / kMasterFileName).string() + ": the procedure master has no column " +
+                column +
+                " (the section of the fee schedule): import the official procedure master file "
+                "(s_...csv) first");
+    struct Fee {
+        std::string code, name;
+    };
+    std::vector<Fee> fees;
+    for (const FeeSection& s : definition.sections) {
+        TSQLiteTable t =
+            s.number ? masterDb.GetTable(masters::kFeesOfSection,
+                                         {SqlParam::Text(s.letter), SqlParam::Text(s.number),
+                                          SqlParam::Text(s.branch)})
+                     : masterDb.GetTable(masters::kFeesOfLetter, {SqlParam::Text(s.letter)});
+        for (int r = 0; r < t.RowCount(); ++r, t.Next())
+            if (std::find(s.checkedItems.begin(), s.checkedItems.end(), t.FieldAsString(2)) ==
+                s.checkedItems.end())
+                fees.push_back({t.FieldAsString(0), t.FieldAsString(1)});
+    }
+    masterDb.Close();
+
+    const std::unique_ptr<Database> opened = OpenLearned(place);
+    Database& learn = *opened;
+    Transaction transaction(learn);
+    learn.ExecSQL(learned::kCreateGroups);
+    int added = 0;
+    for (const Fee& fee : fees) {
+        const std::string key = ExemptionKey(fee.code, ItemKind::Procedure);
+        if (learn.HasRow(learned::kExemption, {SqlParam::Text(key)}))
+            continue;
+        learn.ExecSQL(learned::kInsertExemption, {SqlParam::Text(key), SqlParam::Text(fee.name)});
+        learn.ExecSQL(learned::kInsertGroupRow,
+                      {SqlParam::Text(key), SqlParam::Text(fee.name), SqlParam::Text(id)});
+        ++added;
+    }
+    transaction.Commit();
+    learn.Close();
+    return added;
+}
+
+int RemoveExemptionGroup(const DataPlace& place, const std::string& id) {
+    const std::unique_ptr<Database> opened = OpenExistingLearned(place);
+    Database& learn = *opened;
+    if (!HoldsGroupTable(learn)) {
+        learn.Close();
+        return 0;
+    }
+    Transaction transaction(learn);
+    int removed = 0;
+    TSQLiteTable noted = learn.GetTable(learned::kGroupRowsOf, {SqlParam::Text(id)});
+    for (int r = 0; r < noted.RowCount(); ++r, noted.Next()) {
+        // One musi row per note: a copy the clerk stored beside it stays.
+        const std::optional<std::string> rowid =
+            learn.FirstField(learned::kExemptionRowid, {SqlParam::Stored(noted.StoredText(0)),
+                                                        SqlParam::Stored(noted.StoredText(1))});
+        if (!rowid)
+            continue;
+        learn.ExecSQL(learned::kDeleteExemptionRow, {SqlParam::Int(std::stoll(*rowid))});
+        ++removed;
+    }
+    learn.ExecSQL(learned::kDeleteGroupRowsOf, {SqlParam::Text(id)});
+    transaction.Commit();
+    learn.Close();
+    return removed;
+}
+
+std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place) {
+    const std::unique_ptr<Database> opened = OpenExistingLearned(place);
+    Database& learn = *opened;
+    std::vector<AppliedGroup> groups;
+    if (HoldsGroupTable(learn)) {
+        TSQLiteTable t = learn.GetTable(learned::kGroupCounts);
+        for (int r = 0; r < t.RowCount(); ++r, t.Next())
+            groups.push_back({t.FieldAsString(0), std::stoll(t.FieldAsString(1))});
+    }
+    learn.Close();
+    return groups;
+}

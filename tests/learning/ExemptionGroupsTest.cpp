@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "data/DataFiles.h"
+#include "data/DataSetup.h"
+#include "data/MasterImport.h"
+#include "db/SQLiteDatabase.h"
+#include "learning/ExemptionGroups.h"
+#include "learning/Review.h"
+#include "support/Rows.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// A procedure master of a few rows with the section columns (letter, number, branch, item).
+class ExemptionGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitDataDir(dir_.path());
+        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        masters.ExecSQL(
+            "INSERT INTO sinryoukoui (c1, c3, c5, c85, c92, c93, c94) VALUES "
+            "('0', '111000110', '初診料', 'A', '000', '00', '000'),"
+            "('0', '112007410', '再診料', 'A', '001', '00', '001'),"
+            "('0', '160061910', '生化学的検査（１）判断料', 'D', '026', '00', '004'),"
+            "('0', '160170170', '検体検査管理加算（１）', 'D', '026', '00', '008'),"
+            "('0', '160022410', 'Ｔｃｈｏ', 'D', '007', '00', '003'),"
+            "('0', '160095710', 'Ｂ－Ｖ', 'D', '400', '00', '001'),"
+            "('0', '120001210', '処方料（その他）', 'F', '100', '00', '003'),"
+            "('0', '120005610', '特定疾患処方管理加算（処方料）', 'F', '100', '00', '006'),"
+            "('0', '120003370', '抗悪性腫瘍剤処方管理加算（処方料）', 'F', '100', '00', '007'),"
+            "('0', '120002910', '処方箋料（リフィル以外・その他）', 'F', '400', '00', '003'),"
+            "('0', '120005710', '特定疾患処方管理加算（処方箋料）', 'F', '400', '00', '007'),"
+            "('0', '120003570', '一般名処方加算２（処方箋料）', 'F', '400', '00', '009'),"
+            "('0', '120001010', '調剤料（外用薬）', 'F', '000', '00', '001'),"
+            "('0', '120001810', '調基（その他）', 'F', '500', '00', '002'),"
+            "('0', '120002370', '薬剤情報提供料', 'B', '011', '03', '001'),"
+            "('0', '113001810', '特定疾患療養管理料（診療所）', 'B', '000', '00', '001'),"
+            "('0', '113003710', '小児科外来診療料', 'B', '001', '02', '002');");
+    }
+
+    Rows Dump(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql, "<null>"); }
+    Rows Musi() { return Dump("SELECT c1, c2 FROM musi ORDER BY c1, rowid;"); }
+    void Exec(const std::string& sql) { TSQLiteDatabase(dir_.file(kLearnFileName)).ExecSQL(sql); }
+
+    TempDir dir_;
+};
+
+// Which procedures each group exempts: its sections, less the items a disease must back.
+TEST_F(ExemptionGroupsTest, EachGroupTakesItsSectionsAndNothingElse) {
+    struct Case {
+        const char* code;
+        const char* group; // "" for none
+    };
+    const Case cases[] = {
+        {"111000110", "basic-fees"},
+        {"112007410", "basic-fees"},
+        {"160061910", "common-fees"},
+        {"160170170", "common-fees"}, // D026
+        {"160095710", "common-fees"}, // D400
+        {"120001210", "common-fees"}, // F100
+        {"120002910", "common-fees"},
+        {"120003570", "common-fees"}, // F400, 一般名処方加算
+        {"120001010", "common-fees"}, // F000
+        {"120001810", "common-fees"}, // F500
+        {"120002370", "common-fees"}, // B011-3
+        {"120005610", ""},
+        {"120003370", ""},
+        {"120005710", ""}, // 処方管理加算: a disease backs them
+        {"160022410", ""}, // a test itself, D007
+        {"113001810", ""},
+        {"113003710", ""}, // B000, B001-2: other sections
+    };
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "common-fees"), 9);
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "basic-fees"), 2);
+    for (const Case& c : cases) {
+        const Rows noted =
+            Dump("SELECT c3 FROM musi_group WHERE c1 = '" + std::string(c.code) + "SI-';");
+        EXPECT_EQ(noted, *c.group ? Rows{c.group} : Rows{}) << c.code;
+        EXPECT_EQ(Dump("SELECT count(*) FROM musi WHERE c1 = '" + std::string(c.code) + "SI-';"),
+                  Rows{*c.group ? "1" : "0"})
+            << c.code;
+    }
+    EXPECT_EQ(Dump("SELECT c2 FROM musi_group WHERE c1 = '120002370SI-';"), Rows{"薬剤情報提供料"});
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()),
+              (std::vector<AppliedGroup>{{"basic-fees", 2}, {"common-fees", 9}}));
+}
+
+// An exemption the clerk stored before a group came stays hers: the group neither claims it
+// nor takes it back, and taking one group back leaves the other.
+TEST_F(ExemptionGroupsTest, TakingAGroupBackLeavesTheClerksOwnAndTheOtherGroup) {
+    Exec("INSERT INTO musi VALUES ('160095710SI-', 'Ｂ－Ｖ'), ('620000001IY-', '鎮痛薬Ａ');");
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "common-fees"), 8);
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "common-fees"), 0); // nothing twice
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "basic-fees"), 2);
+    EXPECT_EQ(Musi().size(), 12u);
+
+    EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "common-fees"), 8);
+    EXPECT_EQ(Musi(), (Rows{"111000110SI-|初診料", "112007410SI-|再診料", "160095710SI-|Ｂ－Ｖ",
+                            "620000001IY-|鎮痛薬Ａ"}));
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()), (std::vector<AppliedGroup>{{"basic-fees", 2}}));
+    EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "common-fees"), 0);
+    EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "basic-fees"), 2);
+    EXPECT_EQ(Musi(), (Rows{"160095710SI-|Ｂ－Ｖ", "620000001IY-|鎮痛薬Ａ"}));
+    EXPECT_TRUE(AppliedExemptionGroups(dir_.path()).empty());
+}
+
+// A copy of a group's exemption that came later (a learned-data file, say) is not the
+// group's: taking the group back deletes one row of the two. What the clerk deleted in the
+// review is gone from the group too.
+TEST_F(ExemptionGroupsTest, TakingBackCountsRowsNotNames) {
+    ApplyExemptionGroup(dir_.path(), "basic-fees");
+    Exec("INSERT INTO musi VALUES ('111000110SI-', '初診料');");
+    LearnedLists lists;
+    ReadLearnedLists(dir_.path(), lists);
+    // Of two equal rows, either may be shown as the group's; the other is the clerk's.
+    ASSERT_EQ(std::count(lists.exemptionGroups.begin(), lists.exemptionGroups.end(), "basic-fees"),
+              2);
+    const auto again =
+        std::find(lists.exemptionNames.begin(), lists.exemptionNames.end(), "再診料");
+    ASSERT_NE(again, lists.exemptionNames.end());
+    const auto k = static_cast<std::size_t>(again - lists.exemptionNames.begin());
+    ASSERT_EQ(lists.exemptionGroups[k], "basic-fees");
+    DeleteExemptions(dir_.path(), lists.exemptionNames[k]); // the group's
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()), (std::vector<AppliedGroup>{{"basic-fees", 1}}));
+    EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "basic-fees"), 1);
+    EXPECT_EQ(Musi(), Rows{"111000110SI-|初診料"});
+}
+
+// A data.dll made before groups has no musi_group: reading and taking back leave it so; the
+// first group applied makes it.
+TEST_F(ExemptionGroupsTest, AFileMadeBeforeGroupsKeepsWorking) {
+    Exec("DROP TABLE musi_group;");
+    Exec("INSERT INTO musi VALUES ('111000110SI-', '初診料');");
+    const Rows none = Dump("SELECT name FROM sqlite_master WHERE name = 'musi_group';");
+    ASSERT_TRUE(none.empty());
+    EXPECT_TRUE(AppliedExemptionGroups(dir_.path()).empty());
+    EXPECT_EQ(RemoveExemptionGroup(dir_.path(), "basic-fees"), 0);
+    LearnedLists lists;
+    ReadLearnedLists(dir_.path(), lists);
+    EXPECT_EQ(lists.exemptionGroups, std::vector<std::string>{""});
+    EXPECT_EQ(DeleteExemptions(dir_.path(), lists.exemptionNames[0]).exemptions.size(), 1u);
+    EXPECT_EQ(Dump("SELECT name FROM sqlite_master WHERE name = 'musi_group';"), none);
+
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "basic-fees"), 2);
+    EXPECT_EQ(AppliedExemptionGroups(dir_.path()), (std::vector<AppliedGroup>{{"basic-fees", 2}}));
+}
+
+TEST_F(ExemptionGroupsTest, RefusesWhatItCannotServe) {
+    EXPECT_THROW(ApplyExemptionGroup(dir_.path(), "no-such-group"), std::invalid_argument);
+    TSQLiteDatabase(dir_.file(kMasterFileName)).ExecSQL("ALTER TABLE sinryoukoui DROP COLUMN c94;");
+    try {
+        ApplyExemptionGroup(dir_.path(), "common-fees");
+        ADD_FAILURE() << "no item column, yet it ran";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("analyzE3.dll: the procedure master has no column c94"),
+            std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(Musi().empty());
+}
+
+TEST(ExemptionGroupsOfTheRealMaster, CommonFees) {
+    const std::filesystem::path master =
+        std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";
+    if (!std::filesystem::exists(master))
+        GTEST_SKIP() << "the real procedure master is not here (" << master.string() << ")";
+    const TempDir dir;
+    InitDataDir(dir.path());
+    ImportProgress progress;
+    ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "common-fees"), 63);
+    const Rows names = RowsOf(dir.file(kLearnFileName),
+                              "SELECT c2 FROM musi_group WHERE c1 IN ('160062110SI-', "
+                              "'160095810SI-', '120004270SI-', '113701310SI-', '120005610SI-', "
+                              "'113001810SI-') ORDER BY c1;");
+    // 免疫学的検査判断料, Ｂ－Ｃ, 一般名処方加算１, 手帳記載加算; not 特定疾患処方管理加算 or
+    // 特定疾患療養管理料.
+    EXPECT_EQ(names, (Rows{"手帳記載加算（薬剤情報提供料）", "一般名処方加算１（処方箋料）",
+                           "免疫学的検査判断料", "Ｂ－Ｃ"}));
+}
+
+} // namespace
