@@ -334,6 +334,25 @@ TEST_F(Cli, AWriteWaitsForAnotherProgramsWriteLock) {
               std::vector<std::string>{"m1"});
 }
 
+// A check while another program reads the masters (an automatic-learning pass, say): its
+// verdicts stand and its status is theirs; the statistics that could not be made meanwhile are
+// skipped with a note naming the file.
+TEST_F(Cli, UpkeepThatMeetsAnotherProgramsLockLeavesTheVerdicts) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const CliRun alone = Exec("check " + Data() + claim);
+    const std::string masters = dir_.file(kMasterFileName);
+    TSQLiteDatabase reader(masters);
+    reader.ExecSQL("DROP TABLE IF EXISTS sqlite_stat1;"); // so that statistics are due
+    reader.ExecSQL("BEGIN;");
+    reader.GetTable("SELECT count(*) FROM iyakuhin;"); // a read lock, held
+    const CliRun r = Exec("check " + Data() + claim);
+    reader.ExecSQL("COMMIT;");
+    EXPECT_EQ(r.status, alone.status);
+    EXPECT_EQ(r.out, alone.out);
+    EXPECT_EQ(r.err.rfind("Note: " + masters + ": ANALYZE; skipped: ", 0), 0u) << r.err;
+}
+
 // The claim saved as UTF-8 checks exactly as the Shift_JIS one, with a note on standard error.
 TEST_F(Cli, Utf8ClaimIsReadConvertedWithANote) {
     BuildDataSet(dir_.path(), kData);
