@@ -1,5 +1,7 @@
 #include "MonthReport.h"
 
+#include <cctype>
+
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "claim/Nengou.h"
@@ -58,7 +60,8 @@ void MonthReport::Add(int index, const Claim& claim) {
         if (lastMonth_.empty() || month > lastMonth_)
             lastMonth_ = month;
     }
-    const std::string patient = claim.chartNo + " " + NameField(file_.PatientName(index), 20);
+    const std::string patient =
+        NameField(claim.chartNo, 10) + " " + NameField(file_.PatientName(index), 20) + " ";
     switch (VerdictOf(claim)) {
     case Verdict::Clean:
         ++clean_;
@@ -73,9 +76,8 @@ void MonthReport::Add(int index, const Claim& claim) {
     case Verdict::Unbacked:
         break;
     }
-    PrintedSection section{patient + SJIS("病名もれ ") + std::to_string(claim.UnbackedCount()) +
-                               SJIS("件"),
-                           {}};
+    PrintedSection section{
+        patient + SJIS("病名もれ ") + std::to_string(claim.UnbackedCount()) + SJIS("件"), {}};
     for (const ItemKind kind : kItemKinds)
         for (const ClaimItem& item : claim.Items(kind))
             if (item.unbacked)
@@ -89,9 +91,9 @@ Printout MonthReport::Finish() const {
     out.header.push_back(FileLine(file_.Path()));
     const std::string_view ir = HeaderRecord(file_);
     const std::string code(FieldAt(ir, 4));
-    const std::string clinic = Joined({std::string(FieldAt(ir, 6)),
-                                       code.empty() ? "" : SJIS("医療機関コード ") + code,
-                                       PayerWord(file_)});
+    const std::string clinic =
+        Joined({std::string(FieldAt(ir, 6)), code.empty() ? "" : SJIS("医療機関コード ") + code,
+                PayerWord(file_)});
     if (!clinic.empty())
         out.header.push_back(SJIS("医療機関: ") + clinic);
     std::string treated;
@@ -146,11 +148,15 @@ std::vector<std::string> PatientPrintHeader(const std::string& path, const Claim
 
 std::string PatientPdfName(const Claim& claim) {
     std::string chart;
-    for (const char c : claim.chartNo)
-        chart += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                         c == '-'
-                     ? c
-                     : '_';
+    for (std::size_t i = 0; i < claim.chartNo.size(); ++i) {
+        const auto c = static_cast<unsigned char>(claim.chartNo[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            ++i; // a full-width character, whose second byte may look like a letter
+            chart += '_';
+        } else {
+            chart += std::isalnum(c) || c == '-' ? static_cast<char>(c) : '_';
+        }
+    }
     const std::string month = WesternMonth(claim.treatMonth);
     std::string name = chart;
     if (!month.empty())

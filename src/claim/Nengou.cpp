@@ -96,14 +96,16 @@ std::string Nengou(std::string_view date) {
 std::string EraMonth(std::string_view month) {
     std::string text = Nengou(std::string(month) + "00");
     const std::string& noDay = SJIS("00日");
-    if (text.size() > noDay.size() && text.compare(text.size() - noDay.size(), noDay.size(), noDay) == 0)
+    if (text.size() > noDay.size() &&
+        text.compare(text.size() - noDay.size(), noDay.size(), noDay) == 0)
         text.resize(text.size() - noDay.size());
     return text;
 }
 
 std::string WesternMonth(std::string_view month) {
     const auto digits = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (!digits(month))
         return {};

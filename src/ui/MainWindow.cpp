@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,7 +34,8 @@ constexpr int kClientHeight = 739;
 // below it keep their distance from the bottom, the summary its right edge.
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
-        {"patientList", {24, 34, 457, 599}}, {"summaryLabel", {343, 8, 120, 20}},
+        {"patientList", {24, 62, 457, 571}}, {"summaryLabel", {343, 8, 120, 20}},
+        {"searchField", {24, 34, 313, 22}},  {"unbackedOnlyBox", {349, 34, 132, 22}},
         {"pathLabel", {32, 655, 0, 0}},      {"noteLabel", {32, 677, 0, 0}},
         {"countLabel", {24, 12, 0, 0}},
     };
@@ -83,6 +86,7 @@ MainWindow::MainWindow(std::filesystem::path dataDir, ErrorSink errors, QWidget*
     OnListActivated(
         patientList_, [this] { ShowPatient(); }, EnterKeys());
     AddMonthTools(fileMenu, jumpMenu);
+    AddFindTools();
     fileMenu->addSeparator();
     QAction* exit = AddItem(fileMenu, "exitAction", QStringLiteral("終了(&X)"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -138,6 +142,8 @@ void MainWindow::ClearFile() {
     countLabel_->clear();
     noteLabel_->clear();
     exportAction_->setEnabled(false);
+    printReportAction_->setEnabled(false);
+    reportPdfAction_->setEnabled(false);
     LayoutClient();
 }
 
@@ -197,6 +203,8 @@ void MainWindow::ShowFile() {
             ? QStringLiteral("UTF-8 で書かれたファイルを Shift_JIS に変換して読みました。")
             : QString());
     exportAction_->setEnabled(true);
+    printReportAction_->setEnabled(true);
+    reportPdfAction_->setEnabled(true);
     RememberFolder(shownPath_);
     LayoutClient();
 }
@@ -295,7 +303,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::LayoutClient() {
-    if (!noteLabel_)
+    if (!unbackedOnly_)
         return; // resized before the window is complete
     const int dw = client_->width() - kClientWidth, dh = client_->height() - kClientHeight;
     const std::vector<Place>& places = Places();
@@ -305,6 +313,10 @@ void MainWindow::LayoutClient() {
     pathLabel_->move(PlaceOf(places, "pathLabel").topLeft() + QPoint(0, dh));
     noteLabel_->move(PlaceOf(places, "noteLabel").topLeft() + QPoint(0, dh));
     countLabel_->move(PlaceOf(places, "countLabel").topLeft());
+    const QRect search = PlaceOf(places, "searchField");
+    searchField_->setGeometry(search.x(), search.y(), std::max(search.width() + dw, 0),
+                              search.height());
+    unbackedOnly_->setGeometry(PlaceOf(places, "unbackedOnlyBox").translated(dw, 0));
     noteLabel_->adjustSize();
     countLabel_->adjustSize();
     pathLabel_->adjustSize();

@@ -14,8 +14,12 @@
 #include "data/Session.h"
 #include "ui/WindowHost.h"
 
+class QCheckBox;
+class QLineEdit;
 class QListWidget;
 class QLabel;
+class QPrinter;
+struct Printout;
 class QMimeData;
 class QSettings;
 class ClickLabel;
@@ -59,6 +63,8 @@ public:
     int PatientLineCount() const override;
     void SelectPatient(int index) override;
     int NextUnbackedPatient(int from, int step) const override;
+    int NextShownPatient(int from, int step) const override;
+    std::string ClaimFilePath() const override { return shownPath_.toStdString(); }
     void ShowSelectedPatient() override;
     void LearnedDataChanged() override;
     const std::filesystem::path& DataDir() const override { return dataDir_; }
@@ -88,6 +94,22 @@ public:
     std::function<QStringList()> chooseMasterFiles;
     std::function<QString()> chooseIndicationFile;
     std::function<bool(const QString& question)> askYesNo;
+    // Finding a patient: the search field's text typed (the patient found from the selected
+    // one on) and Enter in it (the next match, Shift+Enter the previous one); the filter
+    // "病名もれのみ", which hides the "○" lines while the counts stay those of the whole file.
+    void SearchTyped();
+    void SearchAgain(int step);
+    void SetUnbackedOnly(bool on);
+    bool PatientShown(int index) const;
+
+    // The month report ("病名もれ一覧") of the file on show on paper and as PDF. Seams: the print
+    // dialog (answers whether to print, having set up the printer) and the PDF file chosen
+    // given the suggested path ("" to cancel).
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<QString(const QString& suggested)> choosePdfFile;
+    void PrintMonthReport();
+    void SaveMonthReportPdf();
+
     void ImportMasterFiles();
     void ImportIndicationFile();
     void ExemptBasicFeesOfTheMaster();
@@ -121,6 +143,9 @@ private:
     void ShowVerdictCounts();
     std::unique_ptr<QSettings> Settings() const;
     void RememberFolder(const QString& path);
+    void ApplyFilter();
+    Printout MonthReportNow();
+    void AddFindTools();
 
     void LayoutClient();
 
@@ -147,4 +172,8 @@ private:
     QLabel* countLabel_ = nullptr; // the verdict counts beside the summary
     QLabel* noteLabel_ = nullptr;  // a line under the list: a conversion, an export
     QAction* exportAction_ = nullptr;
+    QAction* printReportAction_ = nullptr;
+    QAction* reportPdfAction_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QCheckBox* unbackedOnly_ = nullptr;
 };

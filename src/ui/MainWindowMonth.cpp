@@ -1,6 +1,9 @@
 // The main window's tools for working through a month: the verdict counts, the jumps between
-// "病名もれ" patients, the remembered folder, dropped files and the result as CSV.
+// "病名もれ" patients, the remembered folder, dropped files, the result as CSV and the month
+// report.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,13 +12,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
 
 #include <stdexcept>
 
+#include "check/MonthReport.h"
 #include "check/ResultCsv.h"
+#include "ui/ClaimPrint.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
@@ -29,6 +36,12 @@ const char* const kLastFolderKey = "LastFolder";
 void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
     exportAction_ = AddItem(fileMenu, "exportAction", QStringLiteral("結果の書き出し…"), false);
     connect(exportAction_, &QAction::triggered, this, &MainWindow::ExportResult);
+    printReportAction_ =
+        AddItem(fileMenu, "printReportAction", QStringLiteral("病名もれ一覧の印刷…"), false);
+    reportPdfAction_ =
+        AddItem(fileMenu, "reportPdfAction", QStringLiteral("病名もれ一覧を PDF に保存…"), false);
+    connect(printReportAction_, &QAction::triggered, this, &MainWindow::PrintMonthReport);
+    connect(reportPdfAction_, &QAction::triggered, this, &MainWindow::SaveMonthReportPdf);
 
     QAction* next = AddItem(jumpMenu, "nextUnbackedAction", QStringLiteral("次の病名もれ(&N)"));
     next->setShortcut(QKeySequence(Qt::Key_F3));
@@ -41,12 +54,23 @@ void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
         return QFileDialog::getSaveFileName(this, QString(), suggested,
                                             QStringLiteral("CSV (*.csv)"));
     };
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    choosePdfFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QString(), suggested,
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
 }
 
 void MainWindow::ShowVerdictCounts() {
     countLabel_->setText(patientList_->count() == 0 ? QString()
                                                     : FromSjis(VerdictCountsText(verdicts_)));
     countLabel_->adjustSize();
+    // Verdicts that changed change what the filter shows.
+    if (unbackedOnly_->isChecked())
+        ApplyFilter();
 }
 
 void MainWindow::JumpToUnbacked(int step) {
@@ -125,6 +149,43 @@ void MainWindow::ExportResult() {
             throw std::runtime_error("Cannot write \"" + path.toStdString() +
                                      "\": " + out.errorString().toStdString());
         noteLabel_->setText(QStringLiteral("結果を書き出しました: ") + path);
+        noteLabel_->adjustSize();
+    });
+}
+
+Printout MainWindow::MonthReportNow() {
+    if (shownPath_.isEmpty())
+        throw std::runtime_error("レセプトファイルが開かれていません。");
+    // Read afresh as the view reads it, as the export is: the list follows what it says.
+    const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
+    return MonthReportOf(file_, lookups_,
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(),
+                         [this](int index, const Claim& c) { ShowVerdict(index, c); });
+}
+
+void MainWindow::PrintMonthReport() {
+    RunHandler(errors_, [&] {
+        const Printout report = MonthReportNow();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(FromSjis(report.title));
+        if (choosePrinter(printer))
+            PaintPrintouts(printer, {report});
+    });
+}
+
+void MainWindow::SaveMonthReportPdf() {
+    RunHandler(errors_, [&] {
+        const QFileInfo claim(shownPath_);
+        QString path = choosePdfFile(
+            claim.dir().filePath(claim.completeBaseName() + QStringLiteral("_病名もれ一覧.pdf")));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        const Printout report = MonthReportNow();
+        WritePdf(path, FromSjis(report.title),
+                 [&](QPagedPaintDevice& device) { PaintPrintouts(device, {report}); });
+        noteLabel_->setText(QStringLiteral("病名もれ一覧を保存しました: ") + path);
         noteLabel_->adjustSize();
     });
 }

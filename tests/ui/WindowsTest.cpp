@@ -1,6 +1,10 @@
+#include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
@@ -632,8 +636,15 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     DoubleClickPatient(0);
 
     const std::string pdf = dir_.file("view.pdf");
-    view_->choosePdfFile = [&] { return QString::fromStdString(dir_.file("view")); };
+    QString suggested;
+    view_->choosePdfFile = [&](const QString& offered) {
+        suggested = offered;
+        return QString::fromStdString(dir_.file("view"));
+    };
     Find<QAction>(view_, "pdfAction")->trigger();
+    // The chart number and the month, beside the claim file; the save said at the foot.
+    EXPECT_EQ(suggested, QString::fromStdString(dir_.file("9_201004.pdf")));
+    EXPECT_EQ(Find<QLabel>(view_, "noteLabel")->text(), "PDF に保存しました: view.pdf");
     const std::string printed = dir_.file("printed.pdf");
     int dialogs = 0;
     view_->choosePrinter = [&](QPrinter& printer) {
@@ -649,9 +660,9 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     for (const std::string& file : {pdf, printed}) {
         const std::string text = PdfText(file);
         for (const char* expected :
-             {"個別表示", "1 ページ", "2 ページ", "基本情報", "氏名: 鈴木", "傷病名", "腰痛症",
-              "診療行為", "初診料", "270点", "薬剤", "胃薬Ｂ", "12100点", ",病名漏れ", "特定機材",
-              "特定機材エラー700010000"})
+             {"個別表示", "1 ページ", "2 ページ", "診療年月: 平成22年04月", "印刷日: ", "claim.UKE",
+              "基本情報", "氏名: 鈴木", "傷病名", "腰痛症", "診療行為", "初診料", "270点", "薬剤",
+              "胃薬Ｂ", "12100点", ",病名漏れ", "特定機材", "特定機材エラー700010000"})
             EXPECT_NE(text.find(expected), std::string::npos) << file << ": " << expected;
     }
 
@@ -659,10 +670,163 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     std::filesystem::remove(printed);
     view_->choosePrinter = [](QPrinter&) { return false; };
     Find<QAction>(view_, "printAction")->trigger();
-    view_->choosePdfFile = [] { return QString(); };
+    view_->choosePdfFile = [](const QString&) { return QString(); };
     Find<QAction>(view_, "pdfAction")->trigger();
     EXPECT_FALSE(std::filesystem::exists(printed));
     EXPECT_TRUE(errors_.empty());
+}
+
+// Types text as a keyboard (or an input method) would, character by character; QTest's own
+// typing knows ASCII only.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Typing a chart number or part of a name selects the patient from the one selected on;
+// Enter goes on to the next match, Shift+Enter back, round the end of the list.
+TEST_F(Windows, SearchFieldSelectsThePatientTypedAndEnterTheNextMatch) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1,1234567,,テスト医院\n"
+                                                 "RE,1,1112,42204,山田　一郎,1,3450612,,,,,,,101\n"
+                                                 "RE,1,1112,42204,鈴木,1,3450612,,,,,,,102\n"
+                                                 "RE,1,1112,42204,山本,1,3450612,,,,,,,203\n"
+                                                 "RE,1,1112,42204,田中,1,3450612,,,,,,,104\n")));
+    QLineEdit* search = Find<QLineEdit>(main_, "searchField");
+    struct Step {
+        QString typed; // typed into the field after what is there ("" for nothing)
+        Qt::Key key;   // then pressed (Qt::Key_unknown for none)
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    };
+    const Qt::Key none = Qt::Key_unknown;
+    const Step steps[] = {
+        {"山", none, {}, 0},
+        {"", Qt::Key_Return, {}, 2},
+        {"", Qt::Key_Return, {}, 0}, // round the end
+        {"", Qt::Key_Return, Qt::ShiftModifier, 2},
+        {"", Qt::Key_Backspace, {}, 2}, // emptied: the selection stays
+        {"1", none, {}, 3},             // a chart number from the patient selected on
+        {"0", none, {}, 3},             // still answered: stays
+        {"2", none, {}, 1},
+        {"", Qt::Key_Return, {}, 1}, // the only match
+        {"9", none, {}, 1},          // none: stays
+    };
+    for (const Step& s : steps) {
+        if (!s.typed.isEmpty())
+            Type(search, s.typed);
+        if (s.key != none)
+            QTest::keyClick(search, s.key, s.modifiers);
+        EXPECT_EQ(MainList()->currentRow(), s.row) << search->text().toStdString();
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+// "病名もれのみ" leaves the lines still to be worked on; the counts stay the file's, the view's
+// 前/次 and the jumps follow the lines shown.
+TEST_F(Windows, UnbackedOnlyFilterLeavesTheLinesToWorkOn) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    QCheckBox* filter = Find<QCheckBox>(main_, "unbackedOnlyBox");
+    EXPECT_EQ(filter->text(), "病名もれのみ");
+    const QString counts = CountText(main_);
+    const auto shownRows = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < MainList()->count(); ++i)
+            if (!MainList()->isRowHidden(i))
+                rows.push_back(i);
+        return rows;
+    };
+    MainList()->setCurrentRow(0); // a clean patient: it goes, the next to look at is chosen
+    QTest::mouseClick(filter, Qt::LeftButton);
+    ASSERT_TRUE(filter->isChecked());
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(MainList()->currentRow(), 1);
+    EXPECT_EQ(CountText(main_), counts);
+
+    DoubleClickPatient(1);
+    struct Step {
+        const char* button;
+        int row;
+    };
+    const Step steps[] = {{"nextButton", 3},
+                          {"nextButton", 3},
+                          {"priorButton", 1},
+                          {"priorButton", 1},
+                          {"nextUnbackedButton", 3}};
+    for (const Step& s : steps) {
+        QTest::mouseClick(Find<QPushButton>(view_, s.button), Qt::LeftButton);
+        EXPECT_EQ(MainList()->currentRow(), s.row) << s.button;
+    }
+    // The search looks among the lines shown.
+    QLineEdit* search = Find<QLineEdit>(main_, "searchField");
+    Type(search, "Ｃ");
+    EXPECT_EQ(MainList()->currentRow(), 3);
+
+    // Off again: every line is back.
+    QTest::mouseClick(filter, Qt::LeftButton);
+    EXPECT_EQ(shownRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+    DoubleClickPatient(3);
+    QTest::mouseClick(Find<QPushButton>(view_, "nextButton"), Qt::LeftButton);
+    EXPECT_EQ(MainList()->currentRow(), 4);
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The month report ("病名もれ一覧") on paper and as PDF, read back from the PDF's text.
+TEST_F(Windows, MonthReportGoesToPaperAndPdf) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    Start();
+    QAction* print = Find<QAction>(main_, "printReportAction");
+    QAction* pdf = Find<QAction>(main_, "reportPdfAction");
+    EXPECT_EQ(print->text(), "病名もれ一覧の印刷…");
+    EXPECT_FALSE(print->isEnabled()); // no file yet
+    EXPECT_FALSE(pdf->isEnabled());
+    main_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    ASSERT_TRUE(print->isEnabled());
+    ASSERT_TRUE(pdf->isEnabled());
+
+    QString suggested;
+    main_->choosePdfFile = [&](const QString& offered) {
+        suggested = offered;
+        return QString::fromStdString(dir_.file("report"));
+    };
+    pdf->trigger();
+    EXPECT_EQ(suggested, QString::fromStdString(dir_.file("claim_病名もれ一覧.pdf")));
+    const std::string saved = dir_.file("report.pdf");
+    EXPECT_EQ(Find<QLabel>(main_, "noteLabel")->text(),
+              "病名もれ一覧を保存しました: " + QString::fromStdString(saved));
+    const std::string printed = dir_.file("printed.pdf");
+    main_->choosePrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printed));
+        return true;
+    };
+    print->trigger();
+    EXPECT_TRUE(errors_.empty());
+    for (const std::string& file : {saved, printed}) {
+        const std::string text = PdfText(file);
+        for (const char* expected : {"病名もれ一覧", "1 ページ", "claim.UKE", "テスト医院",
+                                     "1234567", "診療年月: 平成22年04月", "印刷日: ", "○ 3人",
+                                     "病名もれ 2人", "Ｂ", "Ｄ", "胃薬Ｂ", "12点", "7回"})
+            EXPECT_NE(text.find(expected), std::string::npos) << file << ": " << expected;
+        EXPECT_EQ(text.find("Ｃ"), std::string::npos) << file; // a clean patient
+    }
+
+    // Cancelled: nothing; a folder that cannot be written: said, nothing left.
+    main_->choosePdfFile = [](const QString&) { return QString(); };
+    pdf->trigger();
+    main_->choosePdfFile = [&](const QString&) {
+        return QString::fromStdString(dir_.file("gone/report.pdf"));
+    };
+    pdf->trigger();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].text.startsWith("Cannot write \""));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
 }
 
 // A 1280 x 800 screen at a scale factor of 1.25 leaves 1024 x 640 for the windows: both must

@@ -17,12 +17,13 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
+    std::string report; // check --report
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned; // list, export, import
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
     std::string file;
-    std::vector<std::filesystem::path> files; // import-masters
+    std::vector<std::filesystem::path> files; // import-masters, check
 };
 
 // A command line that asks for nothing this program does.
