@@ -24,7 +24,8 @@ const char* const kUsage =
     "                   be written, an installed program's never; else $XDG_DATA_HOME/sorinel,\n"
     "                   that is ~/.local/share/sorinel)\n"
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
-    "                   ~/.config/sorinel/sorinel.conf, else a placeholder)\n"
+    "                   ~/.config/sorinel/sorinel.conf, else a placeholder; while it is the\n"
+    "                   placeholder, the buttons that open the pages are off)\n"
     "  FILE             a claim file to open at start\n";
 
 } // namespace
