@@ -1,5 +1,5 @@
-// The main window's tools for finding a patient: the search field and the filter that leaves
-// the patients still to be worked on.
+// The main window's tools for finding a patient in a tab: the search field and the filter that
+// leaves the patients still to be worked on.
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -8,8 +8,9 @@
 
 #include "check/PatientSearch.h"
 #include "common/Sjis.h"
-#include "ui/Fonts.h"
+#include "ui/ClaimTab.h"
 #include "ui/MainWindow.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -37,91 +38,64 @@ private:
 
 } // namespace
 
-void MainWindow::AddFindTools() {
-    searchField_ = new QLineEdit(client_);
-    searchField_->setObjectName("searchField");
-    searchField_->setFont(JapaneseFixedFont(13));
-    searchField_->setPlaceholderText(QStringLiteral("カルテ番号・氏名で検索"));
-    searchField_->setClearButtonEnabled(true);
-    searchField_->installEventFilter(
-        new SearchKeys(searchField_, [this](int step) { SearchAgain(step); }));
-    connect(searchField_, &QLineEdit::textEdited, this, &MainWindow::SearchTyped);
-
-    unbackedOnly_ = new QCheckBox(QStringLiteral("病名もれのみ"), client_);
-    unbackedOnly_->setObjectName("unbackedOnlyBox");
-    unbackedOnly_->setFont(JapaneseFixedFont(13));
-    connect(unbackedOnly_, &QCheckBox::toggled, this, &MainWindow::SetUnbackedOnly);
-}
-
-bool MainWindow::PatientShown(int index) const {
-    if (!unbackedOnly_->isChecked())
-        return true;
-    // A line without a verdict (its check failed) is one to look at too.
-    const std::optional<Verdict> verdict = verdicts_.Of(index);
-    return !verdict || *verdict != Verdict::Clean;
-}
-
-void MainWindow::ApplyFilter() {
-    const int selected = patientList_->currentRow();
-    for (int i = 0; i < patientList_->count(); ++i)
-        // The patient being worked on stays until the clerk moves on.
-        patientList_->setRowHidden(i, i != selected && !PatientShown(i));
+void MainWindow::WireTab(ClaimTab& tab) {
+    OnListActivated(
+        tab.List(), [this] { ShowPatient(); }, EnterKeys());
+    tab.Search()->installEventFilter(
+        new SearchKeys(tab.Search(), [this](int step) { SearchAgain(step); }));
+    connect(tab.Search(), &QLineEdit::textEdited, this, &MainWindow::SearchTyped);
+    connect(tab.UnbackedOnly(), &QCheckBox::toggled, this, &MainWindow::SetUnbackedOnly);
 }
 
 void MainWindow::SetUnbackedOnly(bool on) {
-    unbackedOnly_->setChecked(on);
-    ApplyFilter();
-    const int selected = patientList_->currentRow();
-    if (selected >= 0 && !PatientShown(selected)) {
+    ClaimTab& tab = Tab();
+    QListWidget* list = tab.List();
+    tab.UnbackedOnly()->setChecked(on);
+    tab.ApplyFilter();
+    const int selected = list->currentRow();
+    if (selected >= 0 && !tab.PatientShown(selected)) {
         // The clean patient on the line leaves with its line: the next one to look at is chosen.
-        patientList_->setRowHidden(selected, true);
-        const int next = NextShownPatient(selected, 1);
-        SelectPatient(next != selected ? next : NextShownPatient(selected, -1));
+        list->setRowHidden(selected, true);
+        const int next = tab.NextShown(selected, 1);
+        SelectPatient(next != selected ? next : tab.NextShown(selected, -1));
     }
-    if (QListWidgetItem* line = patientList_->currentItem())
-        patientList_->scrollToItem(line);
+    if (QListWidgetItem* line = list->currentItem())
+        list->scrollToItem(line);
 }
 
-int MainWindow::NextShownPatient(int from, int step) const {
-    const int count = patientList_->count();
-    step = step < 0 ? -1 : 1;
-    for (int i = from + step; i >= 0 && i < count; i += step)
-        if (!patientList_->isRowHidden(i))
-            return i;
-    if (from >= 0 && from < count && !patientList_->isRowHidden(from))
-        return from;
-    // Nothing that way: the nearest line the other way, so that a hidden start finds one.
-    for (int i = from - step; i >= 0 && i < count; i -= step)
-        if (!patientList_->isRowHidden(i))
-            return i;
-    return -1;
+int MainWindow::NextShownPatient(int from, int step) const { return Tab().NextShown(from, step); }
+
+namespace {
+
+// The patient of the tab that answers its search field from `from` on, or -1; a beep when none
+// does and something was asked.
+int Found(const ClaimTab& tab, int from, int step) {
+    const QString text = tab.Search()->text();
+    const int k = FindPatient(tab.file, Utf8ToSjis(text.toStdString()), from, step,
+                              [&tab](int i) { return !tab.List()->isRowHidden(i); });
+    if (k < 0 && !text.trimmed().isEmpty())
+        QApplication::beep();
+    return k;
 }
+
+} // namespace
 
 void MainWindow::SearchTyped() {
     // The patient found so far stays while the text still answers it.
-    const int from = std::max(patientList_->currentRow(), 0);
-    const int k = FindPatient(file_, Utf8ToSjis(searchField_->text().toStdString()), from, 1,
-                              [this](int i) { return !patientList_->isRowHidden(i); });
-    if (k < 0) {
-        if (!searchField_->text().trimmed().isEmpty())
-            QApplication::beep();
+    const int k = Found(Tab(), std::max(SelectedPatient(), 0), 1);
+    if (k < 0)
         return;
-    }
     SelectPatient(k);
-    patientList_->scrollToItem(patientList_->item(k));
+    Tab().List()->scrollToItem(Tab().List()->item(k));
 }
 
 void MainWindow::SearchAgain(int step) {
-    const int selected = patientList_->currentRow();
-    const int from =
-        selected < 0 ? -1
-                     : (selected + step + file_.PatientCount()) % std::max(file_.PatientCount(), 1);
-    const int k = FindPatient(file_, Utf8ToSjis(searchField_->text().toStdString()), from, step,
-                              [this](int i) { return !patientList_->isRowHidden(i); });
-    if (k < 0) {
-        QApplication::beep();
+    const int count = Tab().file.PatientCount();
+    const int selected = SelectedPatient();
+    const int from = selected < 0 || count == 0 ? -1 : (selected + step + count) % count;
+    const int k = Found(Tab(), from, step);
+    if (k < 0)
         return;
-    }
     SelectPatient(k);
-    patientList_->scrollToItem(patientList_->item(k));
+    Tab().List()->scrollToItem(Tab().List()->item(k));
 }

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -291,17 +292,29 @@ TEST_F(Windows, TheImportsProgressMovesWhileItWorks) {
 
 TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
     Start();
-    main_->OpenFile(QString::fromStdString(Claim()));
+    const QString claim = QString::fromStdString(Claim());
+    main_->OpenFile(claim);
     const QString missing = QString::fromStdString(dir_.file("gone.UKE"));
     main_->OpenFile(missing);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
               "レセプトファイル「" + missing + "」を読めません（No such file or directory）.");
-    // Nothing of the previous file stays on show.
+    // Its tab went again: the file that was open stays on show as it was.
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(main_->windowTitle(), Caption() + "テスト医院");
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
+    EXPECT_EQ(MainList()->count(), 3);
+
+    // The open file read again and gone: nothing of it stays on show.
+    std::filesystem::remove(claim.toStdString());
+    main_->OpenFile(claim);
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(main_->TabCount(), 1);
     EXPECT_EQ(main_->windowTitle(), Caption());
     EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
-    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), missing);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
     EXPECT_EQ(MainList()->count(), 0);
+    errors_.erase(errors_.begin());
 
     main_->ShowPatient();
     ASSERT_EQ(errors_.size(), 2u);
@@ -391,9 +404,10 @@ TEST_F(Windows, ADentalFileIsRefusedBeforeAnyCheck) {
                                    "」は歯科のレセプトファイルです（IR レコードの点数表 3）。"
                                    "このプログラムが確認するのは医科のレセプトだけで、歯科の"
                                    "レセプトは確認しません。何もしていません.");
-    EXPECT_EQ(MainList()->count(), 0);
-    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
-    EXPECT_EQ(CountText(main_), "");
+    // The file that was open stays on show, alone.
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(MainList()->count(), 3);
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "12行3人分");
     // 鎮痛薬Ａ's indication would have derived a link.
     EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT * FROM brain"), brain);
 }
@@ -448,7 +462,8 @@ TEST_F(Windows, ListsGrowWithTheirWindow) {
     WAIT_EQ(client->size(), clientBefore + QSize(200, 100));
     EXPECT_EQ(list->size(), before + QSize(200, 100));
     EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->geometry().right() + 1, client->width() - 40);
-    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->y(), list->geometry().bottom() + 1 + 22);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->y(),
+              list->mapTo(client, QPoint(0, list->height())).y() + 22);
 
     view_->show();
     QWidget* view = view_->findChild<QWidget*>("client");
@@ -510,6 +525,72 @@ TEST_F(Windows, ViewJumpsKeepTheMainListInStep) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// A month's 社保 and 国保 files, chosen together, each in a tab with its own list, counts,
+// export and view; the learned data of one changes the verdicts of both.
+TEST_F(Windows, SeveralFilesOpenInTabsOfTheirOwn) {
+    Start();
+    QTabWidget* tabs = Find<QTabWidget>(main_, "fileTabs");
+    const QString shaho = QString::fromStdString(Claim(kMonth));
+    const QString kokuho = QString::fromStdString(
+        dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                            "RE,1,1112,42204,国保　一,1,3450612,,,,,,,77\n"
+                                            "IY,,,620000002,1,12,7\n")));
+    main_->chooseFiles = [&] { return QStringList{shaho, kokuho}; };
+    main_->OpenClaimFile();
+    ASSERT_EQ(main_->TabCount(), 2);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(tabs->tabText(0), "社保 claim.UKE");
+    EXPECT_EQ(tabs->tabText(1), "国保 kokuho.UKE");
+    EXPECT_EQ(tabs->currentIndex(), 1); // the last one opened
+
+    struct Shown {
+        int tab;
+        QString path, summary, counts;
+        int lines;
+    };
+    const Shown shown[] = {{1, kokuho, "3行1人分", "○ 0人　病名もれ 1人", 1},
+                           {0, shaho, "8行5人分", "○ 3人　病名もれ 2人", 5}};
+    for (const Shown& s : shown) {
+        tabs->setCurrentIndex(s.tab);
+        EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), s.path);
+        EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), s.summary);
+        EXPECT_EQ(CountText(main_), s.counts);
+        EXPECT_EQ(MainList()->count(), s.lines);
+        // The view and the export work on the tab on show.
+        DoubleClickPatient(s.lines - 1);
+        EXPECT_EQ(QString::fromStdString(main_->ClaimFilePath()), s.path);
+        saveAs_.clear();
+        Find<QAction>(main_, "exportAction")->trigger();
+        EXPECT_EQ(suggested_, s.path.chopped(4) + ".csv");
+    }
+    EXPECT_EQ(Lines(ViewList("basicInfo")).at(2), "　　　氏名: Ｅ");
+
+    // What was learned changes both files' verdicts.
+    {
+        TSQLiteDatabase learned(dir_.file(kLearnFileName));
+        learned.ExecSQL("INSERT INTO musi VALUES ('620000002IY-', 'x');");
+    }
+    main_->LearnedDataChanged();
+    EXPECT_EQ(CountText(main_), "○ 5人　病名もれ 0人");
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(CountText(main_), "○ 1人　病名もれ 0人");
+
+    // An open file chosen again is read again in its tab; a closed tab takes its file away.
+    main_->OpenFile(shaho);
+    EXPECT_EQ(main_->TabCount(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    main_->CloseTab(0);
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), kokuho);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    main_->CloseTab(0); // the last tab stays, empty
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(MainList()->count(), 0);
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
+    EXPECT_FALSE(Find<QAction>(main_, "exportAction")->isEnabled());
+    EXPECT_TRUE(errors_.empty());
+}
+
 // The open dialog starts where the last file was opened, in this run and the next.
 TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     Start();
@@ -551,6 +632,11 @@ TEST_F(Windows, DroppedClaimFileOpensAsIfChosen) {
     EXPECT_TRUE(drop({other, claim}));
     WAIT_EQ(MainList()->count(), 3);
     EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
+    // Several dropped together open them all.
+    const QString second = QString::fromStdString(dir_.write("second.UKE", ClaimBytes(kClaim)));
+    EXPECT_TRUE(drop({second, claim}));
+    WAIT_EQ(main_->TabCount(), 2);
+    WAIT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
     EXPECT_EQ(main_->StartFolder(), QString::fromStdString(dir_.path().string()));
     EXPECT_EQ(MainWindow::DroppedClaimFile(nullptr), "");
     EXPECT_TRUE(errors_.empty());
