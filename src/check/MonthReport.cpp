@@ -24,7 +24,7 @@ std::string NumberWithUnit(const std::string& value, std::size_t width, const st
 
 std::string ItemLine(ItemKind kind, const ClaimItem& item) {
     return "  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " " +
-           NameField(item.name, 40) + " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
+           NameField(item.name, 60) + " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
            NumberWithUnit(item.count, 4, SJIS("回"));
 }
 
