@@ -1,6 +1,6 @@
 // sorinel: the desktop program.
 //
-//   sorinel [--data-dir DIR] [--site-base URL] [FILE]
+//   sorinel [--data-dir DIR] [--site-base URL] [FILE...]
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
@@ -17,7 +17,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: sorinel [--data-dir DIR] [--site-base URL] [FILE]\n"
+    "usage: sorinel [--data-dir DIR] [--site-base URL] [FILE...]\n"
     "       sorinel --help | --version\n"
     "  --data-dir DIR   the folder of analyzE3.dll, data.dll, analyzE4.dll and AutoStudy.SQ3\n"
     "                   (default: the program's own folder when it holds any of them or can\n"
@@ -26,7 +26,7 @@ const char* const kUsage =
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
     "                   ~/.config/sorinel/sorinel.conf, else a placeholder; while it is the\n"
     "                   placeholder, the buttons that open the pages are off)\n"
-    "  FILE             a claim file to open at start\n";
+    "  FILE             claim files to open at start, each in a tab of its own\n";
 
 } // namespace
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
 
     std::optional<std::filesystem::path> given;
     QString siteBase = WebPages::FromSettings();
-    QString file;
+    QStringList files;
     const QStringList args = QApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--data-dir" && i + 1 < args.size()) {
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
                           << siteBase.toStdString() << "\"\n";
                 return 2;
             }
-        } else if (file.isEmpty() && !args[i].startsWith("--")) {
-            file = args[i];
+        } else if (!args[i].startsWith("--")) {
+            files << args[i];
         } else {
             std::cerr << "sorinel: unexpected argument " << args[i].toStdString() << "\n" << kUsage;
             return 2;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     ProgramWindows windows(DataDirFor(given), siteBase);
     MainWindow& main = windows.Main();
     main.show();
-    if (!file.isEmpty())
-        QTimer::singleShot(0, &main, [&] { main.OpenFile(file); });
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &main, [&] { main.OpenFiles(files); });
     return QApplication::exec();
 }

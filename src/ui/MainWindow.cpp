@@ -137,8 +137,8 @@ void MainWindow::OpenClaimFile() {
 void MainWindow::OpenFile(const QString& path) { OpenFiles({path}); }
 
 void MainWindow::OpenFiles(const QStringList& paths) {
-    RunHandler(errors_, [&] {
-        for (const QString& path : paths) {
+    for (const QString& path : paths)
+        RunHandler(errors_, [&] {
             ClaimTab* tab = TabOf(path);
             const bool added = !tab && Tab().HasFile();
             if (!tab)
@@ -151,8 +151,7 @@ void MainWindow::OpenFiles(const QStringList& paths) {
                     CloseTab(tabs_->indexOf(tab));
                 throw;
             }
-        }
-    });
+        });
 }
 
 ClaimTab& MainWindow::Tab() const { return *static_cast<ClaimTab*>(tabs_->currentWidget()); }

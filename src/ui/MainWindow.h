@@ -61,7 +61,8 @@ public:
     // has no file, else into a new tab, which is then shown. A file that cannot be opened is
     // said, and its new tab goes again.
     void OpenFile(const QString& path);
-    // Several files, each as OpenFile does, in turn; the first that fails ends it.
+    // Several files, each as OpenFile does, in turn; one that fails is said and the others
+    // open all the same.
     void OpenFiles(const QStringList& paths);
     // Closes the tab at `index`; the last one is emptied instead.
     void CloseTab(int index);
