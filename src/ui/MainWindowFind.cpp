@@ -14,7 +14,8 @@
 
 namespace {
 
-// Enter and Shift+Enter in the search field: the next and the previous match.
+// Enter and Shift+Enter in the search field: the next and the previous match; Escape empties
+// it, the patient found staying selected.
 class SearchKeys : public QObject {
 public:
     SearchKeys(QObject* parent, std::function<void(int step)> again)
@@ -26,6 +27,11 @@ protected:
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 again_(key->modifiers() & Qt::ShiftModifier ? -1 : 1);
+                return true;
+            }
+            auto* field = qobject_cast<QLineEdit*>(watched);
+            if (key->key() == Qt::Key_Escape && field && !field->text().isEmpty()) {
+                field->clear();
                 return true;
             }
         }

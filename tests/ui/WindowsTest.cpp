@@ -801,6 +801,7 @@ TEST_F(Windows, SearchFieldSelectsThePatientTypedAndEnterTheNextMatch) {
         {"2", none, {}, 1},
         {"", Qt::Key_Return, {}, 1}, // the only match
         {"9", none, {}, 1},          // none: stays
+        {"", Qt::Key_Escape, {}, 1}, // emptied, the patient found staying
     };
     for (const Step& s : steps) {
         if (!s.typed.isEmpty())
@@ -809,6 +810,7 @@ TEST_F(Windows, SearchFieldSelectsThePatientTypedAndEnterTheNextMatch) {
             QTest::keyClick(search, s.key, s.modifiers);
         EXPECT_EQ(MainList()->currentRow(), s.row) << search->text().toStdString();
     }
+    EXPECT_EQ(search->text(), "");
     EXPECT_TRUE(errors_.empty());
 }
 
