@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     CheckRequest request;
     request.place = DataPlace{argv[1]};
-    request.claimFile = argv[2];
+    request.claimFiles = {argv[2]};
     request.straightforward = true;
     std::ios::sync_with_stdio(false);
     return RunCheck(request, std::cout, std::cerr);

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         check.push_back(Seconds([&] {
             CheckRequest request;
             request.place = DataPlace{argv[1]};
-            request.claimFile = argv[2];
+            request.claimFiles = {argv[2]};
             std::ostringstream out, err;
             if (RunCheck(request, out, err) > 1) {
                 std::cerr << err.str();

@@ -1,6 +1,6 @@
 // sorinel: the desktop program.
 //
-//   sorinel [--data-dir DIR] [--site-base URL] [FILE]
+//   sorinel [--data-dir DIR] [--site-base URL] [FILE...]
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: sorinel [--data-dir DIR] [--server URL] [--site-base URL] [FILE]\n"
+    "usage: sorinel [--data-dir DIR] [--server URL] [--site-base URL] [FILE...]\n"
     "       sorinel --help | --version\n"
     "  --data-dir DIR   the folder of analyzE3.dll, data.dll, analyzE4.dll and AutoStudy.SQ3\n"
     "                   (default: the program's own folder when it holds any of them or can\n"
@@ -30,8 +30,9 @@ const char* const kUsage =
     "                   $SORINEL_SERVER, else Server= in ~/.config/sorinel/sorinel.conf, else\n"
     "                   none: data.dll and AutoStudy.SQ3 of the data folder)\n"
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
-    "                   ~/.config/sorinel/sorinel.conf, else a placeholder)\n"
-    "  FILE             a claim file to open at start\n";
+    "                   ~/.config/sorinel/sorinel.conf, else a placeholder; while it is the\n"
+    "                   placeholder, the buttons that open the pages are off)\n"
+    "  FILE             claim files to open at start, each in a tab of its own\n";
 
 } // namespace
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> given;
     std::optional<std::string> serverGiven;
     QString siteBase = WebPages::FromSettings();
-    QString file;
+    QStringList files;
     const QStringList args = QApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--data-dir" && i + 1 < args.size()) {
@@ -73,8 +74,8 @@ int main(int argc, char** argv) {
                           << siteBase.toStdString() << "\"\n";
                 return 2;
             }
-        } else if (file.isEmpty() && !args[i].startsWith("--")) {
-            file = args[i];
+        } else if (!args[i].startsWith("--")) {
+            files << args[i];
         } else {
             std::cerr << "sorinel: unexpected argument " << args[i].toStdString() << "\n" << kUsage;
             return 2;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     ProgramWindows windows(DataPlace(DataDirFor(given), server), siteBase);
     MainWindow& main = windows.Main();
     main.show();
-    if (!file.isEmpty())
-        QTimer::singleShot(0, &main, [&] { main.OpenFile(file); });
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &main, [&] { main.OpenFiles(files); });
     return QApplication::exec();
 }

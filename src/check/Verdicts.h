@@ -14,6 +14,12 @@ public:
     // Patient `index` was checked. Patients not yet set (a pass that failed before them) count
     // as no verdict.
     void Set(int index, Verdict verdict);
+    // The verdict of patient `index`, if it has one.
+    std::optional<Verdict> Of(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < verdicts_.size()
+                   ? verdicts_[static_cast<size_t>(index)]
+                   : std::nullopt;
+    }
     int CleanCount() const { return Count(Verdict::Clean); }
     int UnbackedCount() const { return Count(Verdict::Unbacked); }
     int NotCheckedCount() const { return Count(Verdict::NotChecked); }

@@ -66,6 +66,7 @@ struct ClaimItem {
 
 struct Claim {
     std::string treatDate;   // era date of RE 3 with day 00
+    std::string treatMonth;  // RE 3 as written: YYYYMM, or GYYMM in older files
     std::string patientName; // RE 4
     std::string birthDate;   // era date of RE 6
     std::string chartNo;     // RE 13

@@ -167,6 +167,24 @@ std::string ClaimFile::TitleField() const {
     return std::string(FieldAt(lines_[0], 6));
 }
 
+std::string_view HeaderRecord(const ClaimFile& file) {
+    const TextLines& lines = file.Lines();
+    const std::size_t header = file.PatientCount() > 0 ? file.FirstLine(0) : lines.size();
+    for (std::size_t n = 0; n < header; ++n)
+        if (FieldAt(lines[n], 0) == "IR")
+            return lines[n];
+    return {};
+}
+
+std::string PayerWord(const ClaimFile& file) {
+    const std::string_view payer = FieldAt(HeaderRecord(file), 1);
+    if (payer == "1")
+        return SJIS("社保");
+    if (payer == "2")
+        return SJIS("国保");
+    return {};
+}
+
 ClaimFileKind KindOf(const ClaimFile& file) {
     const TextLines& lines = file.Lines();
     const std::size_t header = file.PatientCount() > 0 ? file.FirstLine(0) : lines.size();

@@ -120,6 +120,12 @@ void RequirePatients(const ClaimFile& file);
 // The text at position `position` of a record line, as Explode would give it, as a view.
 std::string_view FieldAt(std::string_view line, std::size_t position);
 
+// The file's IR record (its header, the first before any patient), or "" when it has none.
+std::string_view HeaderRecord(const ClaimFile& file);
+// Whom the file's claims go to, as IR position 1 says (Shift_JIS): "社保" for 1 (the social
+// insurance fund), "国保" for 2 (the national health insurance federation), else "".
+std::string PayerWord(const ClaimFile& file);
+
 // What kind of claims a file holds, as its header says. The check reads medical (医科) claims
 // only: a dental or a pharmacy file records its items in records of its own, so every patient
 // of it would be "○" with nothing read.

@@ -92,3 +92,42 @@ std::string Nengou(std::string_view date) {
             era = Word(i);
     return EraDate(era, Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
 }
+
+std::string EraMonth(std::string_view month) {
+    std::string text = Nengou(std::string(month) + "00");
+    const std::string& noDay = SJIS("00日");
+    if (text.size() > noDay.size() &&
+        text.compare(text.size() - noDay.size(), noDay.size(), noDay) == 0)
+        text.resize(text.size() - noDay.size());
+    return text;
+}
+
+std::string WesternMonth(std::string_view month) {
+    const auto digits = [](std::string_view s) {
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(month))
+        return {};
+    int mm = 0;
+    if (month.size() == 6 && IsWesternDate(std::string(month) + "01")) {
+        mm = std::stoi(std::string(month.substr(4, 2)));
+        if (mm >= 1 && mm <= 12)
+            return std::string(month);
+        return {};
+    }
+    if (month.size() != 5)
+        return {};
+    for (const Era& era : kEras) {
+        if (era.code != month[0])
+            continue;
+        const int year = era.baseYear + std::stoi(std::string(month.substr(1, 2)));
+        mm = std::stoi(std::string(month.substr(3, 2)));
+        if (mm < 1 || mm > 12)
+            return {};
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d%02d", year, mm);
+        return text;
+    }
+    return {};
+}

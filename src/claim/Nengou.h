@@ -9,3 +9,9 @@
 // which claim files of the current record conditions carry, get the era of their day; a day
 // of 00 takes the era of the month's first day.
 std::string Nengou(std::string_view date);
+
+// A claim month (YYYYMM, or GYYMM with its era code) as era, two-digit year, 年, month, 月
+// (Shift_JIS): "令和06年10月". What is no such month comes back as Nengou would write it.
+std::string EraMonth(std::string_view month);
+// A claim month as six western digits, "202410" for 202410 or 50610; "" for what is no month.
+std::string WesternMonth(std::string_view month);

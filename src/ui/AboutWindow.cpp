@@ -39,8 +39,10 @@ AboutWindow::AboutWindow(const WebPages& web, const ErrorSink& errors,
     QPushButton* download =
         MakeButton(this, "downloadButton", QStringLiteral("解析エンジンの更新"));
     QPushButton* home = MakeButton(this, "homeButton", QStringLiteral("ホームページ"));
-    for (QPushButton* b : {download, home})
+    for (QPushButton* b : {download, home}) {
         b->setFont(JapaneseProportionalFont(24));
+        web_.Guard(*b);
+    }
     auto* where = new QLabel(
         QStringLiteral("データの場所:\n") + QString::fromStdString(dataDir.string()), this);
     where->setObjectName("dataDirLabel");

@@ -3,10 +3,13 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "check/MonthReport.h"
 #include "ui/Fonts.h"
 
 namespace {
@@ -22,9 +25,12 @@ QFont PrintFont(double points, bool bold = false) {
 }
 
 // The largest size up to kPointSize at which every line fits the width.
-double FittingPointSize(const QPaintDevice& device, const std::vector<PrintSection>& sections) {
+double FittingPointSize(const QPaintDevice& device, const std::vector<PrintSection>& sections,
+                        const QStringList& header) {
     const QFontMetricsF metrics(PrintFont(kPointSize), &device);
     double widest = 0;
+    for (const QString& line : header)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
     for (const PrintSection& s : sections)
         for (const QString& line : s.lines)
             widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -33,51 +39,129 @@ double FittingPointSize(const QPaintDevice& device, const std::vector<PrintSecti
     return std::max(kSmallestPointSize, kPointSize * device.width() / widest);
 }
 
+// Lays out one document on pages, from the page it is handed on.
+class Pages {
+public:
+    Pages(QPagedPaintDevice& device, QPainter& painter, int firstPage)
+        : device_(device), painter_(painter), page_(firstPage) {}
+
+    void Paint(const QString& title, const std::vector<PrintSection>& sections,
+               const QStringList& header) {
+        const double points = FittingPointSize(device_, sections, header);
+        body_ = PrintFont(points);
+        heading_ = PrintFont(points, true);
+        line_ = QFontMetricsF(body_, &device_).lineSpacing();
+        title_ = title;
+        header_ = header;
+        Header();
+        for (const PrintSection& s : sections) {
+            Room(2); // a caption never stands alone at the foot of a page
+            Text(heading_, s.heading);
+            for (const QString& l : s.lines) {
+                Room(1);
+                Text(body_, l);
+            }
+            y_ += line_ / 2;
+        }
+    }
+    void NewPage() {
+        device_.newPage();
+        ++page_;
+    }
+
+private:
+    void Header() {
+        const double width = device_.width();
+        painter_.setFont(heading_);
+        const QRectF row(0, 0, width, line_);
+        painter_.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, title_);
+        painter_.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
+                          QString::number(page_) + QStringLiteral(" ページ"));
+        y_ = line_ * 1.2;
+        for (const QString& h : header_) {
+            y_ += line_ * 0.1;
+            Text(body_, h);
+        }
+        painter_.drawLine(QPointF(0, y_ + line_ * 0.2), QPointF(width, y_ + line_ * 0.2));
+        y_ += line_ * 0.8;
+    }
+    void Room(int rows) {
+        if (y_ + rows * line_ <= device_.height())
+            return;
+        NewPage();
+        Header();
+    }
+    void Text(const QFont& font, const QString& s) {
+        painter_.setFont(font);
+        painter_.drawText(QRectF(0, y_, device_.width(), line_), Qt::AlignLeft | Qt::AlignVCenter,
+                          s);
+        y_ += line_;
+    }
+
+    QPagedPaintDevice& device_;
+    QPainter& painter_;
+    int page_;
+    QFont body_, heading_;
+    double line_ = 0, y_ = 0;
+    QString title_;
+    QStringList header_;
+};
+
+void Begin(QPainter& painter, QPagedPaintDevice& device) {
+    if (!painter.begin(&device))
+        throw std::runtime_error("Cannot print: the printer or file could not be opened");
+}
+
 } // namespace
 
 void PaintClaim(QPagedPaintDevice& device, const QString& title,
-                const std::vector<PrintSection>& sections) {
+                const std::vector<PrintSection>& sections, const QStringList& header) {
     QPainter painter;
-    if (!painter.begin(&device))
-        throw std::runtime_error("Cannot print: the printer or file could not be opened");
-    const double points = FittingPointSize(device, sections);
-    const QFont body = PrintFont(points), heading = PrintFont(points, true);
-    const double line = QFontMetricsF(body, &device).lineSpacing();
-    const double width = device.width(), height = device.height();
-    double y = 0;
-    int page = 1;
+    Begin(painter, device);
+    Pages(device, painter, 1).Paint(title, sections, header);
+    painter.end();
+}
 
-    const auto header = [&] {
-        painter.setFont(heading);
-        const QRectF row(0, 0, width, line);
-        painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, title);
-        painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(page) + QStringLiteral(" ページ"));
-        painter.drawLine(QPointF(0, line * 1.2), QPointF(width, line * 1.2));
-        y = line * 1.8;
-    };
-    const auto room = [&](int rows) {
-        if (y + rows * line <= height)
-            return;
-        device.newPage();
-        ++page;
-        header();
-    };
-    const auto text = [&](const QFont& font, const QString& s) {
-        painter.setFont(font);
-        painter.drawText(QRectF(0, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, s);
-        y += line;
-    };
-
-    header();
-    for (const PrintSection& s : sections) {
-        room(2); // a caption never stands alone at the foot of a page
-        text(heading, s.heading);
-        for (const QString& l : s.lines) {
-            room(1);
-            text(body, l);
+void PaintPrintouts(QPagedPaintDevice& device, const std::vector<Printout>& printouts) {
+    QPainter painter;
+    Begin(painter, device);
+    Pages pages(device, painter, 1);
+    for (std::size_t n = 0; n < printouts.size(); ++n) {
+        const Printout& p = printouts[n];
+        if (n > 0)
+            pages.NewPage();
+        std::vector<PrintSection> sections;
+        for (const PrintedSection& s : p.sections) {
+            PrintSection section{FromSjis(s.heading), {}};
+            for (const std::string& l : s.lines)
+                section.lines << FromSjis(l);
+            sections.push_back(std::move(section));
         }
-        y += line / 2;
+        QStringList header;
+        for (const std::string& h : p.header)
+            header << FromSjis(h);
+        pages.Paint(FromSjis(p.title), sections, header);
     }
     painter.end();
+}
+
+void WritePdf(const QString& path, const QString& title,
+              const std::function<void(QPagedPaintDevice&)>& paint) {
+    const auto failed = [&](const QString& why) {
+        return std::runtime_error("Cannot write \"" + path.toStdString() +
+                                  "\": " + why.toStdString());
+    };
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed(file.errorString());
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("ソリネル"));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        paint(pdf);
+    }
+    if (!file.commit())
+        throw failed(file.errorString());
 }

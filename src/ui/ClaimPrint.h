@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
+struct Printout;
 
 // One list of the individual view on paper: its caption and its lines as shown.
 struct PrintSection {
@@ -14,9 +16,17 @@ struct PrintSection {
 };
 
 // Lays the sections out one under another on the device's pages, the title and the page number
-// at the top of each, in the lists' font, where a full-width character is two half-width
-// cells, so the byte-laid columns stand as on the screen. The font shrinks (down to 6 points)
-// so that the widest line fits the page's width; a line that still does not is cut at the
-// page's edge. Raises std::runtime_error when the device cannot be painted on.
+// at the top of each and the header lines under them, in the lists' font, where a full-width
+// character is two half-width cells, so the byte-laid columns stand as on the screen. The font
+// shrinks (down to 6 points) so that the widest line fits the page's width; a line that still does
+// not is cut at the page's edge. Raises std::runtime_error when the device cannot be painted on.
 void PaintClaim(QPagedPaintDevice& device, const QString& title,
-                const std::vector<PrintSection>& sections);
+                const std::vector<PrintSection>& sections, const QStringList& header = {});
+
+// The core's printouts one after another, each from a new page, the pages numbered through.
+void PaintPrintouts(QPagedPaintDevice& device, const std::vector<Printout>& printouts);
+
+// Writes an A4 PDF to `path` with `paint` (handed the writer), whole or not at all: a file that
+// was there stays as it was when anything fails. Raises std::runtime_error naming the file.
+void WritePdf(const QString& path, const QString& title,
+              const std::function<void(QPagedPaintDevice&)>& paint);

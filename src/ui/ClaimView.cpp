@@ -1,22 +1,24 @@
 #include "ClaimView.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
 #include "check/ClaimLines.h"
+#include "check/MonthReport.h"
 #include "learning/Teaching.h"
 #include "ui/AboutWindow.h"
 #include "ui/ClaimPrint.h"
@@ -48,6 +50,7 @@ const std::vector<Place>& Places() {
         {"nextButton", {888, 528, 121, 57}},
         {"priorUnbackedButton", {728, 593, 113, 36}},
         {"nextUnbackedButton", {888, 593, 121, 36}},
+        {"noteLabel", {576, 645, 433, 20}},
     };
     return places;
 }
@@ -75,6 +78,7 @@ constexpr Stretch kStretches[] = {
     {"nextButton", AllX, AllY, None, None},
     {"priorUnbackedButton", AllX, AllY, None, None},
     {"nextUnbackedButton", AllX, AllY, None, None},
+    {"noteLabel", AllX, AllY, None, None},
 };
 
 void Fill(QListWidget* list, const std::vector<std::string>& lines, int selected) {
@@ -119,6 +123,7 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_
     MakeLabel(client_, "proceduresCaption", QStringLiteral("診療行為"), 16);
     MakeLabel(client_, "drugsCaption", QStringLiteral("薬剤"), 16);
     MakeLabel(client_, "materialsCaption", QStringLiteral("特定機材"), 16);
+    noteLabel_ = MakeLabel(client_, "noteLabel", QString(), 13);
     basicInfo_ = MakeListBox(client_, "basicInfo", 13);
     diseases_ = MakeListBox(client_, "diseases", 13);
     procedures_ = MakeListBox(client_, "procedures", 13);
@@ -176,8 +181,8 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    choosePdfFile = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(),
+    choosePdfFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QString(), suggested,
                                             QStringLiteral("PDF (*.pdf)"));
     };
     client_->installEventFilter(this);
@@ -194,6 +199,7 @@ void ClaimView::SetWindows(LearningDialog* learning, ReviewWindow* review, About
 
 void ClaimView::ShowClaim(Claim claim) {
     claim_ = std::move(claim);
+    noteLabel_->clear(); // a saved PDF was another patient's
     Fill(basicInfo_, BasicInfoLines(claim_), -1);
     Fill(diseases_, DiseaseLines(claim_), -1);
     const std::pair<QListWidget*, ItemKind> lists[] = {{procedures_, ItemKind::Procedure},
@@ -207,14 +213,14 @@ void ClaimView::ShowClaim(Claim claim) {
 
 void ClaimView::ShowNextPatient() {
     RunHandler(host_.Errors(), [&] {
-        host_.SelectPatient(std::min(host_.SelectedPatient() + 1, host_.PatientLineCount() - 1));
+        host_.SelectPatient(host_.NextShownPatient(host_.SelectedPatient(), 1));
         host_.ShowSelectedPatient();
     });
 }
 
 void ClaimView::ShowPriorPatient() {
     RunHandler(host_.Errors(), [&] {
-        host_.SelectPatient(std::max(host_.SelectedPatient() - 1, 0));
+        host_.SelectPatient(host_.NextShownPatient(host_.SelectedPatient(), -1));
         host_.ShowSelectedPatient();
     });
 }
@@ -327,37 +333,36 @@ std::vector<PrintSection> ClaimView::Sections() const {
     return sections;
 }
 
+QStringList ClaimView::PrintHeader() const {
+    QStringList lines;
+    for (const std::string& line : PatientPrintHeader(
+             host_.ClaimFilePath(), claim_,
+             QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString()))
+        lines << FromSjis(line);
+    return lines;
+}
+
 void ClaimView::PrintClaim() {
     RunHandler(host_.Errors(), [&] {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(windowTitle());
         if (choosePrinter(printer))
-            PaintClaim(printer, windowTitle(), Sections());
+            PaintClaim(printer, windowTitle(), Sections(), PrintHeader());
     });
 }
 
 void ClaimView::SavePdf() {
     RunHandler(host_.Errors(), [&] {
-        QString path = choosePdfFile();
+        const QString folder = QFileInfo(QString::fromStdString(host_.ClaimFilePath())).path();
+        QString path = choosePdfFile(QDir(folder).filePath(FromSjis(PatientPdfName(claim_))));
         if (path.isEmpty())
             return;
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
-        // Written whole or not at all: the file is replaced only on commit.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("Cannot write \"" + path.toStdString() +
-                                     "\": " + file.errorString().toStdString());
-        {
-            QPdfWriter pdf(&file);
-            pdf.setTitle(windowTitle());
-            pdf.setCreator(ApplicationTitle());
-            pdf.setPageSize(QPageSize(QPageSize::A4));
-            pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-            PaintClaim(pdf, windowTitle(), Sections());
-        }
-        if (!file.commit())
-            throw std::runtime_error("Cannot write \"" + path.toStdString() +
-                                     "\": " + file.errorString().toStdString());
+        WritePdf(path, windowTitle(), [&](QPagedPaintDevice& device) {
+            PaintClaim(device, windowTitle(), Sections(), PrintHeader());
+        });
+        noteLabel_->setText(QStringLiteral("PDF に保存しました: ") + QFileInfo(path).fileName());
+        noteLabel_->setToolTip(path);
     });
 }

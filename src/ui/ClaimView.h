@@ -9,6 +9,7 @@
 #include "claim/Claim.h"
 #include "ui/WindowHost.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QPrinter;
@@ -42,10 +43,12 @@ public:
     void ShowNextUnbacked() { JumpToUnbacked(1); }
     void ShowPriorUnbacked() { JumpToUnbacked(-1); }
 
-    // The claim on paper and as PDF. Seams: the print dialog (answers whether to print, having
-    // set up the printer) and the PDF file chosen ("" to cancel).
+    // The claim on paper and as PDF, under the file, the month and the day of printing. Seams:
+    // the print dialog (answers whether to print, having set up the printer) and the PDF file
+    // chosen given the suggested one, the chart number and month beside the claim file ("" to
+    // cancel). A saved PDF is confirmed in the note line at the foot of the view.
     std::function<bool(QPrinter&)> choosePrinter;
-    std::function<QString()> choosePdfFile;
+    std::function<QString(const QString& suggested)> choosePdfFile;
     void PrintClaim();
     void SavePdf();
     // The five lists as shown, under their captions, in reading order.
@@ -57,6 +60,7 @@ protected:
 
 private:
     void Study(QListWidget* list, ItemKind kind);
+    QStringList PrintHeader() const;
     void LayoutClient();
     void JumpToUnbacked(int step);
 
@@ -71,4 +75,5 @@ private:
     QListWidget* procedures_;
     QListWidget* drugs_;
     QListWidget* materials_;
+    QLabel* noteLabel_ = nullptr; // a saved PDF confirmed
 };

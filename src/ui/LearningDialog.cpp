@@ -41,6 +41,7 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
     PlaceControls(this, Places());
     setTabOrder(diseaseList_, closeButton);
     setTabOrder(closeButton, webSearch);
+    web_.Guard(*webSearch);
 
     OnListActivated(
         diseaseList_, [this] { ChooseLine(); }, EnterKeys());

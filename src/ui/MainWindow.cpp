@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <stdexcept>
 
@@ -16,6 +19,7 @@
 #include "check/ClaimLines.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
+#include "ui/ClaimTab.h"
 #include "ui/ClaimView.h"
 #include "ui/Fonts.h"
 #include "ui/ReviewWindow.h"
@@ -32,8 +36,8 @@ constexpr int kClientHeight = 739;
 // below it keep their distance from the bottom, the summary its right edge.
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
-        {"patientList", {24, 34, 457, 599}}, {"summaryLabel", {343, 8, 120, 20}},
-        {"pathLabel", {32, 655, 0, 0}},      {"noteLabel", {32, 677, 0, 0}},
+        {"fileTabs", {24, 34, 457, 599}}, {"summaryLabel", {343, 8, 120, 20}},
+        {"pathLabel", {32, 655, 0, 0}},   {"noteLabel", {32, 677, 0, 0}},
         {"countLabel", {24, 12, 0, 0}},
     };
     return places;
@@ -60,7 +64,14 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     client_ = new QWidget(this);
     client_->setObjectName("client");
     setCentralWidget(client_);
-    patientList_ = MakeListBox(client_, "patientList", 16);
+    tabs_ = new QTabWidget(client_);
+    tabs_->setObjectName("fileTabs");
+    tabs_->setDocumentMode(true);
+    tabs_->setTabBarAutoHide(true); // one file looks as it always did
+    tabs_->setTabsClosable(true);
+    tabs_->tabBar()->setFont(JapaneseFixedFont(13));
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowTab(); });
+    connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::CloseTab);
     summaryLabel_ = MakeLabel(client_, "summaryLabel", QStringLiteral("ソリネル"), 20);
     pathLabel_ = new ClickLabel(client_);
     pathLabel_->setObjectName("pathLabel");
@@ -68,8 +79,8 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     countLabel_ = MakeLabel(client_, "countLabel", QString(), 13);
     noteLabel_ = MakeLabel(client_, "noteLabel", QString(), 13);
 
-    chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), StartFolder(), kFilter);
+    chooseFiles = [this] {
+        return QFileDialog::getOpenFileNames(this, QString(), StartFolder(), kFilter);
     };
     showModal = [](QDialog& window) { window.exec(); };
     showNotice = [this](const QString& text) {
@@ -80,9 +91,8 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     connect(autoLearning, &QAction::triggered, this, &MainWindow::ShowAutoLearning);
     connect(review, &QAction::triggered, this, &MainWindow::ShowReview);
     connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
-    OnListActivated(
-        patientList_, [this] { ShowPatient(); }, EnterKeys());
     AddMonthTools(fileMenu, jumpMenu);
+    AddTab();
     fileMenu->addSeparator();
     QAction* exit = AddItem(fileMenu, "exitAction", QStringLiteral("終了(&X)"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -118,143 +128,223 @@ void MainWindow::SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* 
 
 void MainWindow::OpenClaimFile() {
     RunHandler(errors_, [&] {
-        const QString path = chooseFile();
-        if (!path.isEmpty())
-            Open(path);
+        const QStringList paths = chooseFiles();
+        if (!paths.isEmpty())
+            OpenFiles(paths);
     });
 }
 
-void MainWindow::OpenFile(const QString& path) {
-    RunHandler(errors_, [&] { Open(path); });
+void MainWindow::OpenFile(const QString& path) { OpenFiles({path}); }
+
+void MainWindow::OpenFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        RunHandler(errors_, [&] {
+            ClaimTab* tab = TabOf(path);
+            const bool added = !tab && Tab().HasFile();
+            if (!tab)
+                tab = added ? &AddTab() : &Tab();
+            tabs_->setCurrentWidget(tab);
+            try {
+                Open(*tab, path);
+            } catch (...) {
+                if (added)
+                    CloseTab(tabs_->indexOf(tab));
+                throw;
+            }
+        });
 }
 
-void MainWindow::ClearFile() {
-    file_ = ClaimFile();
-    shownPath_.clear();
-    setWindowTitle(ApplicationCaption());
-    summaryLabel_->setText(QStringLiteral("ソリネル"));
-    patientList_->clear();
-    verdicts_.Clear();
-    countLabel_->clear();
-    noteLabel_->clear();
-    exportAction_->setEnabled(false);
+ClaimTab& MainWindow::Tab() const { return *static_cast<ClaimTab*>(tabs_->currentWidget()); }
+
+int MainWindow::TabCount() const { return tabs_->count(); }
+
+ClaimTab* MainWindow::TabOf(const QString& path) const {
+    for (int i = 0; i < tabs_->count(); ++i) {
+        auto* tab = static_cast<ClaimTab*>(tabs_->widget(i));
+        if (tab->HasFile() && tab->path == path)
+            return tab;
+    }
+    return nullptr;
+}
+
+ClaimTab& MainWindow::AddTab() {
+    auto* tab = new ClaimTab(tabs_);
+    WireTab(*tab);
+    tabs_->addTab(tab, QStringLiteral("（なし）"));
+    return *tab;
+}
+
+void MainWindow::CloseTab(int index) {
+    auto* tab = static_cast<ClaimTab*>(tabs_->widget(index));
+    if (!tab)
+        return;
+    if (tabs_->count() == 1) {
+        ClearFile(*tab);
+        return;
+    }
+    tabs_->removeTab(index);
+    delete tab;
+    ShowTab();
+}
+
+std::string MainWindow::ClaimFilePath() const { return Tab().path.toStdString(); }
+
+void MainWindow::ClearFile(ClaimTab& tab) {
+    tab.Clear();
+    tabs_->setTabText(tabs_->indexOf(&tab), QStringLiteral("（なし）"));
+    tabs_->setTabToolTip(tabs_->indexOf(&tab), QString());
+    ShowTab();
+}
+
+void MainWindow::ShowTab() {
+    if (!tabs_ || !tabs_->currentWidget())
+        return; // a tab goes or comes while the window is put together
+    const ClaimTab& tab = Tab();
+    setWindowTitle(ApplicationCaption() +
+                   (tab.HasFile() ? FromSjis(tab.file.TitleField()) : QString()));
+    summaryLabel_->setText(tab.HasFile() ? FromSjis(tab.file.SummaryText())
+                                         : QStringLiteral("ソリネル"));
+    pathLabel_->setText(tab.path);
+    noteLabel_->setText(tab.note);
+    for (QAction* action : {exportAction_, printReportAction_, reportPdfAction_})
+        action->setEnabled(tab.HasFile());
+    ShowVerdictCounts();
     LayoutClient();
 }
 
-void MainWindow::Open(const QString& path) {
+void MainWindow::SetNote(ClaimTab& tab, const QString& note) {
+    tab.note = note;
+    if (&tab == &Tab()) {
+        noteLabel_->setText(note);
+        noteLabel_->adjustSize();
+    }
+}
+
+void MainWindow::Open(ClaimTab& tab, const QString& path) {
     pathLabel_->setText(path);
     pathLabel_->adjustSize();
     try {
         ClaimFile loaded = ClaimFile::Load(path.toStdString());
         // Before any check: a check writes the links it derives.
         RequireMedicalClaims(loaded);
-        file_ = std::move(loaded);
+        tab.file = std::move(loaded);
     } catch (...) {
         // The file that was on show is no longer the one named: nothing of it stays.
-        ClearFile();
+        ClearFile(tab);
+        pathLabel_->setText(path);
+        pathLabel_->adjustSize();
         throw;
     }
-    shownPath_ = path;
-    ShowFile();
+    tab.path = path;
+    ShowFile(tab);
     // The lines are gathered and put into the list at once where the pass ends, as it ends or
     // where a failure ends it: one insertion of a month's lines instead of one each.
     class Gather : public PassListener {
     public:
-        explicit Gather(MainWindow& window) : window_(window) {}
+        Gather(MainWindow& window, ClaimTab& tab) : window_(window), tab_(tab) {}
         void PatientStarted(int) override {
             // A patient whose check fails keeps this one-blank placeholder.
             lines_.push_back(QStringLiteral(" "));
         }
         void PatientChecked(int index, const Claim& claim) override {
-            lines_[index] = window_.VerdictText(index, claim);
+            lines_[index] = VerdictText(tab_, index, claim);
         }
         void Show() {
-            window_.patientList_->addItems(lines_);
+            tab_.List()->addItems(lines_);
             window_.ShowVerdictCounts();
         }
 
     private:
         MainWindow& window_;
+        ClaimTab& tab_;
         QStringList lines_;
-    } gather(*this);
+    } gather(*this, tab);
     const auto show = qScopeGuard([&] { gather.Show(); });
-    CheckFile(file_, lookups_, gather);
-    if (file_.PatientCount() == 0)
+    CheckFile(tab.file, lookups_, gather);
+    if (tab.file.PatientCount() == 0)
         showNotice(
             QStringLiteral("このファイルには患者のレセプト（RE レコード）がひとつもありません。"
                            "レセプトファイルではないようです。\n") +
             path);
 }
 
-void MainWindow::ShowFile() {
-    setWindowTitle(ApplicationCaption() + FromSjis(file_.TitleField()));
-    summaryLabel_->setText(FromSjis(file_.SummaryText()));
-    patientList_->clear();
-    verdicts_.Clear();
-    ShowVerdictCounts();
-    noteLabel_->setText(
-        file_.FromUtf8()
-            ? QStringLiteral("UTF-8 で書かれたファイルを Shift_JIS に変換して読みました。")
-            : QString());
-    exportAction_->setEnabled(true);
-    RememberFolder(shownPath_);
-    LayoutClient();
+void MainWindow::ShowFile(ClaimTab& tab) {
+    tab.List()->clear();
+    tab.verdicts.Clear();
+    tab.note = tab.file.FromUtf8()
+                   ? QStringLiteral("UTF-8 で書かれたファイルを Shift_JIS に変換して読みました。")
+                   : QString();
+    const int index = tabs_->indexOf(&tab);
+    // The payer tells a month's two files apart; the file's name says the rest.
+    const QString payer = FromSjis(PayerWord(tab.file));
+    tabs_->setTabText(index, (payer.isEmpty() ? QString() : payer + QStringLiteral(" ")) +
+                                 QFileInfo(tab.path).fileName());
+    tabs_->setTabToolTip(index, tab.path);
+    RememberFolder(tab.path);
+    ShowTab();
 }
 
-QString MainWindow::VerdictText(int index, const Claim& claim) {
+QString MainWindow::VerdictText(ClaimTab& tab, int index, const Claim& claim) {
     const Verdict verdict = VerdictOf(claim);
-    verdicts_.Set(index, verdict);
-    return FromSjis(VerdictLine(claim.chartNo, file_.PatientName(index), verdict));
+    tab.verdicts.Set(index, verdict);
+    return FromSjis(VerdictLine(claim.chartNo, tab.file.PatientName(index), verdict));
 }
 
-void MainWindow::ShowVerdict(int index, const Claim& claim) {
-    if (QListWidgetItem* line = patientList_->item(index))
-        line->setText(VerdictText(index, claim));
+void MainWindow::ShowVerdict(ClaimTab& tab, int index, const Claim& claim) {
+    if (QListWidgetItem* line = tab.List()->item(index))
+        line->setText(VerdictText(tab, index, claim));
 }
 
 void MainWindow::ShowSelectedPatient() {
-    const int p = patientList_->currentRow();
-    if (p < 0 || p >= file_.PatientCount())
+    ClaimTab& tab = Tab();
+    const int p = tab.List()->currentRow();
+    if (p < 0 || p >= tab.file.PatientCount())
         throw std::runtime_error(
             "患者が選ばれていません。レセプトファイルを開いて、患者の行を選んで"
             "ください");
     Lookups::Pass pass(lookups_, 0);
-    Claim claim = ReadPatientForView(file_, p, lookups_);
+    Claim claim = ReadPatientForView(tab.file, p, lookups_);
     pass.Finish();
-    ShowVerdict(p, claim);
+    ShowVerdict(tab, p, claim);
     ShowVerdictCounts();
     if (view_)
         view_->ShowClaim(std::move(claim));
 }
 
 void MainWindow::LearnedDataChanged() {
-    // Every verdict follows what is learned now; the lines are replaced in place.
+    // Every verdict of every file follows what is learned now; the lines are replaced in place.
     class Recheck : public PassListener {
     public:
-        explicit Recheck(MainWindow& window) : window_(window) {}
+        explicit Recheck(ClaimTab& tab) : tab_(tab) {}
         void PatientChecked(int index, const Claim& claim) override {
-            window_.ShowVerdict(index, claim);
+            ShowVerdict(tab_, index, claim);
         }
 
     private:
-        MainWindow& window_;
-    } recheck(*this);
-    if (file_.PatientCount() > 0) {
+        ClaimTab& tab_;
+    };
+    {
         const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
-        CheckFile(file_, lookups_, recheck);
+        for (int i = 0; i < tabs_->count(); ++i) {
+            auto* tab = static_cast<ClaimTab*>(tabs_->widget(i));
+            if (tab->file.PatientCount() == 0)
+                continue;
+            Recheck recheck(*tab);
+            CheckFile(tab->file, lookups_, recheck);
+        }
     }
     if (viewOnDisplay_ && SelectedPatient() >= 0)
         ShowSelectedPatient();
 }
 
-int MainWindow::SelectedPatient() const { return patientList_->currentRow(); }
+int MainWindow::SelectedPatient() const { return Tab().List()->currentRow(); }
 
-int MainWindow::PatientLineCount() const { return patientList_->count(); }
+int MainWindow::PatientLineCount() const { return Tab().List()->count(); }
 
-void MainWindow::SelectPatient(int index) { patientList_->setCurrentRow(index); }
+void MainWindow::SelectPatient(int index) { Tab().List()->setCurrentRow(index); }
 
 int MainWindow::NextUnbackedPatient(int from, int step) const {
-    return verdicts_.NextUnbacked(from, step);
+    return Tab().verdicts.NextUnbacked(from, step);
 }
 
 void MainWindow::ShowPatient() {
@@ -295,13 +385,13 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::LayoutClient() {
-    if (!noteLabel_)
+    if (!noteLabel_ || !tabs_)
         return; // resized before the window is complete
     const int dw = client_->width() - kClientWidth, dh = client_->height() - kClientHeight;
     const std::vector<Place>& places = Places();
-    const QRect list = PlaceOf(places, "patientList");
-    patientList_->setGeometry(list.x(), list.y(), std::max(list.width() + dw, 0),
-                              std::max(list.height() + dh, 0));
+    const QRect list = PlaceOf(places, "fileTabs");
+    tabs_->setGeometry(list.x(), list.y(), std::max(list.width() + dw, 0),
+                       std::max(list.height() + dh, 0));
     pathLabel_->move(PlaceOf(places, "pathLabel").topLeft() + QPoint(0, dh));
     noteLabel_->move(PlaceOf(places, "noteLabel").topLeft() + QPoint(0, dh));
     countLabel_->move(PlaceOf(places, "countLabel").topLeft());

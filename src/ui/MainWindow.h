@@ -14,19 +14,23 @@
 #include "data/Session.h"
 #include "ui/WindowHost.h"
 
-class QListWidget;
 class QLabel;
+class QTabWidget;
+class QPrinter;
+struct Printout;
 class QMimeData;
 class QSettings;
 class ClickLabel;
+class ClaimTab;
 class ClaimView;
 class ReviewWindow;
 class AboutWindow;
 class AutoLearningWindow;
 
-// The main window: every patient of the claim file it shows, with its verdict. It holds the
-// data files open (one session) from start-up to the end of the program, and owns the claim
-// file on show: its list, counts and export always belong to that file.
+// The main window: every patient of the claim files it shows, each file in a tab of its own
+// (ClaimTab) with its verdicts, list, counts and export. It holds the data files open (one
+// session) from start-up to the end of the program; the windows it opens work on the tab on
+// show.
 class MainWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
@@ -40,8 +44,9 @@ public:
     void SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* about,
                     AutoLearningWindow* autoLearning);
 
-    // Seams: what the open dialog answers and how every window is shown modally.
-    std::function<QString()> chooseFile;
+    // Seams: what the open dialog answers (the files chosen, none to cancel) and how every
+    // window is shown modally.
+    std::function<QStringList()> chooseFiles;
     std::function<void(QDialog&)> showModal;
 
     // Handlers.
@@ -51,13 +56,24 @@ public:
     void ShowAutoLearning();
     void ShowAbout();
     // The open command from the point where a file has been chosen (also the FILE argument).
+    // A file already in a tab is read again there; another goes into the tab on show while it
+    // has no file, else into a new tab, which is then shown. A file that cannot be opened is
+    // said, and its new tab goes again.
     void OpenFile(const QString& path);
+    // Several files, each as OpenFile does, in turn; one that fails is said and the others
+    // open all the same.
+    void OpenFiles(const QStringList& paths);
+    // Closes the tab at `index`; the last one is emptied instead.
+    void CloseTab(int index);
+    int TabCount() const;
 
     // WindowHost.
     int SelectedPatient() const override;
     int PatientLineCount() const override;
     void SelectPatient(int index) override;
     int NextUnbackedPatient(int from, int step) const override;
+    int NextShownPatient(int from, int step) const override;
+    std::string ClaimFilePath() const override;
     void ShowSelectedPatient() override;
     void LearnedDataChanged() override;
     const DataPlace& Storage() const override { return place_; }
@@ -79,7 +95,9 @@ public:
     void ExportResult();
     void JumpToNextUnbacked() { JumpToUnbacked(1); }
     void JumpToPriorUnbacked() { JumpToUnbacked(-1); }
-    // The claim file among dropped data (the first local file named *.UKE), or "".
+    // The claim files among dropped data (the local files named *.UKE), and the first of them
+    // or "".
+    static QStringList DroppedClaimFiles(const QMimeData* data);
     static QString DroppedClaimFile(const QMimeData* data);
 
     // Setting the data up from the window: the imports and the groups of exemptions. Seams: the
@@ -89,6 +107,22 @@ public:
     std::function<QString()> chooseIndicationFile;
     std::function<bool(const QString& question)> askYesNo;
     std::function<QString(const QStringList& groups)> chooseGroup;
+    // Finding a patient in the tab on show: the search field's text typed (the patient found
+    // from the selected one on) and Enter in it (the next match, Shift+Enter the previous
+    // one); the filter "病名もれのみ", which hides the "○" lines while the counts stay those of
+    // the whole file.
+    void SearchTyped();
+    void SearchAgain(int step);
+    void SetUnbackedOnly(bool on);
+
+    // The month report ("病名もれ一覧") of the file on show on paper and as PDF. Seams: the print
+    // dialog (answers whether to print, having set up the printer) and the PDF file chosen
+    // given the suggested path ("" to cancel).
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<QString(const QString& suggested)> choosePdfFile;
+    void PrintMonthReport();
+    void SaveMonthReportPdf();
+
     void ImportMasterFiles();
     void ImportIndicationFile();
     void ExemptBasicFeesOfTheMaster() { ApplyGroup("basic-fees"); }
@@ -104,14 +138,22 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The open pass as the list shows it.
-    void Open(const QString& path);
-    void ShowFile();
-    void ClearFile();
+    // The tab on show, the tab of a file, a new tab.
+    ClaimTab& Tab() const;
+    ClaimTab* TabOf(const QString& path) const;
+    ClaimTab& AddTab();
+    void WireTab(ClaimTab& tab);
+    // The open pass as the tab's list shows it.
+    void Open(ClaimTab& tab, const QString& path);
+    void ShowFile(ClaimTab& tab);
+    void ClearFile(ClaimTab& tab);
+    // What the window says of the tab on show: caption, summary, path, counts, note, menus.
+    void ShowTab();
+    void SetNote(ClaimTab& tab, const QString& note);
     // A patient's line as its check left it; its verdict counted. ShowVerdict replaces a line
     // on show; the counts beside the summary follow at the end of a pass (ShowVerdictCounts).
-    QString VerdictText(int index, const Claim& claim);
-    void ShowVerdict(int index, const Claim& claim);
+    static QString VerdictText(ClaimTab& tab, int index, const Claim& claim);
+    static void ShowVerdict(ClaimTab& tab, int index, const Claim& claim);
 
     // Set-up (MainWindowSetup.cpp).
     void AddSetupTools(QMenu* dataMenu);
@@ -125,6 +167,7 @@ private:
     void ShowVerdictCounts();
     std::unique_ptr<QSettings> Settings() const;
     void RememberFolder(const QString& path);
+    Printout MonthReportNow();
 
     void LayoutClient();
 
@@ -132,9 +175,6 @@ private:
     ErrorSink errors_;
     DataSession session_;
     Lookups lookups_;
-    ClaimFile file_; // the file on show
-    QString shownPath_;
-    Verdicts verdicts_;
     bool viewOnDisplay_ = false;
 
     ClaimView* view_ = nullptr;
@@ -145,10 +185,12 @@ private:
     QString settingsFile_;
 
     QWidget* client_ = nullptr;
-    QListWidget* patientList_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
     ClickLabel* pathLabel_ = nullptr;
     QLabel* countLabel_ = nullptr; // the verdict counts beside the summary
     QLabel* noteLabel_ = nullptr;  // a line under the list: a conversion, an export
     QAction* exportAction_ = nullptr;
+    QAction* printReportAction_ = nullptr;
+    QAction* reportPdfAction_ = nullptr;
 };

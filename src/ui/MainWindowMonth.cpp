@@ -1,6 +1,9 @@
 // The main window's tools for working through a month: the verdict counts, the jumps between
-// "病名もれ" patients, the remembered folder, dropped files and the result as CSV.
+// "病名もれ" patients, the remembered folder, dropped files, the result as CSV and the month
+// report.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,13 +12,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
 
 #include <stdexcept>
 
+#include "check/MonthReport.h"
 #include "check/ResultCsv.h"
+#include "ui/ClaimPrint.h"
+#include "ui/ClaimTab.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
@@ -29,6 +37,12 @@ const char* const kLastFolderKey = "LastFolder";
 void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
     exportAction_ = AddItem(fileMenu, "exportAction", QStringLiteral("結果の書き出し…"), false);
     connect(exportAction_, &QAction::triggered, this, &MainWindow::ExportResult);
+    printReportAction_ =
+        AddItem(fileMenu, "printReportAction", QStringLiteral("病名もれ一覧の印刷…"), false);
+    reportPdfAction_ =
+        AddItem(fileMenu, "reportPdfAction", QStringLiteral("病名もれ一覧を PDF に保存…"), false);
+    connect(printReportAction_, &QAction::triggered, this, &MainWindow::PrintMonthReport);
+    connect(reportPdfAction_, &QAction::triggered, this, &MainWindow::SaveMonthReportPdf);
 
     QAction* next = AddItem(jumpMenu, "nextUnbackedAction", QStringLiteral("次の病名もれ(&N)"));
     next->setShortcut(QKeySequence(Qt::Key_F3));
@@ -41,12 +55,24 @@ void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
         return QFileDialog::getSaveFileName(this, QString(), suggested,
                                             QStringLiteral("CSV (*.csv)"));
     };
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    choosePdfFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QString(), suggested,
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
 }
 
 void MainWindow::ShowVerdictCounts() {
-    countLabel_->setText(patientList_->count() == 0 ? QString()
-                                                    : FromSjis(VerdictCountsText(verdicts_)));
+    ClaimTab& tab = Tab();
+    countLabel_->setText(tab.List()->count() == 0 ? QString()
+                                                  : FromSjis(VerdictCountsText(tab.verdicts)));
     countLabel_->adjustSize();
+    // Verdicts that changed change what the filter shows.
+    if (tab.UnbackedOnly()->isChecked())
+        tab.ApplyFilter();
 }
 
 void MainWindow::JumpToUnbacked(int step) {
@@ -56,7 +82,7 @@ void MainWindow::JumpToUnbacked(int step) {
         return;
     }
     SelectPatient(k);
-    patientList_->scrollToItem(patientList_->item(k));
+    Tab().List()->scrollToItem(Tab().List()->item(k));
 }
 
 std::unique_ptr<QSettings> MainWindow::Settings() const {
@@ -76,15 +102,21 @@ void MainWindow::RememberFolder(const QString& path) {
     Settings()->setValue(kLastFolderKey, QFileInfo(path).absolutePath());
 }
 
-QString MainWindow::DroppedClaimFile(const QMimeData* data) {
+QStringList MainWindow::DroppedClaimFiles(const QMimeData* data) {
+    QStringList paths;
     if (!data || !data->hasUrls())
-        return {};
+        return paths;
     for (const QUrl& url : data->urls()) {
         const QString path = url.toLocalFile();
         if (!path.isEmpty() && path.endsWith(QStringLiteral(".uke"), Qt::CaseInsensitive))
-            return path;
+            paths << path;
     }
-    return {};
+    return paths;
+}
+
+QString MainWindow::DroppedClaimFile(const QMimeData* data) {
+    const QStringList paths = DroppedClaimFiles(data);
+    return paths.isEmpty() ? QString() : paths.first();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -93,18 +125,19 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = DroppedClaimFile(event->mimeData());
-    if (path.isEmpty())
+    const QStringList paths = DroppedClaimFiles(event->mimeData());
+    if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    // Opened after the drop has finished, as a chosen file is after its dialog closed.
+    // Opened after the drop has finished, as chosen files are after their dialog closed.
     QMetaObject::invokeMethod(
-        this, [this, path] { OpenFile(path); }, Qt::QueuedConnection);
+        this, [this, paths] { OpenFiles(paths); }, Qt::QueuedConnection);
 }
 
 void MainWindow::ExportResult() {
     RunHandler(errors_, [&] {
-        const QFileInfo claim(shownPath_);
+        ClaimTab& tab = Tab();
+        const QFileInfo claim(tab.path);
         const QString suggested = claim.dir().filePath(claim.completeBaseName() + ".csv");
         const QString path = chooseSaveFile(suggested);
         if (path.isEmpty())
@@ -113,8 +146,8 @@ void MainWindow::ExportResult() {
         std::string csv;
         {
             const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
-            csv = ResultCsv(file_, lookups_,
-                            [this](int index, const Claim& c) { ShowVerdict(index, c); });
+            csv = ResultCsv(tab.file, lookups_,
+                            [&tab](int index, const Claim& c) { ShowVerdict(tab, index, c); });
         }
         // Written whole or not at all: QSaveFile replaces the file only on commit.
         QSaveFile out(path);
@@ -124,7 +157,43 @@ void MainWindow::ExportResult() {
             !out.commit())
             throw std::runtime_error("Cannot write \"" + path.toStdString() +
                                      "\": " + out.errorString().toStdString());
-        noteLabel_->setText(QStringLiteral("結果を書き出しました: ") + path);
-        noteLabel_->adjustSize();
+        SetNote(tab, QStringLiteral("結果を書き出しました: ") + path);
+    });
+}
+
+Printout MainWindow::MonthReportNow() {
+    ClaimTab& tab = Tab();
+    if (!tab.HasFile())
+        throw std::runtime_error("レセプトファイルが開かれていません。");
+    // Read afresh as the view reads it, as the export is: the list follows what it says.
+    const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
+    return MonthReportOf(tab.file, lookups_,
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(),
+                         [&tab](int index, const Claim& c) { ShowVerdict(tab, index, c); });
+}
+
+void MainWindow::PrintMonthReport() {
+    RunHandler(errors_, [&] {
+        const Printout report = MonthReportNow();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(FromSjis(report.title));
+        if (choosePrinter(printer))
+            PaintPrintouts(printer, {report});
+    });
+}
+
+void MainWindow::SaveMonthReportPdf() {
+    RunHandler(errors_, [&] {
+        const QFileInfo claim(Tab().path);
+        QString path = choosePdfFile(
+            claim.dir().filePath(claim.completeBaseName() + QStringLiteral("_病名もれ一覧.pdf")));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        const Printout report = MonthReportNow();
+        WritePdf(path, FromSjis(report.title),
+                 [&](QPagedPaintDevice& device) { PaintPrintouts(device, {report}); });
+        SetNote(Tab(), QStringLiteral("病名もれ一覧を保存しました: ") + path);
     });
 }

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QSettings>
 #include <QUrl>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -37,4 +38,17 @@ QString WebPages::FromSettings() {
     // ~/.config/sorinel/sorinel.conf
     QSettings settings(QStringLiteral("sorinel"), QStringLiteral("sorinel"));
     return settings.value(QStringLiteral("SiteBase"), DefaultSiteBase()).toString();
+}
+
+QString WebPages::UnsetTip() {
+    return QStringLiteral("ウェブページのアドレスが設定されていません。"
+                          "~/.config/sorinel/sorinel.conf の [General] に "
+                          "SiteBase=https://… と書くか、起動時に --site-base で指定してください。");
+}
+
+void WebPages::Guard(QWidget& button) const {
+    if (!Unset())
+        return;
+    button.setEnabled(false);
+    button.setToolTip(UnsetTip());
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <string>
 
@@ -26,6 +28,12 @@ public:
     static bool IsWebBase(const QString& address);
     // The placeholder a clinic replaces with the address its supplier gives.
     static QString DefaultSiteBase();
+    // Whether the base is still the placeholder: the buttons that open pages are then off, and
+    // say where to set it.
+    bool Unset() const { return siteBase_ == DefaultSiteBase(); }
+    static QString UnsetTip();
+    // Turns `button` off with UnsetTip while the base is unset.
+    void Guard(QWidget& button) const;
     // SiteBase of the user's settings file (~/.config/sorinel/sorinel.conf), or the placeholder.
     static QString FromSettings();
 

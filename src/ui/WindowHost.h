@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "data/DataPlace.h"
 
@@ -23,6 +24,11 @@ public:
     virtual void SelectPatient(int index) = 0;
     // The nearest "病名もれ" patient line after `from` (step 1) or before it (step -1), or -1.
     virtual int NextUnbackedPatient(int from, int step) const = 0;
+    // The nearest patient line the list shows (a filter may hide some) after `from` (step 1) or
+    // before it (step -1); `from` itself when there is none, -1 when the list shows nothing.
+    virtual int NextShownPatient(int from, int step) const = 0;
+    // The path of the claim file on show (UTF-8), "" when none is.
+    virtual std::string ClaimFilePath() const = 0;
     // Reads the selected patient afresh, checks it, shows its verdict line and shows it in the
     // view. Raises when no patient is selected, and what the reading raises.
     virtual void ShowSelectedPatient() = 0;

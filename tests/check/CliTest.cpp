@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -227,7 +228,7 @@ TEST_F(Cli, BadInvocationsAndUnreadableFiles) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "Cannot read the claim file \"" + missing + "\": No such file or directory\n");
     for (const char* args : {"", "check", "check --encoding latin1 x", "frobnicate x",
-                             "check --nope x", "check a b"}) {
+                             "check --nope x", "check --csv a b", "check --report"}) {
         const CliRun bad = Exec(args);
         EXPECT_EQ(bad.status, 2) << args;
         EXPECT_NE(bad.err.find("usage: sorinel-cli"), std::string::npos) << args;
@@ -418,6 +419,110 @@ TEST_F(Cli, TwoChecksOfOneFolderAtOnceBothSucceedAlike) {
         EXPECT_TRUE(a.out == m.out) << a.out.substr(0, 200);
         EXPECT_TRUE(b.out == m.out) << b.out.substr(0, 200);
     }
+}
+
+// The text of a PDF as pdftotext reads it; "" when it cannot.
+std::string PdfText(const std::string& pdf) {
+    std::string text;
+    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    if (!p)
+        return text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        text.append(buf, n);
+    pclose(p);
+    return text;
+}
+
+const char* const kCleanClaim = "IR,2,13,1,7654321,,国保医院\n"
+                                "RE,1,1112,50610,田中,1,3450612,,,,,,,00555\n"
+                                "SY,8830052,4220401,1\n"
+                                "IY,,,620000001,1,12,7\n";
+
+// A month sent as two files: each file's summary and verdicts in turn, the worst status.
+TEST_F(Cli, SeveralFilesAreCheckedInTurnAndTheWorstStatusWins) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
+    const std::string clean = dir_.write("kokuho.UKE", ClaimBytes(kCleanClaim));
+    const std::string missing = dir_.file("none.UKE");
+    const std::string bothOut = "[file] " + clean +
+                                "\n4行1人分\n"
+                                "00555 田中                ○\n"
+                                "[file] " +
+                                unbacked +
+                                "\n8行2人分\n"
+                                "00123 山田　太郎          ○\n"
+                                "9 鈴木                病名もれ\n";
+    struct Case {
+        std::string files;
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {clean, 0, "4行1人分\n00555 田中                ○\n", ""}, // one file: as before
+        {clean + " " + unbacked, 1, bothOut, ""},
+        {clean + " " + missing + " " + unbacked, 2, bothOut,
+         "Cannot read the claim file \"" + missing + "\": No such file or directory\n"},
+        {missing + " " + missing, 2, "",
+         "Cannot read the claim file \"" + missing + "\": No such file or directory\n" +
+             "Cannot read the claim file \"" + missing + "\": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Exec("check " + Data() + c.files);
+        EXPECT_EQ(r.status, c.status) << c.files;
+        EXPECT_EQ(r.out, c.out) << c.files;
+        EXPECT_EQ(r.err, c.err) << c.files;
+    }
+}
+
+// The month report as PDF, painted without any display, each file's from a new page; written
+// only when every file was checked.
+TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), kData);
+    const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
+    const std::string clean = dir_.write("kokuho.UKE", ClaimBytes(kCleanClaim));
+    const std::string pdf = dir_.file("month.pdf");
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+
+    const CliRun plain = Exec("check " + Data() + unbacked + " " + clean);
+    const CliRun r =
+        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + clean, noDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, plain.out); // the verdicts as without the report
+    const std::string text = PdfText(pdf);
+    const std::vector<std::string> wanted = {"病名もれ一覧",
+                                             "1 ページ",
+                                             "2 ページ",
+                                             "ファイル: " + unbacked,
+                                             "ファイル: " + clean,
+                                             "テスト医院",
+                                             "国保医院",
+                                             "鈴木",
+                                             "胃薬Ｂ",
+                                             "病名もれの患者はいません。"};
+    for (const std::string& expected : wanted)
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("3 ページ"), std::string::npos);
+
+    // A file that could not be checked leaves no report, nor the one that was there.
+    const std::string missing = dir_.file("none.UKE");
+    const CliRun failed =
+        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + missing, noDisplay);
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("Note: the report \"" + pdf +
+                              "\" was not written: not every claim file was checked\n"),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(PdfText(pdf), text);
+
+    const std::string nowhere = dir_.file("gone/month.pdf");
+    const CliRun unwritable = Exec("check " + Data() + "--report " + nowhere + " " + unbacked);
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err.rfind("Cannot write \"" + nowhere + "\": ", 0), 0u) << unwritable.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {

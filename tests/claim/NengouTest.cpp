@@ -63,4 +63,30 @@ TEST(Nengou, NotAWesternDate) {
         EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
 }
 
+// The claim month of RE 3 on paper and in a file name: era months as the claim writes them
+// (GYYMM) and western ones (YYYYMM, the record conditions from 2024) alike.
+TEST(ClaimMonth, EraAndWesternForms) {
+    struct MonthCase {
+        std::string month, era, western;
+    };
+    const MonthCase cases[] = {
+        {"42204", "平成22年04月", "201004"},
+        {"50610", "令和06年10月", "202410"},
+        {"10112", "明治01年12月", "186812"},
+        {"202410", "令和06年10月", "202410"},
+        {"201904", "平成31年04月", "201904"}, // the era of the month's first day
+        {"201905", "令和01年05月", "201905"},
+        {"42213", "平成22年13月", ""}, // no month: written as it stands, no file name
+        {"202400", "令和06年00月", ""},
+        {"62204", "データエラー6220400!22年04月", ""}, // no era 6
+        {"", "データエラー00!0年月日", ""},
+        {"4220", "平成22年00月0日", ""},
+        {"42a04", "平成2a年04月", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SjisToUtf8(EraMonth(c.month)), c.era) << c.month;
+        EXPECT_EQ(WesternMonth(c.month), c.western) << c.month;
+    }
+}
+
 } // namespace

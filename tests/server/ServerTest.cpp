@@ -147,6 +147,14 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
     std::filesystem::remove(shared / kAutoStudyFileName);
 
     const std::string exported = dir_.file("export.tsv");
+    // Exemptions that came as a group, and one the clerk had stored herself.
+    const std::string groups =
+        dir_.write("groups.tsv", "table\tc1\tc2\tc3\n"
+                                 "musi\t112101570SI-\t外来管理加算\n"
+                                 "musi_group\t112101570SI-\t外来管理加算\tbasic-fees\n"
+                                 "musi\t113100110SI-\t特定疾患療養管理料\n"
+                                 "musi_group\t113100110SI-\t特定疾患療養管理料\tbasic-fees\n"
+                                 "musi_group\t111100110SI-\t初診料\tbasic-fees\n");
     const char* const steps[] = {
         "check CLAIM",
         "check --detail CLAIM",
@@ -164,6 +172,12 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "check --detail CLAIM",
         "learned list",
         "exempt-basic-fees",
+        "learned import GROUPS",
+        "learned groups",
+        "learned list",
+        "check CLAIM",
+        "exempt-basic-fees --remove",
+        "learned groups",
         "learned export EXPORT",
         "learned import EXPORT",
         "learned list",
@@ -174,6 +188,8 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         std::string args = step;
         if (const auto at = args.find("CLAIM"); at != std::string::npos)
             args.replace(at, 5, claim);
+        if (const auto at = args.find("GROUPS"); at != std::string::npos)
+            args.replace(at, 6, groups);
         const bool exporting = args.find("EXPORT") != std::string::npos;
         if (exporting)
             args.replace(args.find("EXPORT"), 6, exported);

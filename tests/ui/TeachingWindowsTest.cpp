@@ -435,6 +435,29 @@ TEST_F(Teach, TheAboutWindowShowsTheVersionAndOpensThePages) {
     EXPECT_EQ(shown_.last(), "aboutWindow");
 }
 
+// Until the clinic sets its supplier's address, the buttons that would open the placeholder are
+// off and say where to set it; a set address turns them on.
+TEST_F(Teach, PageButtonsWaitForTheSiteBase) {
+    for (const bool placeholder : {true, false}) {
+        Start(placeholder ? WebPages::DefaultSiteBase() : "https://clinic-supplier.example/");
+        const std::pair<QWidget*, const char*> buttons[] = {{&windows_->About(), "downloadButton"},
+                                                            {&windows_->About(), "homeButton"},
+                                                            {&Dialog(), "webSearchButton"}};
+        for (const auto& [window, name] : buttons) {
+            QPushButton* button = Find<QPushButton>(window, name);
+            EXPECT_EQ(button->isEnabled(), !placeholder) << name;
+            EXPECT_EQ(button->toolTip().contains("SiteBase"), placeholder) << name;
+            EXPECT_EQ(button->toolTip().contains("~/.config/sorinel/sorinel.conf"), placeholder);
+        }
+        // A click on a button that is off opens nothing.
+        QTest::mouseClick(Find<QPushButton>(&windows_->About(), "homeButton"), Qt::LeftButton);
+        EXPECT_EQ(opened_.size(), placeholder ? 0u : 1u);
+        EXPECT_TRUE(errors_.empty());
+        End();
+        opened_.clear();
+    }
+}
+
 TEST_F(Teach, AnAddressThatIsNoWebAddressOpensNothing) {
     for (const QString base : {"file:///etc/", "javascript:alert(1)//", "example.com/", ""}) {
         Start(base);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -77,9 +78,9 @@ protected:
             if (onModal_)
                 onModal_(window);
         };
-        main_->chooseFile = [this] {
+        main_->chooseFiles = [this] {
             ++dialogs_;
-            return chosen_;
+            return chosen_.isEmpty() ? QStringList() : QStringList{chosen_};
         };
         windows_->Web().opener = [this](const std::string& address) { opened_.push_back(address); };
         // No test may write the user's settings or wait on a message box.
@@ -110,7 +111,11 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QListWidget* MainList() { return Find<QListWidget>(main_, "patientList"); }
+    // The list of the tab on show.
+    QListWidget* MainList() {
+        return Find<QListWidget>(Find<QTabWidget>(main_, "fileTabs")->currentWidget(),
+                                 "patientList");
+    }
     QListWidget* ViewList(const char* name) { return Find<QListWidget>(view_, name); }
 
     static QStringList Lines(QListWidget* list) {

@@ -1,11 +1,16 @@
+#include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -334,17 +339,29 @@ TEST_F(Windows, TheImportsProgressMovesWhileItWorks) {
 
 TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
     Start();
-    main_->OpenFile(QString::fromStdString(Claim()));
+    const QString claim = QString::fromStdString(Claim());
+    main_->OpenFile(claim);
     const QString missing = QString::fromStdString(dir_.file("gone.UKE"));
     main_->OpenFile(missing);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].text,
               "レセプトファイル「" + missing + "」を読めません（No such file or directory）.");
-    // Nothing of the previous file stays on show.
+    // Its tab went again: the file that was open stays on show as it was.
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(main_->windowTitle(), Caption() + "テスト医院");
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
+    EXPECT_EQ(MainList()->count(), 3);
+
+    // The open file read again and gone: nothing of it stays on show.
+    std::filesystem::remove(claim.toStdString());
+    main_->OpenFile(claim);
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(main_->TabCount(), 1);
     EXPECT_EQ(main_->windowTitle(), Caption());
     EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
-    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), missing);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
     EXPECT_EQ(MainList()->count(), 0);
+    errors_.erase(errors_.begin());
 
     main_->ShowPatient();
     ASSERT_EQ(errors_.size(), 2u);
@@ -434,9 +451,10 @@ TEST_F(Windows, ADentalFileIsRefusedBeforeAnyCheck) {
                                    "」は歯科のレセプトファイルです（IR レコードの点数表 3）。"
                                    "このプログラムが確認するのは医科のレセプトだけで、歯科の"
                                    "レセプトは確認しません。何もしていません.");
-    EXPECT_EQ(MainList()->count(), 0);
-    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
-    EXPECT_EQ(CountText(main_), "");
+    // The file that was open stays on show, alone.
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(MainList()->count(), 3);
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "12行3人分");
     // 鎮痛薬Ａ's indication would have derived a link.
     EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT * FROM brain"), brain);
 }
@@ -491,7 +509,8 @@ TEST_F(Windows, ListsGrowWithTheirWindow) {
     WAIT_EQ(client->size(), clientBefore + QSize(200, 100));
     EXPECT_EQ(list->size(), before + QSize(200, 100));
     EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->geometry().right() + 1, client->width() - 40);
-    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->y(), list->geometry().bottom() + 1 + 22);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->y(),
+              list->mapTo(client, QPoint(0, list->height())).y() + 22);
 
     view_->show();
     QWidget* view = view_->findChild<QWidget*>("client");
@@ -553,6 +572,72 @@ TEST_F(Windows, ViewJumpsKeepTheMainListInStep) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// A month's 社保 and 国保 files, chosen together, each in a tab with its own list, counts,
+// export and view; the learned data of one changes the verdicts of both.
+TEST_F(Windows, SeveralFilesOpenInTabsOfTheirOwn) {
+    Start();
+    QTabWidget* tabs = Find<QTabWidget>(main_, "fileTabs");
+    const QString shaho = QString::fromStdString(Claim(kMonth));
+    const QString kokuho = QString::fromStdString(
+        dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                            "RE,1,1112,42204,国保　一,1,3450612,,,,,,,77\n"
+                                            "IY,,,620000002,1,12,7\n")));
+    main_->chooseFiles = [&] { return QStringList{shaho, kokuho}; };
+    main_->OpenClaimFile();
+    ASSERT_EQ(main_->TabCount(), 2);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(tabs->tabText(0), "社保 claim.UKE");
+    EXPECT_EQ(tabs->tabText(1), "国保 kokuho.UKE");
+    EXPECT_EQ(tabs->currentIndex(), 1); // the last one opened
+
+    struct Shown {
+        int tab;
+        QString path, summary, counts;
+        int lines;
+    };
+    const Shown shown[] = {{1, kokuho, "3行1人分", "○ 0人　病名もれ 1人", 1},
+                           {0, shaho, "8行5人分", "○ 3人　病名もれ 2人", 5}};
+    for (const Shown& s : shown) {
+        tabs->setCurrentIndex(s.tab);
+        EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), s.path);
+        EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), s.summary);
+        EXPECT_EQ(CountText(main_), s.counts);
+        EXPECT_EQ(MainList()->count(), s.lines);
+        // The view and the export work on the tab on show.
+        DoubleClickPatient(s.lines - 1);
+        EXPECT_EQ(QString::fromStdString(main_->ClaimFilePath()), s.path);
+        saveAs_.clear();
+        Find<QAction>(main_, "exportAction")->trigger();
+        EXPECT_EQ(suggested_, s.path.chopped(4) + ".csv");
+    }
+    EXPECT_EQ(Lines(ViewList("basicInfo")).at(2), "　　　氏名: Ｅ");
+
+    // What was learned changes both files' verdicts.
+    {
+        TSQLiteDatabase learned(dir_.file(kLearnFileName));
+        learned.ExecSQL("INSERT INTO musi VALUES ('620000002IY-', 'x');");
+    }
+    main_->LearnedDataChanged();
+    EXPECT_EQ(CountText(main_), "○ 5人　病名もれ 0人");
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(CountText(main_), "○ 1人　病名もれ 0人");
+
+    // An open file chosen again is read again in its tab; a closed tab takes its file away.
+    main_->OpenFile(shaho);
+    EXPECT_EQ(main_->TabCount(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    main_->CloseTab(0);
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), kokuho);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    main_->CloseTab(0); // the last tab stays, empty
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(MainList()->count(), 0);
+    EXPECT_EQ(Find<QLabel>(main_, "summaryLabel")->text(), "ソリネル");
+    EXPECT_FALSE(Find<QAction>(main_, "exportAction")->isEnabled());
+    EXPECT_TRUE(errors_.empty());
+}
+
 // The open dialog starts where the last file was opened, in this run and the next.
 TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     Start();
@@ -594,6 +679,11 @@ TEST_F(Windows, DroppedClaimFileOpensAsIfChosen) {
     EXPECT_TRUE(drop({other, claim}));
     WAIT_EQ(MainList()->count(), 3);
     EXPECT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
+    // Several dropped together open them all.
+    const QString second = QString::fromStdString(dir_.write("second.UKE", ClaimBytes(kClaim)));
+    EXPECT_TRUE(drop({second, claim}));
+    WAIT_EQ(main_->TabCount(), 2);
+    WAIT_EQ(Find<QLabel>(main_, "pathLabel")->text(), claim);
     EXPECT_EQ(main_->StartFolder(), QString::fromStdString(dir_.path().string()));
     EXPECT_EQ(MainWindow::DroppedClaimFile(nullptr), "");
     EXPECT_TRUE(errors_.empty());
@@ -679,8 +769,15 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     DoubleClickPatient(0);
 
     const std::string pdf = dir_.file("view.pdf");
-    view_->choosePdfFile = [&] { return QString::fromStdString(dir_.file("view")); };
+    QString suggested;
+    view_->choosePdfFile = [&](const QString& offered) {
+        suggested = offered;
+        return QString::fromStdString(dir_.file("view"));
+    };
     Find<QAction>(view_, "pdfAction")->trigger();
+    // The chart number and the month, beside the claim file; the save said at the foot.
+    EXPECT_EQ(suggested, QString::fromStdString(dir_.file("9_201004.pdf")));
+    EXPECT_EQ(Find<QLabel>(view_, "noteLabel")->text(), "PDF に保存しました: view.pdf");
     const std::string printed = dir_.file("printed.pdf");
     int dialogs = 0;
     view_->choosePrinter = [&](QPrinter& printer) {
@@ -696,9 +793,9 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     for (const std::string& file : {pdf, printed}) {
         const std::string text = PdfText(file);
         for (const char* expected :
-             {"個別表示", "1 ページ", "2 ページ", "基本情報", "氏名: 鈴木", "傷病名", "腰痛症",
-              "診療行為", "初診料", "270点", "薬剤", "胃薬Ｂ", "12100点", ",病名漏れ", "特定機材",
-              "特定機材エラー700010000"})
+             {"個別表示", "1 ページ", "2 ページ", "診療年月: 平成22年04月", "印刷日: ", "claim.UKE",
+              "基本情報", "氏名: 鈴木", "傷病名", "腰痛症", "診療行為", "初診料", "270点", "薬剤",
+              "胃薬Ｂ", "12100点", ",病名漏れ", "特定機材", "特定機材エラー700010000"})
             EXPECT_NE(text.find(expected), std::string::npos) << file << ": " << expected;
     }
 
@@ -706,10 +803,165 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
     std::filesystem::remove(printed);
     view_->choosePrinter = [](QPrinter&) { return false; };
     Find<QAction>(view_, "printAction")->trigger();
-    view_->choosePdfFile = [] { return QString(); };
+    view_->choosePdfFile = [](const QString&) { return QString(); };
     Find<QAction>(view_, "pdfAction")->trigger();
     EXPECT_FALSE(std::filesystem::exists(printed));
     EXPECT_TRUE(errors_.empty());
+}
+
+// Types text as a keyboard (or an input method) would, character by character; QTest's own
+// typing knows ASCII only.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Typing a chart number or part of a name selects the patient from the one selected on;
+// Enter goes on to the next match, Shift+Enter back, round the end of the list.
+TEST_F(Windows, SearchFieldSelectsThePatientTypedAndEnterTheNextMatch) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1,1234567,,テスト医院\n"
+                                                 "RE,1,1112,42204,山田　一郎,1,3450612,,,,,,,101\n"
+                                                 "RE,1,1112,42204,鈴木,1,3450612,,,,,,,102\n"
+                                                 "RE,1,1112,42204,山本,1,3450612,,,,,,,203\n"
+                                                 "RE,1,1112,42204,田中,1,3450612,,,,,,,104\n")));
+    QLineEdit* search = Find<QLineEdit>(main_, "searchField");
+    struct Step {
+        QString typed; // typed into the field after what is there ("" for nothing)
+        Qt::Key key;   // then pressed (Qt::Key_unknown for none)
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    };
+    const Qt::Key none = Qt::Key_unknown;
+    const Step steps[] = {
+        {"山", none, {}, 0},
+        {"", Qt::Key_Return, {}, 2},
+        {"", Qt::Key_Return, {}, 0}, // round the end
+        {"", Qt::Key_Return, Qt::ShiftModifier, 2},
+        {"", Qt::Key_Backspace, {}, 2}, // emptied: the selection stays
+        {"1", none, {}, 3},             // a chart number from the patient selected on
+        {"0", none, {}, 3},             // still answered: stays
+        {"2", none, {}, 1},
+        {"", Qt::Key_Return, {}, 1}, // the only match
+        {"9", none, {}, 1},          // none: stays
+        {"", Qt::Key_Escape, {}, 1}, // emptied, the patient found staying
+    };
+    for (const Step& s : steps) {
+        if (!s.typed.isEmpty())
+            Type(search, s.typed);
+        if (s.key != none)
+            QTest::keyClick(search, s.key, s.modifiers);
+        EXPECT_EQ(MainList()->currentRow(), s.row) << search->text().toStdString();
+    }
+    EXPECT_EQ(search->text(), "");
+    EXPECT_TRUE(errors_.empty());
+}
+
+// "病名もれのみ" leaves the lines still to be worked on; the counts stay the file's, the view's
+// 前/次 and the jumps follow the lines shown.
+TEST_F(Windows, UnbackedOnlyFilterLeavesTheLinesToWorkOn) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    QCheckBox* filter = Find<QCheckBox>(main_, "unbackedOnlyBox");
+    EXPECT_EQ(filter->text(), "病名もれのみ");
+    const QString counts = CountText(main_);
+    const auto shownRows = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < MainList()->count(); ++i)
+            if (!MainList()->isRowHidden(i))
+                rows.push_back(i);
+        return rows;
+    };
+    MainList()->setCurrentRow(0); // a clean patient: it goes, the next to look at is chosen
+    QTest::mouseClick(filter, Qt::LeftButton);
+    ASSERT_TRUE(filter->isChecked());
+    EXPECT_EQ(shownRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(MainList()->currentRow(), 1);
+    EXPECT_EQ(CountText(main_), counts);
+
+    DoubleClickPatient(1);
+    struct Step {
+        const char* button;
+        int row;
+    };
+    const Step steps[] = {{"nextButton", 3},
+                          {"nextButton", 3},
+                          {"priorButton", 1},
+                          {"priorButton", 1},
+                          {"nextUnbackedButton", 3}};
+    for (const Step& s : steps) {
+        QTest::mouseClick(Find<QPushButton>(view_, s.button), Qt::LeftButton);
+        EXPECT_EQ(MainList()->currentRow(), s.row) << s.button;
+    }
+    // The search looks among the lines shown.
+    QLineEdit* search = Find<QLineEdit>(main_, "searchField");
+    Type(search, "Ｃ");
+    EXPECT_EQ(MainList()->currentRow(), 3);
+
+    // Off again: every line is back.
+    QTest::mouseClick(filter, Qt::LeftButton);
+    EXPECT_EQ(shownRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+    DoubleClickPatient(3);
+    QTest::mouseClick(Find<QPushButton>(view_, "nextButton"), Qt::LeftButton);
+    EXPECT_EQ(MainList()->currentRow(), 4);
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The month report ("病名もれ一覧") on paper and as PDF, read back from the PDF's text.
+TEST_F(Windows, MonthReportGoesToPaperAndPdf) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    Start();
+    QAction* print = Find<QAction>(main_, "printReportAction");
+    QAction* pdf = Find<QAction>(main_, "reportPdfAction");
+    EXPECT_EQ(print->text(), "病名もれ一覧の印刷…");
+    EXPECT_FALSE(print->isEnabled()); // no file yet
+    EXPECT_FALSE(pdf->isEnabled());
+    main_->OpenFile(QString::fromStdString(Claim(kMonth)));
+    ASSERT_TRUE(print->isEnabled());
+    ASSERT_TRUE(pdf->isEnabled());
+
+    QString suggested;
+    main_->choosePdfFile = [&](const QString& offered) {
+        suggested = offered;
+        return QString::fromStdString(dir_.file("report"));
+    };
+    pdf->trigger();
+    EXPECT_EQ(suggested, QString::fromStdString(dir_.file("claim_病名もれ一覧.pdf")));
+    const std::string saved = dir_.file("report.pdf");
+    EXPECT_EQ(Find<QLabel>(main_, "noteLabel")->text(),
+              "病名もれ一覧を保存しました: " + QString::fromStdString(saved));
+    const std::string printed = dir_.file("printed.pdf");
+    main_->choosePrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printed));
+        return true;
+    };
+    print->trigger();
+    EXPECT_TRUE(errors_.empty());
+    for (const std::string& file : {saved, printed}) {
+        const std::string text = PdfText(file);
+        for (const char* expected : {"病名もれ一覧", "1 ページ", "claim.UKE", "テスト医院",
+                                     "1234567", "診療年月: 平成22年04月", "印刷日: ", "○ 3人",
+                                     "病名もれ 2人", "Ｂ", "Ｄ", "胃薬Ｂ", "12点", "7回"})
+            EXPECT_NE(text.find(expected), std::string::npos) << file << ": " << expected;
+        EXPECT_EQ(text.find("Ｃ"), std::string::npos) << file; // a clean patient
+    }
+
+    // Cancelled: nothing; a folder that cannot be written: said, nothing left.
+    main_->choosePdfFile = [](const QString&) { return QString(); };
+    pdf->trigger();
+    main_->choosePdfFile = [&](const QString&) {
+        return QString::fromStdString(dir_.file("gone/report.pdf"));
+    };
+    pdf->trigger();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].text.startsWith("Cannot write \""));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
 }
 
 // A 1280 x 800 screen at a scale factor of 1.25 leaves 1024 x 640 for the windows: both must

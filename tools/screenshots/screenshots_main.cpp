@@ -8,14 +8,18 @@
 // about window, and saves main.png, view.png, learning.png, review.png, review-search.png (the
 // review searched), about.png and screen.png (the whole screen with the windows where the
 // program puts them); then runs the automatic learning over the same claim file and saves
-// its window with the proposal as auto-learning.png. Run it under a display (xvfb-run) to see what
-// a user sees.
+// its window with the proposal as auto-learning.png. Last, a second copy of the claim file opens
+// in a tab of its own and the filter "病名もれのみ" is turned on: month.png; the month report of
+// the first file goes to month-report.pdf. Run it under a display (xvfb-run) to see what a user
+// sees.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <filesystem>
@@ -125,8 +129,33 @@ int main(int argc, char** argv) {
         learning.ReadClaims();
         QTimer::singleShot(500, [&] {
             saved = learning.grab().save(out + "/auto-learning.png") && saved;
-            QFile::remove(settings);
-            QApplication::exit(saved && failures == 0 ? 0 : 1);
+            learning.close();
+            windows.About().close();
+            windows.Review().close();
+            windows.Learning().close();
+            view.close();
+            // The month report of the first file, then a second file beside it.
+            main.choosePdfFile = [&](const QString&) { return out + "/month-report.pdf"; };
+            main.SaveMonthReportPdf();
+            QTemporaryDir second;
+            const QString kokuho = second.filePath(QStringLiteral("KOKUHO.UKE"));
+            {
+                // The same claims sent to the other payer, as a month's second file is.
+                QFile in(QString::fromLocal8Bit(argv[2]));
+                QFile copy(kokuho);
+                if (in.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+                    copy.write(in.readAll().replace("IR,1,", "IR,2,"));
+            }
+            main.OpenFile(kokuho);
+            main.SetUnbackedOnly(true);
+            auto* tabs = main.findChild<QTabWidget*>("fileTabs");
+            tabs->setCurrentIndex(0);
+            main.SetUnbackedOnly(true);
+            QTimer::singleShot(300, [&] {
+                saved = main.grab().save(out + "/month.png") && saved;
+                QFile::remove(settings);
+                QApplication::exit(saved && failures == 0 ? 0 : 1);
+            });
         });
     });
     return QApplication::exec();

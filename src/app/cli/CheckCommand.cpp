@@ -1,18 +1,31 @@
 #include "CheckCommand.h"
 
 #include <algorithm>
+#include <ctime>
 
+#include "app/cli/ReportPdf.h"
 #include "app/cli/Runner.h"
 #include "check/Check.h"
 #include "check/ClaimLines.h"
 #include "check/FilePass.h"
 #include "check/Lookups.h"
+#include "check/MonthReport.h"
 #include "check/ResultCsv.h"
 #include "claim/ClaimFile.h"
 #include "data/Session.h"
 #include "db/SQLiteException.h"
 
 namespace {
+
+// The day, YYYYMMDD, in local time.
+std::string TodayAsDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
 
 // A verdict line per patient as the open pass checks it.
 class VerdictPrinter : public PassListener {
@@ -73,42 +86,96 @@ std::string NotCheckedNote(const VerdictPrinter& verdicts) {
            " records that the check does not read and that may carry points (" + types + ")";
 }
 
+// One file: its summary, verdicts and what else was asked; answers its status. The report, when
+// asked for, is read in the pass that gives the verdicts, as the CSV is.
+int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFile& file,
+             Lookups& lookups, const std::string& printDate, const Printer& print,
+             std::ostream& out, std::ostream& err, std::optional<Printout>& report) {
+    if (!request.csv)
+        print.Line(file.SummaryText());
+    if (file.FromUtf8())
+        err << Utf8ClaimNote(path) << '\n';
+    VerdictPrinter verdicts(file, print, request.csv);
+    const auto heard = [&](int index, const Claim& claim) {
+        verdicts.PatientChecked(index, claim);
+    };
+    if (request.csv) {
+        // The CSV reads every patient as the view does, which checks it as the open pass would
+        // (and learns the same links): one pass is enough.
+        out << ResultCsv(file, lookups, heard);
+        if (!request.report.empty())
+            report = MonthReportOf(file, lookups, printDate);
+    } else if (!request.report.empty()) {
+        report = MonthReportOf(file, lookups, printDate, heard);
+    } else {
+        CheckFile(file, lookups, verdicts);
+    }
+    if (verdicts.notChecked > 0) {
+        out.flush();
+        err << NotCheckedNote(verdicts) << '\n';
+    }
+    // 0 would say every patient is "○": a picture or a master file is no clean claim.
+    RequirePatients(file);
+    if (request.detail)
+        PrintDetail(file, lookups, print);
+    return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
+}
+
 } // namespace
 
 int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
     const Printer print(out, request.cp932);
-    const std::optional<ClaimFile> loaded = LoadMedicalClaims(request.claimFile, err);
-    if (!loaded)
+    const bool several = request.claimFiles.size() > 1;
+    int worst = kExitOk;
+    const auto account = [&](int status) { worst = std::max(worst, status); };
+    // Every file read and its kind known before any data file is opened.
+    std::vector<std::pair<std::string, ClaimFile>> files;
+    for (const std::string& path : request.claimFiles) {
+        std::optional<ClaimFile> loaded = LoadMedicalClaims(path, err);
+        if (loaded)
+            files.emplace_back(path, std::move(*loaded));
+        else
+            account(kExitFailed);
+    }
+    if (files.empty())
+        return worst;
+    const std::string printDate = TodayAsDate();
+    std::vector<Printout> reports;
+    account(WithSession(
+        request.place, DataSession::CheckFiles(), ReadsClaims::Yes, out, err, [&](DataSession& s) {
+            Lookups lookups(s);
+            lookups.SetStraightforward(request.straightforward);
+            int status = kExitOk;
+            for (const auto& [path, file] : files) {
+                if (several && !request.csv)
+                    print.Line("[file] " + path);
+                try {
+                    std::optional<Printout> report;
+                    status = std::max(status, CheckOne(request, path, file, lookups, printDate,
+                                                       print, out, err, report));
+                    if (report)
+                        reports.push_back(std::move(*report));
+                } catch (const std::exception& e) {
+                    // A file that fails leaves the others to be checked.
+                    out.flush();
+                    err << FailureText(e) << '\n';
+                    status = kExitFailed;
+                }
+            }
+            return status;
+        }));
+    if (request.report.empty())
+        return worst;
+    if (reports.size() != request.claimFiles.size()) {
+        err << "Note: the report \"" << request.report
+            << "\" was not written: not every claim file was checked\n";
         return kExitFailed;
-    const ClaimFile& file = *loaded;
-    return WithSession(request.place, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
-                       [&](DataSession& s) {
-                           Lookups lookups(s);
-                           lookups.SetStraightforward(request.straightforward);
-                           if (!request.csv)
-                               print.Line(file.SummaryText());
-                           if (file.FromUtf8())
-                               err << Utf8ClaimNote(request.claimFile) << '\n';
-                           VerdictPrinter verdicts(file, print, request.csv);
-                           if (request.csv) {
-                               // The CSV reads every patient as the view does, which checks it as
-                               // the open pass would (and learns the same links): one pass is
-                               // enough.
-                               out << ResultCsv(file, lookups, [&](int index, const Claim& claim) {
-                                   verdicts.PatientChecked(index, claim);
-                               });
-                           } else {
-                               CheckFile(file, lookups, verdicts);
-                           }
-                           if (verdicts.notChecked > 0) {
-                               out.flush();
-                               err << NotCheckedNote(verdicts) << '\n';
-                           }
-                           // 0 would say every patient is "○": a picture or a master file is no
-                           // clean claim.
-                           RequirePatients(file);
-                           if (request.detail)
-                               PrintDetail(file, lookups, print);
-                           return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
-                       });
+    }
+    try {
+        WriteReportPdf(request.report, reports);
+    } catch (const std::exception& e) {
+        err << FailureText(e) << '\n';
+        return kExitFailed;
+    }
+    return worst;
 }

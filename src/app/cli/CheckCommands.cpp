@@ -10,10 +10,12 @@
 int RunCheckCommand(const Options& o) {
     CheckRequest request;
     request.place = o.place;
-    request.claimFile = o.file;
+    for (const std::filesystem::path& file : o.files)
+        request.claimFiles.push_back(file.string());
     request.detail = o.detail;
     request.cp932 = o.cp932;
     request.csv = o.csv;
+    request.report = o.report;
     return RunCheck(request, std::cout, std::cerr);
 }
 

@@ -89,6 +89,8 @@ Options ParseOptions(int argc, char** argv) {
             o.remove = true;
         } else if (a == "--csv" && o.command == "check") {
             o.csv = true;
+        } else if (a == "--report" && o.command == "check") {
+            o.report = value();
         } else if ((a == "--full" || a == "--update") && o.command == "import-masters") {
             const MasterFileMode m = a == "--full" ? MasterFileMode::Full : MasterFileMode::Update;
             if (o.mode != MasterFileMode::Detect && o.mode != m)
@@ -99,7 +101,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (o.learned == "list" || o.learned == "groups" || o.command == "proposals" ||
                    folderOnly || server) {
             throw UsageError(o.command + " takes no file: " + a);
-        } else if (o.command == "import-masters") {
+        } else if (o.command == "import-masters" || o.command == "check") {
             o.files.emplace_back(a);
         } else if (o.file.empty()) {
             o.file = a;
@@ -112,6 +114,9 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (o.csv && (o.detail || o.encodingGiven))
         throw UsageError("--csv goes with neither --detail nor --encoding: it is always UTF-8");
+    if (o.csv && o.files.size() > 1)
+        throw UsageError("--csv takes one claim file: one CSV per file keeps each file's rows "
+                         "apart");
     if (o.command == "import-masters" && o.files.empty())
         throw UsageError("the master files are missing");
     if (o.command == "import-indications" && o.file.empty())

@@ -21,13 +21,14 @@ struct Options {
     bool encodingGiven = false;
     bool csv = false;
     bool remove = false; // exempt-basic-fees, exempt-common-fees: take the group back
+    std::string report;  // check --report
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned;      // list, groups, export, import
     std::string serverAction; // server init, upload, status
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
     std::string file;
-    std::vector<std::filesystem::path> files; // import-masters
+    std::vector<std::filesystem::path> files; // import-masters, check
 };
 
 // A command line that asks for nothing this program does.

@@ -19,8 +19,9 @@ namespace {
 
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
-       sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] FILE
-       sorinel-cli check [--data-dir DIR] --csv FILE
+       sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] [--report PDF]
+                         FILE...
+       sorinel-cli check [--data-dir DIR] --csv [--report PDF] FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
@@ -58,6 +59,9 @@ check   Checks every patient of the claim file FILE as the desktop program does 
         CD, noted on standard error). Links found in drug indications are stored in data.dll on the way, as
         in the desktop program. Only medical (医科) claim files are checked: a dental, pharmacy
         or other file, as its IR record says, is refused before anything is opened.
+        Several files (a month's 社保 and 国保 files, say) are checked in turn, each after a
+        line "[file] FILE"; one that cannot be read is said on standard error and the others
+        are checked.
           --data-dir DIR   the data folder (default: the one above)
           --detail         after the verdicts, per patient what the individual view shows:
                            [patient] N, [basic], [sy], [si], [iy], [to] and the [selected]
@@ -70,7 +74,14 @@ check   Checks every patient of the claim file FILE as the desktop program does 
                            (chart number, name, verdict, kind SI/IY/TO, code, item name,
                            points, count), one row per patient without any, one row per
                            patient not checked (対象外, the record types not read); for example
-                           sorinel-cli check --csv FILE > result.csv
+                           sorinel-cli check --csv FILE > result.csv; one file only
+          --report PDF     also writes the month report ("病名もれ一覧") as a PDF: per file a
+                           header (the file, the clinic and its code, the months of treatment
+                           and of the claim, the day of printing, the counts), then every
+                           "病名もれ" patient with the items no disease backs (kind, code, name,
+                           points, count) and the patients not checked; with several files one
+                           PDF, each file from a new page. Needs no display. Written only when
+                           every file was checked; a PDF that was there stays otherwise
 list    Prints the summary of FILE and every patient's name.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
@@ -156,7 +167,7 @@ error.
 Exit status: 0 no patient "病名もれ" (check: every one "○" or "対象外") or the import done; 1
 at least one "病名もれ"; 2 an error (its message on standard error), for check and learn also
 a file of another kind than medical claims, for check a file without any patient (no RE
-record: no claim file).
+record: no claim file). With several claim files, check answers the worst of the files'.
 )usage";
 
 std::string Usage() {

@@ -1,0 +1,165 @@
+#include "MonthReport.h"
+
+#include <cctype>
+
+#include "check/Check.h"
+#include "check/Lookups.h"
+#include "claim/Nengou.h"
+#include "common/ByteText.h"
+#include "common/Sjis.h"
+
+namespace {
+
+// A number of the claim as it stands; "." is the list's stand-in for an empty field.
+std::string Number(const std::string& value) { return value == "." ? "" : value; }
+
+// A number right-aligned in `width` bytes, then its unit; blanks as wide when it is empty. A
+// wider number is shown whole.
+std::string NumberWithUnit(const std::string& value, std::size_t width, const std::string& unit) {
+    const std::string n = Number(value);
+    if (n.empty())
+        return std::string(width + unit.size(), ' ');
+    return NumberField(n, width, width) + unit;
+}
+
+std::string ItemLine(ItemKind kind, const ClaimItem& item) {
+    return "  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " " +
+           NameField(item.name, 60) + " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
+           NumberWithUnit(item.count, 4, SJIS("回"));
+}
+
+// The pieces that are there, joined by a full-width blank.
+std::string Joined(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const std::string& p : pieces) {
+        if (p.empty())
+            continue;
+        if (!out.empty())
+            out += SJIS("　");
+        out += p;
+    }
+    return out;
+}
+
+std::string FileLine(const std::string& path) { return SJIS("ファイル: ") + Utf8ToSjis(path); }
+
+std::string PrintDateLine(std::string_view printDate) {
+    return SJIS("印刷日: ") + Nengou(printDate);
+}
+
+} // namespace
+
+MonthReport::MonthReport(const ClaimFile& file, std::string_view printDate)
+    : file_(file), printDate_(printDate) {}
+
+void MonthReport::Add(int index, const Claim& claim) {
+    const std::string month = WesternMonth(claim.treatMonth);
+    if (!month.empty()) {
+        if (firstMonth_.empty() || month < firstMonth_)
+            firstMonth_ = month;
+        if (lastMonth_.empty() || month > lastMonth_)
+            lastMonth_ = month;
+    }
+    const std::string patient =
+        NameField(claim.chartNo, 10) + " " + NameField(file_.PatientName(index), 20) + " ";
+    switch (VerdictOf(claim)) {
+    case Verdict::Clean:
+        ++clean_;
+        return;
+    case Verdict::NotChecked: {
+        std::string types;
+        for (const std::string& type : claim.unreadRecordTypes)
+            types += " " + type;
+        notChecked_.push_back("  " + patient + SJIS("読まない記録:") + types);
+        return;
+    }
+    case Verdict::Unbacked:
+        break;
+    }
+    PrintedSection section{
+        patient + SJIS("病名もれ ") + std::to_string(claim.UnbackedCount()) + SJIS("件"), {}};
+    for (const ItemKind kind : kItemKinds)
+        for (const ClaimItem& item : claim.Items(kind))
+            if (item.unbacked)
+                section.lines.push_back(ItemLine(kind, item));
+    unbacked_.push_back(std::move(section));
+}
+
+Printout MonthReport::Finish() const {
+    Printout out;
+    out.title = SJIS("病名もれ一覧");
+    out.header.push_back(FileLine(file_.Path()));
+    const std::string_view ir = HeaderRecord(file_);
+    const std::string code(FieldAt(ir, 4));
+    const std::string clinic =
+        Joined({std::string(FieldAt(ir, 6)), code.empty() ? "" : SJIS("医療機関コード ") + code,
+                PayerWord(file_)});
+    if (!clinic.empty())
+        out.header.push_back(SJIS("医療機関: ") + clinic);
+    std::string treated;
+    if (!firstMonth_.empty())
+        treated = SJIS("診療年月: ") + EraMonth(firstMonth_) +
+                  (lastMonth_ != firstMonth_ ? SJIS("～") + EraMonth(lastMonth_) : "");
+    const std::string_view claimed = FieldAt(ir, 7);
+    const std::string months =
+        Joined({treated, claimed.empty() ? "" : SJIS("請求年月: ") + EraMonth(claimed)});
+    if (!months.empty())
+        out.header.push_back(months);
+    out.header.push_back(PrintDateLine(printDate_));
+
+    const int unbacked = static_cast<int>(unbacked_.size());
+    const int notChecked = static_cast<int>(notChecked_.size());
+    std::string counts = SJIS("○ ") + std::to_string(clean_) + SJIS("人　病名もれ ") +
+                         std::to_string(unbacked) + SJIS("人");
+    if (notChecked > 0)
+        counts += SJIS("　対象外 ") + std::to_string(notChecked) + SJIS("人");
+    out.header.push_back(SJIS("判定: ") + counts);
+
+    out.sections = unbacked_;
+    if (unbacked_.empty())
+        out.sections.push_back({SJIS("病名もれ"), {SJIS("病名もれの患者はいません。")}});
+    if (!notChecked_.empty())
+        out.sections.push_back({SJIS("対象外（確認していない患者）"), notChecked_});
+    return out;
+}
+
+Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view printDate,
+                       const std::function<void(int index, const Claim& claim)>& checked) {
+    MonthReport report(file, printDate);
+    Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
+    for (int p = 0; p < file.PatientCount(); ++p) {
+        const Claim c = ReadPatientForView(file, p, lookups);
+        if (checked)
+            checked(p, c);
+        report.Add(p, c);
+    }
+    pass.Finish();
+    return report.Finish();
+}
+
+std::vector<std::string> PatientPrintHeader(const std::string& path, const Claim& claim,
+                                            std::string_view printDate) {
+    std::vector<std::string> lines{FileLine(path)};
+    if (!claim.treatMonth.empty())
+        lines.push_back(SJIS("診療年月: ") + EraMonth(claim.treatMonth));
+    lines.push_back(PrintDateLine(printDate));
+    return lines;
+}
+
+std::string PatientPdfName(const Claim& claim) {
+    std::string chart;
+    for (std::size_t i = 0; i < claim.chartNo.size(); ++i) {
+        const auto c = static_cast<unsigned char>(claim.chartNo[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            ++i; // a full-width character, whose second byte may look like a letter
+            chart += '_';
+        } else {
+            chart += std::isalnum(c) || c == '-' ? static_cast<char>(c) : '_';
+        }
+    }
+    const std::string month = WesternMonth(claim.treatMonth);
+    std::string name = chart;
+    if (!month.empty())
+        name += (name.empty() ? "" : "_") + month;
+    return (name.empty() ? SJIS("患者") : name) + ".pdf";
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "claim/Claim.h"
+#include "claim/ClaimFile.h"
+
+class Lookups;
+
+// What goes on paper, as lines laid out in bytes of Shift_JIS like the lists of the windows
+// (a full-width character two half-width cells): a title, the lines under it that say where
+// the paper comes from (on every page), then sections of lines under their headings.
+struct PrintedSection {
+    std::string heading;
+    std::vector<std::string> lines;
+};
+struct Printout {
+    std::string title;
+    std::vector<std::string> header;
+    std::vector<PrintedSection> sections;
+};
+
+// The month's report of a claim file, "病名もれ一覧": under its header (the file, the clinic and
+// its code from the IR record with the payer, the months of treatment and of the claim, the
+// day of printing, the verdict counts) one section per "病名もれ" patient, in file order, with
+// every item no disease backs (kind, code, name as the view shows it, points, count; a number
+// the claim leaves empty stays blank), then one section naming the patients that were not
+// checked ("対象外") with the record types that kept them from a verdict. A month without a
+// "病名もれ" patient says so.
+class MonthReport {
+public:
+    // `printDate` is the day of printing, YYYYMMDD.
+    MonthReport(const ClaimFile& file, std::string_view printDate);
+    // Patient `index` as the view reads it: names looked up, checked. Patients come in file
+    // order.
+    void Add(int index, const Claim& claim);
+    Printout Finish() const;
+
+private:
+    const ClaimFile& file_;
+    std::string printDate_;
+    int clean_ = 0;
+    std::string firstMonth_, lastMonth_; // YYYYMM of the patients' treatment
+    std::vector<PrintedSection> unbacked_;
+    std::vector<std::string> notChecked_;
+};
+
+// The report of the whole file: every patient read as the view reads it (names looked up,
+// checked, derived links stored), in one pass of the lookups; `checked` hears each patient's
+// claim. Raises what the check raises.
+Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view printDate,
+                       const std::function<void(int index, const Claim& claim)>& checked = {});
+
+// The lines under the title of one patient's printout: the file (its path, UTF-8), the month
+// of treatment, the day of printing (YYYYMMDD).
+std::vector<std::string> PatientPrintHeader(const std::string& path, const Claim& claim,
+                                            std::string_view printDate);
+
+// A file name for one patient's printout: the chart number and the month of treatment,
+// "00123_202410.pdf"; characters that do not belong in a file name become "_", and what the
+// claim does not give is left out.
+std::string PatientPdfName(const Claim& claim);
