@@ -1,7 +1,9 @@
 #include "ServerSetting.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "common/ByteText.h"
 
@@ -39,11 +41,17 @@ std::filesystem::path SettingsFile() {
 
 std::optional<std::string> SettingValue(const std::filesystem::path& file, const std::string& key) {
     std::ifstream in(file, std::ios::binary);
-    std::string line;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return SettingValueIn(text, key);
+}
+
+std::optional<std::string> SettingValueIn(std::string_view text, const std::string& key) {
     bool general = true;
     std::optional<std::string> found;
-    while (std::getline(in, line)) {
-        line = Trimmed(line);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = Trimmed(std::string(text.substr(start, end - start)));
+        start = end + 1;
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line[0] == '[') {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Which PostgreSQL server holds what the clinic teaches, if any: the desktop program and the
 // command line choose it by the same rule, so that both work on the same knowledge.
@@ -16,6 +17,8 @@ std::filesystem::path SettingsFile();
 // [General]), with surrounding blanks and one pair of double quotes taken off; none when the
 // file or the key is not there.
 std::optional<std::string> SettingValue(const std::filesystem::path& file, const std::string& key);
+// The same for the file's text.
+std::optional<std::string> SettingValueIn(std::string_view text, const std::string& key);
 
 // A server setting that is no postgresql:// address.
 class ServerSettingError : public std::runtime_error {

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -185,9 +186,11 @@ PgStatement PgStatementFor(std::string_view sqlite, const std::vector<PgTable>& 
 
     const bool grouped = FindWord(t, " GROUP BY ") != std::string::npos;
     const std::size_t order = FindWord(t, " ORDER BY ");
-    std::size_t end = FindWord(t, " LIMIT ", order == std::string::npos ? 0 : order);
+    // Where the statement's order ends: its LIMIT or its end, after the ORDER BY.
+    const std::size_t tail = order == std::string::npos ? 0 : order;
+    std::size_t end = FindWord(t, " LIMIT ", tail);
     if (end == std::string::npos)
-        end = t.find(';') != std::string::npos ? t.find(';') : t.size();
+        end = std::min(t.find(';', tail), t.size());
     if (order != std::string::npos && !grouped) {
         std::vector<std::string> terms;
         std::size_t from = order + 10;

@@ -14,6 +14,7 @@
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "support/Fifo.h"
+#include "support/PdfText.h"
 #include "support/Rows.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
@@ -419,19 +420,6 @@ TEST_F(Cli, TwoChecksOfOneFolderAtOnceBothSucceedAlike) {
         EXPECT_TRUE(a.out == m.out) << a.out.substr(0, 200);
         EXPECT_TRUE(b.out == m.out) << b.out.substr(0, 200);
     }
-}
-
-// The text of a PDF as pdftotext reads it; "" when it cannot.
-std::string PdfText(const std::string& pdf) {
-    std::string text;
-    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (!p)
-        return text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        text.append(buf, n);
-    pclose(p);
-    return text;
 }
 
 const char* const kCleanClaim = "IR,2,13,1,7654321,,国保医院\n"

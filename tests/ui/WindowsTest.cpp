@@ -22,6 +22,7 @@
 #include "check/ClaimLines.h"
 #include "common/Sjis.h"
 #include "data/DataSetup.h"
+#include "support/PdfText.h"
 #include "support/Rows.h"
 #include "ui/Fonts.h"
 #include "ui/WindowsFixture.h"
@@ -737,19 +738,6 @@ TEST_F(Windows, ResultExportWritesTheCsvOfTheFileOnScreen) {
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(errors_[0].text.startsWith("Cannot write \"" + saveAs_ + "\": "));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
-}
-
-// The text of a PDF as pdftotext reads it; "" when it cannot.
-std::string PdfText(const std::string& pdf) {
-    std::string text;
-    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (!p)
-        return text;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        text.append(buf, n);
-    pclose(p);
-    return text;
 }
 
 // The view's claim goes to paper through the print dialog and to a PDF file; both are checked
