@@ -4,12 +4,10 @@
 #include <QDate>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -177,14 +175,8 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_
     OnListActivated(
         materials_, [this] { StudyMaterial(); }, EnterKeys());
 
-    choosePrinter = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    choosePdfFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QString(), suggested,
-                                            QStringLiteral("PDF (*.pdf)"));
-    };
+    choosePrinter = PrintDialogOver(this);
+    choosePdfFile = PdfFileDialogOver(this);
     client_->installEventFilter(this);
     resize(kClientWidth, kClientHeight + menu->sizeHint().height());
     LayoutClient();

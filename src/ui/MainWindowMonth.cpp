@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -55,14 +54,8 @@ void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
         return QFileDialog::getSaveFileName(this, QString(), suggested,
                                             QStringLiteral("CSV (*.csv)"));
     };
-    choosePrinter = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    choosePdfFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QString(), suggested,
-                                            QStringLiteral("PDF (*.pdf)"));
-    };
+    choosePrinter = PrintDialogOver(this);
+    choosePdfFile = PdfFileDialogOver(this);
 }
 
 void MainWindow::ShowVerdictCounts() {
