@@ -77,7 +77,8 @@ void LearningDialog::ChooseLine() {
         if (i < 0)
             return; // nothing chosen: nothing to store
         TeachChoice(host_.Storage(), studyKey_, studyItemName_, claim_, i);
-        host_.ShowSelectedPatient();
+        // What was taught backs this item on every claim of every open file, not only here.
+        host_.LearnedDataChanged();
         close();
     });
 }

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,6 +122,8 @@ MainWindow::~MainWindow() {
 void MainWindow::SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* about,
                             AutoLearningWindow* autoLearning) {
     view_ = view;
+    if (view_)
+        connect(view_, &QDialog::finished, this, [this] { viewOnDisplay_ = false; });
     review_ = review;
     about_ = about;
     autoLearning_ = autoLearning;
@@ -312,7 +315,8 @@ void MainWindow::ShowSelectedPatient() {
 }
 
 void MainWindow::LearnedDataChanged() {
-    // Every verdict of every file follows what is learned now; the lines are replaced in place.
+    // Every verdict of every file follows what is learned now; the lines are replaced in place,
+    // and what each tab's filter shows follows them.
     class Recheck : public PassListener {
     public:
         explicit Recheck(ClaimTab& tab) : tab_(tab) {}
@@ -330,6 +334,10 @@ void MainWindow::LearnedDataChanged() {
             if (tab->file.PatientCount() == 0)
                 continue;
             Recheck recheck(*tab);
+            const auto filter = qScopeGuard([tab] {
+                if (tab->UnbackedOnly()->isChecked())
+                    tab->ApplyFilter();
+            });
             CheckFile(tab->file, lookups_, recheck);
         }
     }
@@ -352,6 +360,7 @@ void MainWindow::ShowPatient() {
         ShowSelectedPatient();
         if (!view_)
             return;
+        // Until the view is closed (its finished signal): what is learned meanwhile shows there.
         viewOnDisplay_ = true;
         try {
             showModal(*view_);
@@ -359,7 +368,6 @@ void MainWindow::ShowPatient() {
             viewOnDisplay_ = false;
             throw;
         }
-        viewOnDisplay_ = false;
     });
 }
 

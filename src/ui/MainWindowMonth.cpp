@@ -135,13 +135,9 @@ void MainWindow::ExportResult() {
         const QString path = chooseSaveFile(suggested);
         if (path.isEmpty())
             return;
-        // The file on show, read afresh as the view reads it: the list follows what it says.
-        std::string csv;
-        {
-            const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
-            csv = ResultCsv(tab.file, lookups_,
-                            [&tab](int index, const Claim& c) { ShowVerdict(tab, index, c); });
-        }
+        // The file on show, read afresh as the view reads it. The list is not touched: every
+        // store of learned data has checked it again already.
+        const std::string csv = ResultCsv(tab.file, lookups_);
         // Written whole or not at all: QSaveFile replaces the file only on commit.
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) ||
@@ -158,11 +154,9 @@ Printout MainWindow::MonthReportNow() {
     ClaimTab& tab = Tab();
     if (!tab.HasFile())
         throw std::runtime_error("レセプトファイルが開かれていません。");
-    // Read afresh as the view reads it, as the export is: the list follows what it says.
-    const auto counts = qScopeGuard([this] { ShowVerdictCounts(); });
+    // Read afresh as the view reads it, as the export is; the list is left as it stands.
     return MonthReportOf(tab.file, lookups_,
-                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(),
-                         [&tab](int index, const Claim& c) { ShowVerdict(tab, index, c); });
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString());
 }
 
 void MainWindow::PrintMonthReport() {

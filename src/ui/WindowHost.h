@@ -33,9 +33,10 @@ public:
     // view. Raises when no patient is selected, and what the reading raises.
     virtual void ShowSelectedPatient() = 0;
 
-    // What was learned changed outside the learning dialog (a deletion, a registration): every
-    // patient of the list is checked again, its verdict line and the counts follow, and the
-    // view shows its patient afresh.
+    // The one path after any store of learned data (a link or exemption taught, a deletion, a
+    // registration, an import, a group): every patient of every open file is checked again, the
+    // verdict lines, counts and filters follow, and an open view shows its patient afresh.
+    // Nothing else re-checks the lists.
     virtual void LearnedDataChanged() = 0;
 
     // The data folder, and the server that holds the learned data when there is one.

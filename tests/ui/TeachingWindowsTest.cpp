@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +135,70 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
     }
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              ○");
+}
+
+// The clerk's most frequent action: a link taught on one patient backs that drug with that
+// disease on every claim of every open file at once, lines, counts and filters following. The
+// export and the report read afresh and leave the list as it stands.
+TEST_F(Teach, ALinkTaughtOnOnePatientBacksEveryPatientOfEveryOpenFile) {
+    Start();
+    const QString shaho = QString::fromStdString(Claim("IR,1,13,1,1234567,,テスト医院\n"
+                                                       "RE,1,1112,42204,患者Ａ,1,3450612,,,,,,,1\n"
+                                                       "SY,8830052,4220401,1\n"
+                                                       "IY,,,620000002,1,12,7\n"
+                                                       "RE,1,1112,42204,患者Ｂ,1,3450612,,,,,,,2\n"
+                                                       "SY,8830052,4220401,1\n"
+                                                       "IY,,,620000002,1,12,7\n"
+                                                       "RE,1,1112,42204,患者Ｃ,1,3450612,,,,,,,3\n"
+                                                       "IY,,,620000002,1,12,7\n"));
+    const QString kokuho = QString::fromStdString(
+        dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                            "RE,1,1112,42204,患者Ｄ,1,3450612,,,,,,,4\n"
+                                            "SY,8830052,4220401,1\n"
+                                            "IY,,,620000002,1,12,7\n")));
+    main_->chooseFiles = [&] { return QStringList{shaho, kokuho}; };
+    main_->OpenClaimFile();
+    QTabWidget* tabs = Find<QTabWidget>(main_, "fileTabs");
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    Find<QCheckBox>(tabs->currentWidget(), "unbackedOnlyBox")->setChecked(true);
+    ASSERT_FALSE(MainList()->isRowHidden(0));
+    const auto counts = [&](int tab) {
+        tabs->setCurrentIndex(tab);
+        return main_->findChild<QLabel*>("countLabel")->text();
+    };
+    ASSERT_EQ(counts(0), "○ 0人　病名もれ 3人");
+
+    DoubleClickPatient(0);
+    DoubleClickLine(ViewList("drugs"), 0);
+    WaitShown(2);
+    ASSERT_EQ(Lines(DialogList()), (QStringList{"腰痛症", "学習不要"}));
+    DoubleClickLine(DialogList(), 0);
+    WAIT_EQ(Learned("SELECT c1 FROM brain WHERE c1 LIKE '620000002%'"),
+            Rows{"620000002IY-8830052SY"});
+    ASSERT_TRUE(errors_.empty());
+    EXPECT_EQ(Lines(MainList()), (QStringList{"1 患者Ａ              ○", "2 患者Ｂ              ○",
+                                              "3 患者Ｃ              病名もれ"}));
+    EXPECT_EQ(ViewList("drugs")->currentRow(), -1); // the view, read again: no marker
+    EXPECT_EQ(counts(0), "○ 2人　病名もれ 1人");
+    EXPECT_EQ(counts(1), "○ 1人　病名もれ 0人");
+    EXPECT_EQ(MainList()->item(0)->text(), "4 患者Ｄ              ○");
+    EXPECT_TRUE(MainList()->isRowHidden(0)); // nothing left to work on in that file
+
+    // Taught elsewhere: the export and the report say so, the list is not touched by them.
+    {
+        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO musi VALUES ('620000002IY-', 'x');");
+    }
+    tabs->setCurrentIndex(0);
+    saveAs_ = QString::fromStdString(dir_.file("result.csv"));
+    Find<QAction>(main_, "exportAction")->trigger();
+    main_->choosePdfFile = [&](const QString&) {
+        return QString::fromStdString(dir_.file("report.pdf"));
+    };
+    Find<QAction>(main_, "reportPdfAction")->trigger();
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(MainList()->item(2)->text(), "3 患者Ｃ              病名もれ");
+    EXPECT_EQ(counts(0), "○ 2人　病名もれ 1人");
 }
 
 TEST_F(Teach, CloseRefreshesTheViewAndTheCloseBoxDoesNot) {
