@@ -29,6 +29,10 @@ void LookUpNames(Claim& claim, Lookups& lookups) {
             item.name = lookups.ItemName(kind, item.code);
 }
 
+bool NotInMaster(const Disease& disease) {
+    return disease.code != kUncodedDisease && disease.name == disease.code;
+}
+
 namespace {
 
 bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Lookups& lookups) {

@@ -20,6 +20,11 @@ void LookUpDiseaseNames(Claim& claim, Lookups& lookups);
 // otherwise they stay empty and the diseases show without them.
 void LookUpModifierNames(Claim& claim, Lookups& lookups);
 
+// Whether the lookups found no master row for the disease: its name is then the bare code
+// ("例外コード" for 0000999 is the uncoded disease, not a missing one). Asked after the names
+// were looked up.
+bool NotInMaster(const Disease& disease);
+
 // Whether a learned link of one of the claim's diseases (asked in claim order), or else an
 // exemption, backs the drug.
 bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups);

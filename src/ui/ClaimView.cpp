@@ -96,12 +96,14 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_
     auto* menu = new QMenuBar(this);
     QMenu* fileMenu = AddMenu(menu, "fileMenu", QStringLiteral("ファイル(&F)"));
     QAction* print = AddItem(fileMenu, "printAction", QStringLiteral("印刷(&P)…"));
-    print->setShortcut(QKeySequence::Print);
+    print->setShortcuts(QKeySequence::Print);
     QAction* pdf = AddItem(fileMenu, "pdfAction", QStringLiteral("PDF に保存(&D)…"));
     fileMenu->addSeparator();
     QAction* closeItem = AddItem(fileMenu, "closeAction", QStringLiteral("閉じる(&W)"));
+    closeItem->setShortcuts(QKeySequence::Close);
     fileMenu->addSeparator();
     QAction* exitItem = AddItem(fileMenu, "exitAction", QStringLiteral("終了(&X)"));
+    exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* dataMenu = AddMenu(menu, "dataMenu", QStringLiteral("データ(&D)"));
     QAction* review = AddItem(dataMenu, "reviewAction", QStringLiteral("学習データの確認"));
     QMenu* helpMenu = AddMenu(menu, "helpMenu", QStringLiteral("ヘルプ(&H)"));
@@ -197,10 +199,16 @@ void ClaimView::ShowClaim(Claim claim) {
     const std::pair<QListWidget*, ItemKind> lists[] = {{procedures_, ItemKind::Procedure},
                                                        {drugs_, ItemKind::Drug},
                                                        {materials_, ItemKind::Material}};
+    QListWidget* firstFlagged = nullptr;
     for (const auto& [list, kind] : lists) {
         const ItemLines lines = ItemListLines(claim_, kind);
         Fill(list, lines.lines, lines.selected);
+        if (!firstFlagged && lines.selected >= 0)
+            firstFlagged = list;
     }
+    // Enter hands the first unbacked item to the learning dialog at once.
+    if (firstFlagged)
+        firstFlagged->setFocus(Qt::OtherFocusReason);
 }
 
 void ClaimView::ShowNextPatient() {

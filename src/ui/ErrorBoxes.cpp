@@ -132,3 +132,9 @@ void RunHandler(const ErrorSink& sink, const std::function<void()>& handler) {
         sink(ApplicationTitle(), FailureBoxText(e));
     }
 }
+
+bool AskDefaultingToNo(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, ApplicationTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}

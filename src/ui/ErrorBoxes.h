@@ -34,6 +34,10 @@ QString DataFileProblemText(const std::filesystem::path& dir, const DataFileProb
 // What an import did to a table, in Japanese: "医薬品（iyakuhin）: 取り込み前 0 件、追加 3、…".
 QString JapaneseCounts(const ImportCounts& counts);
 
+// A yes/no question in a box whose default answer (Enter) is "いいえ": for a choice that is not
+// easily taken back. Answers whether "はい" was chosen.
+bool AskDefaultingToNo(QWidget* parent, const QString& question);
+
 // Where a handler's failure goes: a message box by default, a recorder in tests.
 using ErrorSink = std::function<void(const QString& title, const QString& text)>;
 ErrorSink MessageBoxSink(QWidget* parent);

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "check/Check.h"
 #include "common/Sjis.h"
 #include "common/WebAddress.h"
 #include "learning/Teaching.h"
@@ -15,10 +16,9 @@ namespace {
 
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
-        {"itemCaption", {8, 16, 48, 16}},
-        {"diseaseList", {8, 47, 457, 346}},
-        {"closeButton", {374, 409, 91, 41}},
-        {"webSearchButton", {248, 409, 97, 40}},
+        {"itemCaption", {8, 16, 48, 16}},    {"diseaseList", {8, 47, 457, 346}},
+        {"closeButton", {374, 409, 91, 41}}, {"webSearchButton", {248, 409, 97, 40}},
+        {"noteLabel", {8, 398, 232, 60}},
     };
     return places;
 }
@@ -34,6 +34,9 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
 
     itemCaption_ = MakeLabel(this, "itemCaption", QString(), 16);
     diseaseList_ = MakeListBox(this, "diseaseList", 16);
+    noteLabel_ = MakeLabel(this, "noteLabel", QString(), 12);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPushButton* closeButton = MakeButton(this, "closeButton", QStringLiteral("閉じる"));
     QPushButton* webSearch = MakeButton(this, "webSearchButton", QStringLiteral("WEB検索"));
     for (QPushButton* b : {closeButton, webSearch})
@@ -47,6 +50,9 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
         diseaseList_, [this] { ChooseLine(); }, EnterKeys());
     connect(closeButton, &QPushButton::clicked, this, &LearningDialog::CloseAndShow);
     connect(webSearch, &QPushButton::clicked, this, &LearningDialog::SearchWeb);
+    confirmExemption = [this](const QString& question) {
+        return AskDefaultingToNo(this, question);
+    };
     move(0, 0);
 }
 
@@ -68,6 +74,22 @@ void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
     diseaseList_->clear();
     for (const std::string& line : LearningDialogLines(claim_))
         diseaseList_->addItem(FromSjis(line));
+    // A disease the master lacks shows as its bare code: said, so that a number is not taken
+    // for a name.
+    QStringList missing;
+    for (std::size_t i = 0; i < claim_.diseases.size(); ++i)
+        if (NotInMaster(claim_.diseases[i])) {
+            const QString code = QString::fromStdString(claim_.diseases[i].code);
+            if (!missing.contains(code))
+                missing << code;
+            diseaseList_->item(static_cast<int>(i))
+                ->setToolTip(QStringLiteral("傷病名マスターにないコードです: ") + code);
+        }
+    noteLabel_->setText(missing.isEmpty()
+                            ? QString()
+                            : QStringLiteral("「%1」は傷病名マスターにないコードです"
+                                             "（名前の代わりにコードを表示しています）。")
+                                  .arg(missing.join(QStringLiteral("」「"))));
     host_.ShowModal(*this);
 }
 
@@ -76,6 +98,13 @@ void LearningDialog::ChooseLine() {
         const int i = diseaseList_->currentRow();
         if (i < 0)
             return; // nothing chosen: nothing to store
+        if (claim_.diseases.empty() &&
+            !confirmExemption(
+                QStringLiteral("このレセプトには傷病名がありません。\n\n「%1」を「学習不要」"
+                               "（病名のいらない項目）として登録すると、これからはどの患者でも"
+                               "病名もれになりません。登録しますか？")
+                    .arg(FromSjis(studyItemName_))))
+            return;
         TeachChoice(host_.Storage(), studyKey_, studyItemName_, claim_, i);
         // What was taught backs this item on every claim of every open file, not only here.
         host_.LearnedDataChanged();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 #include "claim/Claim.h"
@@ -28,6 +29,11 @@ public:
     const std::string& StudyKey() const { return studyKey_; }           // code + kind tag
     const std::string& StudyItemName() const { return studyItemName_; } // Shift_JIS
 
+    // Seam: asked before "学習不要" is stored for an item of a claim without any disease, where it
+    // is the only line and one Enter would exempt the item for every patient to come. A box
+    // whose default is "いいえ" unless a test replaces it.
+    std::function<bool(const QString& question)> confirmExemption;
+
     // Handlers.
     void ChooseLine();   // a double-click or Enter on a line
     void CloseAndShow(); // 閉じる: the view is read again, nothing is written
@@ -42,4 +48,5 @@ private:
     Claim claim_; // the claim whose diseases the list shows
     QLabel* itemCaption_;
     QListWidget* diseaseList_;
+    QLabel* noteLabel_; // the diseases the master lacks
 };

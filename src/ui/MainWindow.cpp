@@ -55,6 +55,9 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
 
     QMenu* fileMenu = AddMenu(menuBar(), "fileMenu", QStringLiteral("ファイル(&F)"));
     QAction* open = AddItem(fileMenu, "openAction", QStringLiteral("開く(&O)"));
+    open->setShortcuts(QKeySequence::Open);
+    QAction* closeTab = AddItem(fileMenu, "closeTabAction", QStringLiteral("ファイルを閉じる(&C)"));
+    closeTab->setShortcuts(QKeySequence::Close);
     QMenu* jumpMenu = AddMenu(menuBar(), "jumpMenu", QStringLiteral("移動(&M)"));
     QMenu* dataMenu = AddMenu(menuBar(), "dataMenu", QStringLiteral("データ(&D)"));
     QAction* autoLearning = AddItem(dataMenu, "autoLearningAction", QStringLiteral("自動学習"));
@@ -96,6 +99,8 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     AddTab();
     fileMenu->addSeparator();
     QAction* exit = AddItem(fileMenu, "exitAction", QStringLiteral("終了(&X)"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(closeTab, &QAction::triggered, this, [this] { CloseTab(tabs_->currentIndex()); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
     AddSetupTools(dataMenu);
     statusBar()->setSizeGripEnabled(false);
@@ -262,7 +267,10 @@ void MainWindow::Open(ClaimTab& tab, const QString& path) {
         ClaimTab& tab_;
         QStringList lines_;
     } gather(*this, tab);
-    const auto show = qScopeGuard([&] { gather.Show(); });
+    const auto show = qScopeGuard([&] {
+        gather.Show();
+        tab.List()->setFocus(Qt::OtherFocusReason); // Enter opens a patient, F3 jumps
+    });
     CheckFile(tab.file, lookups_, gather);
     if (tab.file.PatientCount() == 0)
         showNotice(

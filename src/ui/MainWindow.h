@@ -113,6 +113,10 @@ public:
     // the whole file.
     void SearchTyped();
     void SearchAgain(int step);
+    // Ctrl+F: the search field of the tab on show, its text chosen for typing over.
+    void FocusSearch();
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous tab, round the end.
+    void StepTab(int step);
     void SetUnbackedOnly(bool on);
 
     // The month report ("病名もれ一覧") of the file on show on paper and as PDF. Seams: the print

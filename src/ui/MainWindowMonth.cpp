@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPrinter>
@@ -49,6 +50,20 @@ void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
     prior->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     connect(next, &QAction::triggered, this, &MainWindow::JumpToNextUnbacked);
     connect(prior, &QAction::triggered, this, &MainWindow::JumpToPriorUnbacked);
+    printReportAction_->setShortcuts(QKeySequence::Print);
+
+    jumpMenu->addSeparator();
+    QAction* find = AddItem(jumpMenu, "findAction", QStringLiteral("患者を検索(&F)"));
+    find->setShortcuts(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &MainWindow::FocusSearch);
+    QAction* nextTab = AddItem(jumpMenu, "nextTabAction", QStringLiteral("次のファイル(&T)"));
+    nextTab->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    QAction* priorTab = AddItem(jumpMenu, "priorTabAction", QStringLiteral("前のファイル(&R)"));
+    priorTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+    connect(nextTab, &QAction::triggered, this, [this] { StepTab(1); });
+    connect(priorTab, &QAction::triggered, this, [this] { StepTab(-1); });
 
     chooseSaveFile = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(this, QString(), suggested,
@@ -76,6 +91,18 @@ void MainWindow::JumpToUnbacked(int step) {
     }
     SelectPatient(k);
     Tab().List()->scrollToItem(Tab().List()->item(k));
+}
+
+void MainWindow::FocusSearch() {
+    QLineEdit* field = Tab().Search();
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+}
+
+void MainWindow::StepTab(int step) {
+    const int count = tabs_->count();
+    if (count > 1)
+        tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
 }
 
 std::unique_ptr<QSettings> MainWindow::Settings() const {

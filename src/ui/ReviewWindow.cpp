@@ -56,6 +56,7 @@ ReviewWindow::ReviewWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
     OnListActivated(linkList_, [this] { DeleteChosenLink(); }, {Qt::Key_Delete});
     OnListActivated(exemptionList_, [this] { DeleteChosenExemption(); }, {Qt::Key_Delete});
     exemptionList_->installEventFilter(this); // the headings' keys
+    searchField_->installEventFilter(this);   // Ctrl+Z there undoes a deletion first
 
     connect(searchField_, &QLineEdit::textChanged, this, &ReviewWindow::Search);
     connect(undoButton_, &QPushButton::clicked, this, &ReviewWindow::Undo);
@@ -202,6 +203,16 @@ void ReviewWindow::Undo() {
 }
 
 bool ReviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The search field would take Ctrl+Z for its own text; a deletion to undo comes first, so
+    // the key does the same wherever the focus is. With none left, the field undoes its text.
+    if (watched == searchField_ &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && !undo_.empty()) {
+        if (event->type() == QEvent::KeyPress)
+            Undo();
+        event->accept(); // the field's key press, not the window's shortcut as well
+        return true;
+    }
     // Seen before the deletion's own filter: on a heading, Enter folds or opens it and the
     // Delete key does nothing (a group goes back as a whole from the data menu only).
     if (watched == exemptionList_ && event->type() == QEvent::KeyPress) {

@@ -1,8 +1,10 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include "common/Sjis.h"
 #include "data/LearnedTables.h"
@@ -55,6 +57,7 @@ protected:
     void WaitShown(int count) { WAIT_EQ(static_cast<int>(shown_.size()), count); }
 
     Rows Learned(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql); }
+    std::string StudyKeyShown() { return Dialog().StudyKey(); }
 };
 
 TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
@@ -64,12 +67,22 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
     DoubleClickLine(ViewList("drugs"), 0);
     WaitShown(2);
     EXPECT_EQ(shown_.last(), "learningDialog");
-    // No disease on this claim: the exemption is the only line.
+    // No disease on this claim: the exemption is the only line, not chosen in advance, and
+    // storing it is asked first, since it exempts the drug for every patient to come.
     EXPECT_EQ(Lines(DialogList()), QStringList{"学習不要"});
+    EXPECT_TRUE(DialogList()->selectedItems().isEmpty());
     EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), "胃薬Ｂに該当する傷病名");
+    confirm_ = false;
+    DoubleClickLine(DialogList(), 0);
+    WAIT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("「胃薬Ｂ」を「学習不要」")) << questions_[0].toStdString();
+    EXPECT_TRUE(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'").empty());
+    EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              病名もれ");
 
+    confirm_ = true;
     DoubleClickLine(DialogList(), 0);
     WAIT_EQ(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'"), Rows{"620000002IY-|胃薬Ｂ"});
+    EXPECT_EQ(questions_.size(), 2);
     EXPECT_TRUE(errors_.empty());
     // The view is read again: no marker, and the main list's line is refreshed.
     EXPECT_EQ(Lines(ViewList("drugs")),
@@ -134,7 +147,77 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
         WAIT_EQ(Learned(c.sql), Rows{c.row});
     }
     EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(questions_.isEmpty()); // 学習不要 beside diseases is chosen among them: not asked
     EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              ○");
+}
+
+// The question before an exemption of a claim without diseases: Enter answers "いいえ".
+TEST(LearningQuestion, EnterAnswersNo) {
+    bool answered = true;
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    answered = AskDefaultingToNo(nullptr, QStringLiteral("登録しますか？"));
+    EXPECT_FALSE(answered);
+}
+
+// The keyboard goes where the work is: the main list when a file opens, the first unbacked
+// item when the view opens on a "病名もれ" patient, so Enter, Enter teaches.
+TEST_F(Teach, EnterReachesTheFirstUnbackedItemFromTheStart) {
+    Open();
+    EXPECT_EQ(main_->focusWidget(), MainList());
+    const struct {
+        int patient;
+        const char* focused;
+    } cases[] = {{0, "procedures"}, {1, "drugs"}};
+    int shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        MainList()->setCurrentRow(c.patient);
+        Key(MainList(), Qt::Key_Return);
+        WaitShown(++shown);
+        ASSERT_EQ(shown_.last(), "claimView");
+        ASSERT_NE(view_->focusWidget(), nullptr);
+        EXPECT_EQ(view_->focusWidget()->objectName(), c.focused);
+        Key(view_->focusWidget(), Qt::Key_Return);
+        WaitShown(++shown);
+        EXPECT_EQ(shown_.last(), "learningDialog");
+    }
+    EXPECT_EQ(StudyKeyShown(), "620000002IY-");
+}
+
+// A disease code the master lacks shows as the code, as always; the dialog says what it is.
+TEST_F(Teach, TheDialogSaysWhichDiseasesTheMasterLacks) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,2749010,4220401,1\n"
+                                                 "SY,8830052,4220401,1\n"
+                                                 "SY,0000999,4220401,1\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    DoubleClickPatient(0);
+    DoubleClickLine(ViewList("drugs"), 0);
+    WaitShown(2);
+    EXPECT_EQ(Lines(DialogList()), (QStringList{"2749010", "腰痛症", "例外コード", "学習不要"}));
+    const QString note = Find<QLabel>(&Dialog(), "noteLabel")->text();
+    EXPECT_TRUE(note.startsWith("「2749010」は傷病名マスターにないコードです"))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains("0000999"));
+    EXPECT_EQ(DialogList()->item(0)->toolTip(), "傷病名マスターにないコードです: 2749010");
+    EXPECT_EQ(DialogList()->item(1)->toolTip(), "");
+    // The link is stored as it always was, under the code.
+    DoubleClickLine(DialogList(), 0);
+    WAIT_EQ(Learned("SELECT * FROM brain WHERE c1 LIKE '620000002%'"),
+            Rows{"620000002IY-2749010SY|胃薬Ｂ|2749010"});
+
+    // A claim whose diseases the master has: no note.
+    main_->OpenFile(QString::fromStdString(Claim(kTeachClaim)));
+    DoubleClickPatient(0);
+    DoubleClickLine(ViewList("drugs"), 0);
+    WaitShown(4);
+    EXPECT_EQ(Find<QLabel>(&Dialog(), "noteLabel")->text(), "");
 }
 
 // The clerk's most frequent action: a link taught on one patient backs that drug with that
@@ -321,6 +404,38 @@ TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
     EXPECT_EQ(shown_.last(), "reviewWindow");
     DoubleClickLine(exemptions, 1);
     WAIT_EQ(Lines(exemptions), QStringList{"再診料"});
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Ctrl+Z undoes the last deletion wherever the focus is, the search field included; with no
+// deletion left, the field undoes its own typing.
+TEST_F(Teach, CtrlZInTheReviewsSearchFieldUndoesTheDeletion) {
+    {
+        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k2', '胃薬Ｂ', "
+                      "'胃炎');");
+    }
+    Start();
+    main_->ShowReview();
+    Review().show();
+    Review().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Review()));
+    QListWidget* links = Find<QListWidget>(&Review(), "linkList");
+    QLineEdit* search = Find<QLineEdit>(&Review(), "searchField");
+    links->setFocus();
+    links->setCurrentRow(0);
+    Key(links, Qt::Key_Delete);
+    WAIT_EQ(Lines(links), QStringList{"鎮痛薬Ａ--腰痛症"});
+    search->setFocus();
+    QTest::keyClicks(search, "x");
+    ASSERT_EQ(search->text(), "x");
+    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
+    WAIT_EQ(Learned("SELECT c1 FROM brain ORDER BY c1"), (Rows{"k1", "k2"}));
+    EXPECT_EQ(search->text(), "x"); // the typing stays
+    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"2"});
+    Review().hide();
     EXPECT_TRUE(errors_.empty());
 }
 

@@ -19,6 +19,7 @@
 #include "support/SmallData.h"
 #include "support/TempDir.h"
 #include "ui/ClaimView.h"
+#include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramWindows.h"
 
@@ -87,6 +88,10 @@ protected:
         main_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
         main_->showNotice = [this](const QString& text) { notices_.push_back(text); };
         main_->askYesNo = [](const QString&) { return true; };
+        windows_->Learning().confirmExemption = [this](const QString& question) {
+            questions_ << question;
+            return confirm_;
+        };
         main_->chooseSaveFile = [this](const QString& suggested) {
             suggested_ = suggested;
             return saveAs_;
@@ -147,4 +152,6 @@ protected:
     int modals_ = 0, dialogs_ = 0, clicksSeen_ = 0;
     QStringList notices_;
     QString saveAs_, suggested_;
+    QStringList questions_; // asked before an exemption is stored, answered with confirm_
+    bool confirm_ = true;
 };

@@ -639,6 +639,54 @@ TEST_F(Windows, SeveralFilesOpenInTabsOfTheirOwn) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// The keys of a desktop program, pressed in the real window: open, print, find, the tabs.
+TEST_F(Windows, TheUsualShortcutsWork) {
+    Start();
+    const std::pair<const char*, const char*> keys[] = {{"openAction", "Ctrl+O"},
+                                                        {"closeTabAction", "Ctrl+W"},
+                                                        {"printReportAction", "Ctrl+P"},
+                                                        {"findAction", "Ctrl+F"},
+                                                        {"exitAction", "Ctrl+Q"},
+                                                        {"nextTabAction", "Ctrl+Tab"},
+                                                        {"priorTabAction", "Ctrl+Shift+Tab"}};
+    for (const auto& [name, key] : keys)
+        EXPECT_TRUE(Find<QAction>(main_, name)->shortcuts().contains(QKeySequence(key))) << name;
+
+    const QString shaho = QString::fromStdString(Claim(kMonth));
+    const QString kokuho = QString::fromStdString(
+        dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                            "RE,1,1112,42204,国保　一,1,3450612,,,,,,,77\n")));
+    main_->chooseFiles = [&] {
+        ++dialogs_;
+        return QStringList{shaho, kokuho};
+    };
+    main_->show();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
+    QTest::keyClick(main_, Qt::Key_O, Qt::ControlModifier);
+    WAIT_EQ(main_->TabCount(), 2);
+    EXPECT_EQ(dialogs_, 1);
+    QTabWidget* tabs = Find<QTabWidget>(main_, "fileTabs");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), MainList());
+    QTest::keyClick(MainList(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0); // round the end
+    QTest::keyClick(MainList(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    QTest::keyClick(MainList(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "searchField");
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), tabs->currentWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(main_->TabCount(), 1);
+    EXPECT_EQ(QString::fromStdString(main_->ClaimFilePath()), shaho);
+    bool printed = false;
+    main_->choosePrinter = [&](QPrinter&) { return printed = true, false; };
+    QTest::keyClick(MainList(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(printed);
+    main_->hide();
+    EXPECT_TRUE(errors_.empty());
+}
+
 // The open dialog starts where the last file was opened, in this run and the next.
 TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     Start();
