@@ -21,9 +21,9 @@ const std::vector<Place>& Places() {
 
 } // namespace
 
-AboutWindow::AboutWindow(const WebPages& web, const ErrorSink& errors,
+AboutWindow::AboutWindow(const WebPages& web, const ErrorSink& errors, const WindowPlaces& places,
                          const std::filesystem::path& dataDir, QWidget* parent)
-    : QDialog(parent), web_(web), errors_(errors) {
+    : PlacedWindow(parent), web_(web), errors_(errors) {
     setObjectName("aboutWindow");
     setWindowTitle(QStringLiteral("ヘルプ"));
     setFont(TahomaFont(11));
@@ -54,6 +54,7 @@ AboutWindow::AboutWindow(const WebPages& web, const ErrorSink& errors,
 
     connect(download, &QPushButton::clicked, this, &AboutWindow::OpenDownloadPage);
     connect(home, &QPushButton::clicked, this, &AboutWindow::OpenHomePage);
+    Manage(places, WindowPlaces::Origin::Centred);
 }
 
 void AboutWindow::OpenDownloadPage() {
@@ -62,9 +63,4 @@ void AboutWindow::OpenDownloadPage() {
 
 void AboutWindow::OpenHomePage() {
     RunHandler(errors_, [&] { web_.Open(kHomePage); });
-}
-
-void AboutWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CentreOnScreen(this);
 }

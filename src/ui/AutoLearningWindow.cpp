@@ -48,7 +48,7 @@ private:
 } // namespace
 
 AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent)
-    : QDialog(parent), host_(host), place_(place) {
+    : PlacedWindow(parent), host_(host), place_(place) {
     setObjectName("autoLearningWindow");
     setWindowTitle(QStringLiteral("自動学習"));
     setFont(TahomaFont(11));
@@ -79,6 +79,7 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
     connect(registerButton, &QPushButton::clicked, this, &AutoLearningWindow::RegisterChosen);
     connect(nextItem, &QPushButton::clicked, this, &AutoLearningWindow::NextItem);
     connect(reset, &QPushButton::clicked, this, &AutoLearningWindow::ResetData);
+    Manage(host_.WindowPlacement(), WindowPlaces::Origin::Centred);
     RunHandler(host_.Errors(), [&] {
         // A missing statistics file is not made empty here: the data folder's set-up makes it
         // whole, and the window opens it when first asked after that.
@@ -157,9 +158,4 @@ void AutoLearningWindow::NextItem() {
 
 void AutoLearningWindow::ResetData() {
     RunHandler(host_.Errors(), [&] { Show(OpenLearning().Reset()); });
-}
-
-void AutoLearningWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CentreOnScreen(this);
 }

@@ -16,7 +16,7 @@ class QListWidget;
 // (the main window keeps its file, its list and its export as they are); the drug met unbacked
 // most often is proposed with its diseases, the notable ones selected; "登録" stores the
 // selected ones as learned links, "次項目" drops the drug, "データリセット" erases it all.
-class AutoLearningWindow : public QDialog {
+class AutoLearningWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
     // Opens the statistics file of dataDir when it is there.
@@ -38,9 +38,6 @@ public:
     void ResetData();      // データリセット
 
     AutoLearning* Learning() { return learning_.get(); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     AutoLearning& OpenLearning();

@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -56,28 +55,27 @@ const std::vector<Place>& Places() {
 // How a control takes what the client has beyond its designed size: the left and right
 // columns share the width, the item lists take the height (the top lists a third of any
 // growth), and the buttons keep their distance from the bottom right corner.
-enum Share { None, Left, Right, AllX, Top, Items, AllY };
-struct Stretch {
-    const char* name;
-    Share x, y, w, h;
-};
-constexpr Stretch kStretches[] = {
-    {"diseasesCaption", Left, None, None, None},
-    {"basicInfo", None, None, Left, Top},
-    {"diseases", Left, None, Right, Top},
-    {"proceduresCaption", None, Top, None, None},
-    {"drugsCaption", Left, Top, None, None},
-    {"procedures", None, Top, Left, Items},
-    {"drugs", Left, Top, Right, Items},
-    {"materialsCaption", None, AllY, None, None},
-    {"materials", None, AllY, Left, None},
-    {"closeButton", AllX, AllY, None, None},
-    {"priorButton", AllX, AllY, None, None},
-    {"nextButton", AllX, AllY, None, None},
-    {"priorUnbackedButton", AllX, AllY, None, None},
-    {"nextUnbackedButton", AllX, AllY, None, None},
-    {"noteLabel", AllX, AllY, None, None},
-};
+const std::vector<Stretch>& Stretches() {
+    using enum Share;
+    static const std::vector<Stretch> stretches = {
+        {"diseasesCaption", Left, None, None, None},
+        {"basicInfo", None, None, Left, Top},
+        {"diseases", Left, None, Right, Top},
+        {"proceduresCaption", None, Top, None, None},
+        {"drugsCaption", Left, Top, None, None},
+        {"procedures", None, Top, Left, Bottom},
+        {"drugs", Left, Top, Right, Bottom},
+        {"materialsCaption", None, AllY, None, None},
+        {"materials", None, AllY, Left, None},
+        {"closeButton", AllX, AllY, None, None},
+        {"priorButton", AllX, AllY, None, None},
+        {"nextButton", AllX, AllY, None, None},
+        {"priorUnbackedButton", AllX, AllY, None, None},
+        {"nextUnbackedButton", AllX, AllY, None, None},
+        {"noteLabel", AllX, AllY, None, None},
+    };
+    return stretches;
+}
 
 void Fill(QListWidget* list, const std::vector<std::string>& lines, int selected) {
     list->clear();
@@ -88,7 +86,7 @@ void Fill(QListWidget* list, const std::vector<std::string>& lines, int selected
 
 } // namespace
 
-ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+ClaimView::ClaimView(WindowHost& host, QWidget* parent) : PlacedWindow(parent), host_(host) {
     setObjectName("claimView");
     setWindowTitle(QStringLiteral("個別表示"));
     setFont(TahomaFont(11));
@@ -182,7 +180,7 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : QDialog(parent), host_
     client_->installEventFilter(this);
     resize(kClientWidth, kClientHeight + menu->sizeHint().height());
     LayoutClient();
-    move(0, 0);
+    Manage(host_.WindowPlacement(), WindowPlaces::Origin::TopLeft);
 }
 
 void ClaimView::SetWindows(LearningDialog* learning, ReviewWindow* review, AboutWindow* about) {
@@ -257,35 +255,9 @@ void ClaimView::ShowAbout() {
 void ClaimView::LayoutClient() {
     const int dx = client_->width() - kClientWidth;
     const int dy = client_->height() - kClientHeight;
-    const int dxLeft = dx / 2, dyTop = dy > 0 ? dy / 3 : 0;
-    const auto delta = [&](Share s) {
-        switch (s) {
-        case Left:
-            return dxLeft;
-        case Right:
-            return dx - dxLeft;
-        case AllX:
-            return dx;
-        case Top:
-            return dyTop;
-        case Items:
-            return dy - dyTop;
-        case AllY:
-            return dy;
-        case None:
-            break;
-        }
-        return 0;
-    };
-    std::vector<Place> places = Places();
-    for (Place& p : places) {
-        for (const Stretch& s : kStretches) {
-            if (std::string_view(s.name) != p.name)
-                continue;
-            p.rect.translate(delta(s.x), delta(s.y));
-            p.rect.setSize(p.rect.size() + QSize(delta(s.w), delta(s.h)));
-        }
-    }
+    const int dyTop = dy > 0 ? dy / 3 : 0;
+    const std::vector<Place> places =
+        Stretched(Places(), Stretches(), {dx / 2, dx - dx / 2, dyTop, dy - dyTop});
     PlaceControls(client_, places);
     // The materials never run under the buttons beside them.
     QRect materials = materials_->geometry();
@@ -296,13 +268,7 @@ void ClaimView::LayoutClient() {
 bool ClaimView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
         LayoutClient();
-    return QDialog::eventFilter(watched, event);
-}
-
-void ClaimView::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (const QScreen* s = screen())
-        PlaceOnScreen(*this, s->availableGeometry(), false);
+    return PlacedWindow::eventFilter(watched, event);
 }
 
 void ClaimView::JumpToUnbacked(int step) {

@@ -21,7 +21,7 @@ struct PrintSection;
 // The individual view: one patient's claim in five lists, the unbacked items marked and the
 // first of each item list selected. Shown modally by the main window; the claim it shows is
 // its own, read for it by the main window.
-class ClaimView : public QDialog {
+class ClaimView : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
     ClaimView(WindowHost& host, QWidget* parent = nullptr);
@@ -56,7 +56,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Study(QListWidget* list, ItemKind kind);

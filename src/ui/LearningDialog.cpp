@@ -26,7 +26,7 @@ const std::vector<Place>& Places() {
 } // namespace
 
 LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* parent)
-    : QDialog(parent), host_(host), web_(web) {
+    : PlacedWindow(parent), host_(host), web_(web) {
     setObjectName("learningDialog");
     setWindowTitle(QStringLiteral("学習"));
     setFont(TahomaFont(11));
@@ -53,7 +53,7 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
     confirmExemption = [this](const QString& question) {
         return AskDefaultingToNo(this, question);
     };
-    move(0, 0);
+    Manage(host_.WindowPlacement(), WindowPlaces::Origin::TopLeft);
 }
 
 void LearningDialog::SetCaption(const std::string& sjisCaption) {

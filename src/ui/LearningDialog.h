@@ -16,7 +16,7 @@ struct StudyItem;
 // The learning dialog: the diseases of the patient on display and "学習不要". Choosing a
 // disease stores the link between the item and that disease; "学習不要" stores the item as one
 // that needs no disease. The view is then read again and the dialog closes.
-class LearningDialog : public QDialog {
+class LearningDialog : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
     LearningDialog(WindowHost& host, const WebPages& web, QWidget* parent = nullptr);

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,9 +47,9 @@ const std::vector<Place>& Places() {
 } // namespace
 
 MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
-    : QMainWindow(parent), place_(std::move(place)),
+    : PlacedWindow(parent), place_(std::move(place)),
       errors_(errors ? std::move(errors) : MessageBoxSink(this)), session_(place_),
-      lookups_(session_) {
+      lookups_(session_), places_([this] { return State(); }) {
     setObjectName("mainWindow");
     setFont(JapaneseFixedFont(11));
 
@@ -74,6 +74,10 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     tabs_->setTabBarAutoHide(true); // one file looks as it always did
     tabs_->setTabsClosable(true);
     tabs_->tabBar()->setFont(JapaneseFixedFont(13));
+    // A month's files side by side in the narrow window: their names give way in the middle
+    // (the payer in front and ".UKE" stay), the whole name is the tab's tooltip.
+    tabs_->tabBar()->setElideMode(Qt::ElideMiddle);
+    tabs_->tabBar()->setUsesScrollButtons(false);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowTab(); });
     connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::CloseTab);
     summaryLabel_ = MakeLabel(client_, "summaryLabel", QStringLiteral("ソリネル"), 20);
@@ -114,6 +118,7 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     client_->resize(kClientWidth, kClientHeight);
     client_->installEventFilter(this);
     LayoutClient();
+    Manage(places_, WindowPlaces::Origin::Centred);
 
     setWindowTitle(ApplicationCaption());
     RunHandler(errors_, [&] { StartDataFiles(); });
@@ -423,19 +428,10 @@ void MainWindow::LayoutClient() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
         LayoutClient();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        if (const QScreen* s = screen())
-            PlaceOnScreen(*this, s->availableGeometry(), true);
-    }
+    return PlacedWindow::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
+    PlacedWindow::resizeEvent(event);
     LayoutClient();
 }

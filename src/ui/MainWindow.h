@@ -31,7 +31,7 @@ class AutoLearningWindow;
 // (ClaimTab) with its verdicts, list, counts and export. It holds the data files open (one
 // session) from start-up to the end of the program; the windows it opens work on the tab on
 // show.
-class MainWindow : public QMainWindow, public WindowHost {
+class MainWindow : public PlacedWindow<QMainWindow>, public WindowHost {
     Q_OBJECT
 public:
     // The start-up: caption, then the data files of dataDir checked and opened, or the user
@@ -79,6 +79,7 @@ public:
     const DataPlace& Storage() const override { return place_; }
     Lookups& DataLookups() override { return lookups_; }
     void ShowModal(QDialog& window) override { showModal(window); }
+    const WindowPlaces& WindowPlacement() const override { return places_; }
     const ErrorSink& Errors() const override { return errors_; }
 
     // Working through a month: counts, jumps, the remembered folder, drops, the CSV.
@@ -86,8 +87,9 @@ public:
     // needs no answer is shown (a message box by default).
     std::function<QString(const QString& suggested)> chooseSaveFile;
     std::function<void(const QString& text)> showNotice;
-    // Where the last opened file's folder is remembered between runs: the user's settings by
-    // default; tests give a file of their own.
+    // What the program remembers between runs (the last opened file's folder, where each window
+    // was left): its state file beside the user's settings by default, which it never writes;
+    // tests give a file of their own.
     void SetSettingsFile(const QString& path) { settingsFile_ = path; }
     // The folder the open dialog starts in: the last opened file's, while it exists.
     QString StartFolder() const;
@@ -135,7 +137,6 @@ public:
 
 protected:
     void ApplyGroup(const std::string& id);
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -169,7 +170,7 @@ private:
     void AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu);
     void JumpToUnbacked(int step);
     void ShowVerdictCounts();
-    std::unique_ptr<QSettings> Settings() const;
+    std::unique_ptr<QSettings> State() const;
     void RememberFolder(const QString& path);
     Printout MonthReportNow();
 
@@ -185,8 +186,8 @@ private:
     ReviewWindow* review_ = nullptr;
     AboutWindow* about_ = nullptr;
     AutoLearningWindow* autoLearning_ = nullptr;
-    bool centred_ = false;
     QString settingsFile_;
+    WindowPlaces places_;
 
     QWidget* client_ = nullptr;
     QTabWidget* tabs_ = nullptr;

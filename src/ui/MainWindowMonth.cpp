@@ -105,21 +105,27 @@ void MainWindow::StepTab(int step) {
         tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
 }
 
-std::unique_ptr<QSettings> MainWindow::Settings() const {
+std::unique_ptr<QSettings> MainWindow::State() const {
     if (!settingsFile_.isEmpty())
         return std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QStringLiteral("sorinel"), QStringLiteral("sorinel"));
+    // ~/.config/sorinel/state.conf, beside sorinel.conf: writing sorinel.conf back would rewrite
+    // what the clinic's IT person wrote there (QSettings reads a value with commas as a list).
+    return std::make_unique<QSettings>(QStringLiteral("sorinel"), QStringLiteral("state"));
 }
 
 QString MainWindow::StartFolder() const {
-    const QString folder = Settings()->value(kLastFolderKey).toString();
+    QString folder = State()->value(kLastFolderKey).toString();
+    if (folder.isEmpty() && settingsFile_.isEmpty()) // where earlier versions kept it
+        folder = QSettings(QStringLiteral("sorinel"), QStringLiteral("sorinel"))
+                     .value(kLastFolderKey)
+                     .toString();
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
 }
 
 void MainWindow::RememberFolder(const QString& path) {
     if (path.isEmpty())
         return;
-    Settings()->setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+    State()->setValue(kLastFolderKey, QFileInfo(path).absolutePath());
 }
 
 QStringList MainWindow::DroppedClaimFiles(const QMimeData* data) {

@@ -31,6 +31,7 @@ public:
     explicit ImportProgressDialog(QWidget* parent)
         : dialog_(QStringLiteral("取り込んでいます…"), QString(), 0, 0, parent) {
         dialog_.setObjectName("importProgress");
+        dialog_.setWindowTitle(QStringLiteral("取り込み"));
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(0);
         dialog_.setValue(0);

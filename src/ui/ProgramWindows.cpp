@@ -13,8 +13,8 @@ ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink erro
     view_ = std::make_unique<ClaimView>(*main_, main_.get());
     learning_ = std::make_unique<LearningDialog>(*main_, web_, view_.get());
     review_ = std::make_unique<ReviewWindow>(*main_, main_.get());
-    about_ =
-        std::make_unique<AboutWindow>(web_, main_->Errors(), main_->Storage().dir, main_.get());
+    about_ = std::make_unique<AboutWindow>(web_, main_->Errors(), main_->WindowPlacement(),
+                                           main_->Storage().dir, main_.get());
     autoLearning_ = std::make_unique<AutoLearningWindow>(*main_, main_->Storage(), main_.get());
     main_->SetWindows(view_.get(), review_.get(), about_.get(), autoLearning_.get());
     view_->SetWindows(learning_.get(), review_.get(), about_.get());

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr QSize kClientSize(502, 742);
+
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
         {"linksCaption", {32, 8, 102, 16}},     {"searchField", {250, 3, 231, 24}},
@@ -22,13 +24,27 @@ const std::vector<Place>& Places() {
     return places;
 }
 
+// The two lists share what the window has more or less than its designed height, and take its
+// width; the buttons keep their distance from the bottom right corner.
+const std::vector<Stretch>& Stretches() {
+    using enum Share;
+    static const std::vector<Stretch> stretches = {
+        {"searchField", AllX, None, None, None},      {"linkList", None, None, AllX, Top},
+        {"exemptionsCaption", None, Top, None, None}, {"exemptionList", None, Top, AllX, Bottom},
+        {"undoButton", AllX, AllY, None, None},       {"closeButton", AllX, AllY, None, None},
+    };
+    return stretches;
+}
+
 } // namespace
 
-ReviewWindow::ReviewWindow(WindowHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+ReviewWindow::ReviewWindow(WindowHost& host, QWidget* parent) : PlacedWindow(parent), host_(host) {
     setObjectName("reviewWindow");
     setWindowTitle(QStringLiteral("学習内容の確認"));
     setFont(TahomaFont(11));
-    resize(502, 742);
+    resize(kClientSize);
+    // Each list still shows some ten lines.
+    setMinimumSize(400, 480);
 
     MakeLabel(this, "linksCaption", QStringLiteral("学習済み項目"), 16, true);
     searchField_ = new QLineEdit(this);
@@ -63,6 +79,7 @@ ReviewWindow::ReviewWindow(WindowHost& host, QWidget* parent) : QDialog(parent),
     auto* undoKey = new QShortcut(QKeySequence::Undo, this);
     connect(undoKey, &QShortcut::activated, this, &ReviewWindow::Undo);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    Manage(host_.WindowPlacement(), WindowPlaces::Origin::Centred);
 }
 
 void ReviewWindow::Refill() {
@@ -228,10 +245,12 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* event) {
                 return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return PlacedWindow::eventFilter(watched, event);
 }
 
-void ReviewWindow::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CentreOnScreen(this);
+void ReviewWindow::resizeEvent(QResizeEvent* event) {
+    PlacedWindow::resizeEvent(event);
+    const int dy = height() - kClientSize.height();
+    PlaceControls(this, Stretched(Places(), Stretches(),
+                                  {0, width() - kClientSize.width(), dy / 2, dy - dy / 2}));
 }

@@ -20,7 +20,7 @@ class QPushButton;
 // what it stands for at once, and both lists are read again; 元に戻す (Ctrl+Z) stores the last
 // deletion again, one per press, as long as the window is open. When the window closes after a
 // change, what the main window shows is checked again.
-class ReviewWindow : public QDialog {
+class ReviewWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
     ReviewWindow(WindowHost& host, QWidget* parent = nullptr);
@@ -38,8 +38,8 @@ public:
     void Search(const QString& text);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     template <class Delete>

@@ -7,8 +7,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 #include <algorithm>
 #include <cstring>
@@ -120,32 +118,34 @@ void PlaceControls(QWidget* window, const std::vector<Place>& places) {
     }
 }
 
-void CentreOnScreen(QWidget* window) {
-    if (const QScreen* s = window->screen())
-        window->move(s->availableGeometry().center() - window->rect().center());
-}
-
-void PlaceOnScreen(QWidget& window, const QRect& available, bool centred) {
-    QSize frame = window.frameGeometry().size() - window.size();
-    if (frame.height() <= 0) {
-        const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-        // Window managers draw taller title bars than the style's own; allow for a usual one.
-        const int title = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 30);
-        frame = QSize(2 * border, title + 2 * border);
-    }
-    const QSize fitted =
-        window.size().boundedTo(available.size() - frame).expandedTo(window.minimumSize());
-    if (fitted != window.size())
-        window.resize(fitted);
-    // move() places the frame's top-left corner.
-    QRect place(QPoint(), fitted + frame);
-    if (centred)
-        place.moveCenter(available.center());
-    else
-        place.moveTopLeft(available.topLeft());
-    place.moveLeft(std::max(available.left(), place.left()));
-    place.moveTop(std::max(available.top(), place.top()));
-    window.move(place.topLeft());
+std::vector<Place> Stretched(std::vector<Place> places, const std::vector<Stretch>& stretches,
+                             const Growth& growth) {
+    const auto delta = [&](Share s) {
+        switch (s) {
+        case Share::Left:
+            return growth.left;
+        case Share::Right:
+            return growth.right;
+        case Share::AllX:
+            return growth.left + growth.right;
+        case Share::Top:
+            return growth.top;
+        case Share::Bottom:
+            return growth.bottom;
+        case Share::AllY:
+            return growth.top + growth.bottom;
+        case Share::None:
+            break;
+        }
+        return 0;
+    };
+    for (Place& p : places)
+        for (const Stretch& s : stretches)
+            if (std::strcmp(s.name, p.name) == 0) {
+                p.rect.translate(delta(s.x), delta(s.y));
+                p.rect.setSize(p.rect.size() + QSize(delta(s.w), delta(s.h)));
+            }
+    return places;
 }
 
 QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,

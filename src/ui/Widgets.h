@@ -48,16 +48,23 @@ struct Place {
 };
 // Gives every named child of `window` its place; a place with a zero size only moves it.
 void PlaceControls(QWidget* window, const std::vector<Place>& places);
+
+// How a window's controls take what its client has more or less than its designed size. The
+// width's difference is split into a left and a right share, the height's into a top and a
+// bottom share; each edge of a control names the share it moves by.
+enum class Share { None, Left, Right, AllX, Top, Bottom, AllY };
+struct Stretch {
+    const char* name;
+    Share x, y, w, h;
+};
+struct Growth {
+    int left, right, top, bottom;
+};
+// The places moved and sized by the stretches of their controls.
+std::vector<Place> Stretched(std::vector<Place> places, const std::vector<Stretch>& stretches,
+                             const Growth& growth);
 // The designed rectangle of a control.
 QRect PlaceOf(const std::vector<Place>& places, const char* name);
-
-// Places the window in the middle of its screen.
-void CentreOnScreen(QWidget* window);
-// Shrinks a window whose frame would not fit in `available` (a screen's free area) so that it
-// does, down to its minimum size, never growing it; then places the frame centred in that
-// area or at its top-left corner. Before a window manager has framed the window, a title bar
-// of the style's height is allowed for.
-void PlaceOnScreen(QWidget& window, const QRect& available, bool centred);
 
 // A list line height fixed in pixels, as the list boxes of the windows have.
 class FixedRowDelegate : public QStyledItemDelegate {

@@ -6,6 +6,7 @@
 #include "data/DataPlace.h"
 
 #include "ui/ErrorBoxes.h"
+#include "ui/WindowPlaces.h"
 
 class QDialog;
 class Lookups;
@@ -45,5 +46,7 @@ public:
     virtual Lookups& DataLookups() = 0;
 
     virtual void ShowModal(QDialog& window) = 0;
+    // Where the windows open, and where they were left.
+    virtual const WindowPlaces& WindowPlacement() const = 0;
     virtual const ErrorSink& Errors() const = 0;
 };

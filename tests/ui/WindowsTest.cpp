@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
 
@@ -22,9 +24,14 @@
 #include "check/ClaimLines.h"
 #include "common/Sjis.h"
 #include "data/DataSetup.h"
+#include "learning/Teaching.h"
 #include "support/PdfText.h"
 #include "support/Rows.h"
+#include "ui/AboutWindow.h"
+#include "ui/AutoLearningWindow.h"
 #include "ui/Fonts.h"
+#include "ui/LearningDialog.h"
+#include "ui/ReviewWindow.h"
 #include "ui/WindowsFixture.h"
 
 namespace {
@@ -706,6 +713,71 @@ TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     EXPECT_EQ(main_->StartFolder(), ""); // a folder that is gone is not offered
 }
 
+// Without a file of the test's own, what the program remembers goes into its state file; the
+// settings file the clinic's IT person wrote is read, never written back (Qt would rewrite a
+// value holding a comma as a list, breaking a server line with two hosts).
+TEST_F(Windows, WhatIsRememberedNeverRewritesTheSettingsFile) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(config.contains(".qttest")) << "the test would touch the user's own settings";
+    const std::filesystem::path folder = (config + "/sorinel").toStdString();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string settings = "[General]\nServer=postgresql://a,b/sorinel?sslmode=require\n"
+                                 "SiteBase=https://clinic-supplier.example/base/\n";
+    std::ofstream(folder / "sorinel.conf", std::ios::binary) << settings;
+    Start();
+    main_->SetSettingsFile(QString());
+    main_->OpenFile(QString::fromStdString(Claim()));
+    windows_->Review().show();
+    windows_->Review().hide();
+    End();
+    std::ifstream in(folder / "sorinel.conf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settings);
+    QSettings state((config + "/sorinel/state.conf"), QSettings::IniFormat);
+    EXPECT_EQ(state.value("LastFolder").toString(), QString::fromStdString(dir_.path().string()));
+    EXPECT_FALSE(state.childGroups().isEmpty()); // the review's place
+    std::filesystem::remove_all(folder);
+}
+
+// A window opens where the clerk left it on this screen; a place that no longer fits the screen
+// (left on a larger one) gives way to the designed one.
+TEST_F(Windows, WindowsOpenWhereTheyWereLeft) {
+    Start();
+    QWidget& review = windows_->Review();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    review.show();
+    WAIT_TRUE(review.isVisible());
+    const QSize designed = review.size();
+    EXPECT_TRUE(available.contains(review.frameGeometry()));
+    review.resize(designed - QSize(40, 100));
+    review.move(available.topLeft() + QPoint(30, 20));
+    QTest::qWait(10);
+    const QRect left = review.geometry();
+    review.hide();
+
+    TearDown(); // the next run
+    Start();
+    QWidget& again = windows_->Review();
+    again.show();
+    WAIT_TRUE(again.isVisible());
+    EXPECT_EQ(again.geometry(), left);
+    again.hide();
+
+    {
+        QSettings state(QString::fromStdString(dir_.file("settings.ini")), QSettings::IniFormat);
+        const QString group =
+            "Places/reviewWindow/" + WindowPlaces::ScreenKey(*QGuiApplication::primaryScreen());
+        ASSERT_TRUE(state.contains(group + "/frame")) << group.toStdString();
+        state.setValue(group + "/frame", QRect(available.topLeft(), available.size() * 2));
+        state.setValue(group + "/size", available.size() * 2);
+    }
+    again.show();
+    WAIT_TRUE(again.isVisible());
+    EXPECT_EQ(again.size(), designed);
+    EXPECT_TRUE(available.contains(again.frameGeometry()));
+    again.hide();
+}
+
 TEST_F(Windows, DroppedClaimFileOpensAsIfChosen) {
     Start();
     const QString claim = QString::fromStdString(Claim());
@@ -1000,43 +1072,88 @@ TEST_F(Windows, MonthReportGoesToPaperAndPdf) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
 }
 
-// A 1280 x 800 screen at a scale factor of 1.25 leaves 1024 x 640 for the windows: both must
-// fit, the view shrinking its lists and keeping every button on the screen. CTest runs this
-// with such a screen (gui_small_screen); elsewhere it has no screen to try and is skipped.
-TEST_F(Windows, BothWindowsFitASmallScreenAndKeepTheirButtons) {
-    if (!std::getenv("SORINEL_SMALL_SCREEN"))
-        GTEST_SKIP() << "runs as the CTest test gui_small_screen, on a 1280x800 screen at 1.25";
+// What keeps a control of a shown window from being used: lying (partly) outside the window,
+// a list running under a button, a list too short to show a few lines. Empty when none does.
+QStringList UnreachableControls(QWidget* window) {
+    QStringList problems;
+    const QRect inside = window->rect();
+    const auto placed = [&](QWidget* w) { return QRect(w->mapTo(window, QPoint()), w->size()); };
+    const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QPushButton*>(w) || qobject_cast<QListWidget*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w);
+        if (!control || !w->isVisibleTo(window) || w->objectName().isEmpty() ||
+            w->objectName().startsWith("qt_"))
+            continue;
+        if (!inside.contains(placed(w)))
+            problems << w->objectName() + " is outside the window";
+        if (!qobject_cast<QListWidget*>(w))
+            continue;
+        if (w->height() < 60)
+            problems << w->objectName() + " is too short";
+        for (QPushButton* b : buttons)
+            if (b->isVisibleTo(window) && placed(w).intersects(placed(b)))
+                problems << w->objectName() + " runs under " + b->objectName();
+    }
+    return problems;
+}
+
+// A laptop's screen: 1280 x 800 at a scale factor of 1.25 leaves 1024 x 640 for the windows,
+// 1366 x 768 leaves that. Every window opens inside it with its title bar, shrinking its lists
+// where it must, and keeps every control on it. CTest runs this on each of those screens
+// (gui_small_screen, gui_laptop_screen); elsewhere it has no such screen and is skipped.
+TEST_F(Windows, EveryWindowFitsALaptopsScreenWithEveryControl) {
+    const char* expected = std::getenv("SORINEL_SMALL_SCREEN");
+    if (!expected)
+        GTEST_SKIP() << "runs as the CTest tests gui_small_screen and gui_laptop_screen";
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_EQ(available.size(), QSize(1024, 640)) << "the screen is not 1280x800 at 1.25";
+    ASSERT_EQ(QStringLiteral("%1x%2").arg(available.width()).arg(available.height()), expected)
+        << "not the screen the test was started for";
     Start();
-    main_->OpenFile(QString::fromStdString(Claim()));
+    const QString shaho = QString::fromStdString(Claim());
+    const QString kokuho = QString::fromStdString(dir_.write(
+        "1312345670_02_RECEIPTC.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\nRE,1,1112,"
+                                                 "42204,国保　一,1,3450612,,,,,,,77\n")));
+    const QString third = QString::fromStdString(dir_.write(
+        "1312345670_03_RECEIPTC.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\nRE,1,1112,"
+                                                 "42204,社保　二,1,3450612,,,,,,,78\n")));
+    main_->chooseFiles = [&] { return QStringList{third, kokuho, shaho}; };
+    main_->OpenClaimFile();
+    ASSERT_EQ(main_->TabCount(), 3);
     main_->show();
     WAIT_TRUE(main_->isVisible());
-    EXPECT_TRUE(available.contains(main_->frameGeometry()))
-        << main_->frameGeometry().x() << "," << main_->frameGeometry().y() << " "
-        << main_->frameGeometry().width() << "x" << main_->frameGeometry().height();
-    QListWidget* list = MainList();
-    QLabel* label1 = Find<QLabel>(main_, "pathLabel");
-    EXPECT_GT(list->height(), 300);
-    EXPECT_LT(list->geometry().bottom(), label1->y());
-    EXPECT_LE(label1->geometry().bottom(), main_->centralWidget()->height());
+    QTabWidget* tabs = Find<QTabWidget>(main_, "fileTabs");
+    for (int i = 0; i < 3; ++i) {
+        const QRect tab(tabs->tabBar()->mapTo(tabs, tabs->tabBar()->tabRect(i).topLeft()),
+                        tabs->tabBar()->tabRect(i).size());
+        EXPECT_TRUE(tabs->rect().contains(tab)) << "tab " << i << " runs off the window";
+    }
 
     DoubleClickPatient(1);
-    view_->show();
-    WAIT_TRUE(view_->isVisible());
-    EXPECT_TRUE(available.contains(view_->frameGeometry()))
-        << view_->frameGeometry().width() << "x" << view_->frameGeometry().height();
-    QWidget* view = view_->findChild<QWidget*>("client");
-    for (const char* name : {"closeButton", "priorButton", "nextButton", "priorUnbackedButton",
-                             "nextUnbackedButton"}) {
-        const QRect button = Find<QPushButton>(view_, name)->geometry();
-        EXPECT_TRUE(view->rect().contains(button)) << name;
-        for (const char* listName : {"procedures", "drugs", "materials"})
-            EXPECT_FALSE(ViewList(listName)->geometry().intersects(button))
-                << listName << " covers " << name;
+    windows_->Learning().Study(StudyItemOf(view_->ShownClaim(), ItemKind::Drug, 0),
+                               view_->ShownClaim());
+    const std::pair<const char*, QWidget*> shown[] = {
+        {"main window", main_},
+        {"view", view_},
+        {"learning dialog", &windows_->Learning()},
+        {"review", &windows_->Review()},
+        {"automatic learning", &windows_->AutoLearning()},
+        {"about", &windows_->About()},
+    };
+    for (const auto& [name, window] : shown) {
+        SCOPED_TRACE(name);
+        window->show();
+        WAIT_TRUE(window->isVisible());
+        QTest::qWait(10); // framed, and brought inside if its frame was larger than allowed for
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_GT(window->geometry().top(), frame.top()) << "no title bar";
+        EXPECT_EQ(UnreachableControls(window), QStringList());
+        if (window != main_)
+            window->hide();
     }
-    EXPECT_GT(ViewList("drugs")->height(), 150); // the lists shrank, and still show lines
-    view_->hide();
+    main_->hide();
 }
 
 TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterIt) {
