@@ -22,10 +22,59 @@ std::string NumberWithUnit(const std::string& value, std::size_t width, const st
     return NumberField(n, width, width) + unit;
 }
 
+// An item's line: its kind and code before kNameColumn, its name in kNameWidth bytes, then its
+// points and count in kNumbersWidth.
+constexpr std::size_t kNameColumn = 15;
+constexpr std::size_t kNameWidth = 60;
+constexpr std::size_t kNumbersWidth = 16;
+constexpr std::size_t kLineWidth = kNameColumn + kNameWidth + kNumbersWidth;
+
+// What the doctor reads where the lookups give a code the master lacks: "医薬品エラー620009002"
+// or a bare disease code tells him nothing.
+std::string NotInMaster(const std::string& what, const std::string& code) {
+    return SJIS("マスターにない") + what +
+           (code.empty() ? SJIS("（コードなし）") : SJIS("（コード ") + code + SJIS("）"));
+}
+
+std::string ReportName(ItemKind kind, const ClaimItem& item) {
+    if (item.name != ItemNameNotFound(kind, item.code))
+        return item.name;
+    switch (kind) {
+    case ItemKind::Procedure:
+        return NotInMaster(SJIS("診療行為"), item.code);
+    case ItemKind::Drug:
+        return NotInMaster(SJIS("医薬品"), item.code);
+    case ItemKind::Material:
+        break;
+    }
+    return NotInMaster(SJIS("特定機材"), item.code);
+}
+
+std::string ReportName(Disease disease) {
+    // The lookups name a disease the master lacks by its code; an uncoded one is no such.
+    if (disease.code != kUncodedDisease && disease.name == disease.code)
+        disease.name = NotInMaster(SJIS("傷病名"), disease.code);
+    return ShownName(disease);
+}
+
 std::string ItemLine(ItemKind kind, const ClaimItem& item) {
     return "  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " " +
-           NameField(item.name, 60) + " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
+           NameField(ReportName(kind, item), kNameWidth) + " " +
+           NumberWithUnit(item.points, 6, SJIS("点")) + " " +
            NumberWithUnit(item.count, 4, SJIS("回"));
+}
+
+// `label` in the kind's and code's place, the name where the items' names stand.
+std::string DiseaseLine(const std::string& label, const Disease& disease) {
+    return "  " + NameField(label, kNameColumn - 2) + NameField(ReportName(disease), kNameWidth) +
+           " " + NameField(disease.start, 16) + " " + disease.outcome;
+}
+
+// Under the item's name, as far as its line goes: room for a disease written by hand.
+std::string WritingLine() {
+    const std::string& label = SJIS("追加する病名：");
+    return std::string(kNameColumn, ' ') + label +
+           std::string(kLineWidth - kNameColumn - label.size(), '_');
 }
 
 // The pieces that are there, joined by a full-width blank.
@@ -78,10 +127,18 @@ void MonthReport::Add(int index, const Claim& claim) {
     }
     PrintedSection section{
         patient + SJIS("病名もれ ") + std::to_string(claim.UnbackedCount()) + SJIS("件"), {}};
+    // The diseases first: which to add depends on those the claim already has.
+    if (claim.diseases.empty())
+        section.lines.push_back("  " + SJIS("傷病名なし"));
+    for (const Disease& d : claim.diseases)
+        section.lines.push_back(DiseaseLine(section.lines.empty() ? SJIS("傷病名") : "", d));
     for (const ItemKind kind : kItemKinds)
         for (const ClaimItem& item : claim.Items(kind))
-            if (item.unbacked)
+            if (item.unbacked) {
                 section.lines.push_back(ItemLine(kind, item));
+                section.writingLines.insert(section.lines.size());
+                section.lines.push_back(WritingLine());
+            }
     unbacked_.push_back(std::move(section));
 }
 

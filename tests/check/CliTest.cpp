@@ -422,6 +422,9 @@ TEST_F(Cli, TwoChecksOfOneFolderAtOnceBothSucceedAlike) {
     }
 }
 
+// Unsets what would give Qt a display, so that a report is painted offscreen as on a server.
+const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+
 const char* const kCleanClaim = "IR,2,13,1,7654321,,国保医院\n"
                                 "RE,1,1112,50610,田中,1,3450612,,,,,,,00555\n"
                                 "SY,8830052,4220401,1\n"
@@ -472,25 +475,18 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
     const std::string clean = dir_.write("kokuho.UKE", ClaimBytes(kCleanClaim));
     const std::string pdf = dir_.file("month.pdf");
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
 
     const CliRun plain = Exec("check " + Data() + unbacked + " " + clean);
     const CliRun r =
-        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + clean, noDisplay);
+        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + clean, kNoDisplay);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, plain.out); // the verdicts as without the report
     const std::string text = PdfText(pdf);
-    const std::vector<std::string> wanted = {"病名もれ一覧",
-                                             "1 ページ",
-                                             "2 ページ",
-                                             "ファイル: " + unbacked,
-                                             "ファイル: " + clean,
-                                             "テスト医院",
-                                             "国保医院",
-                                             "鈴木",
-                                             "胃薬Ｂ",
-                                             "病名もれの患者はいません。"};
+    const std::vector<std::string> wanted = {
+        "病名もれ一覧",       "1 ページ",   "2 ページ",       "ファイル: " + unbacked,
+        "ファイル: " + clean, "テスト医院", "国保医院",       "鈴木",
+        "傷病名なし",         "胃薬Ｂ",     "追加する病名：", "病名もれの患者はいません。"};
     for (const std::string& expected : wanted)
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_EQ(text.find("3 ページ"), std::string::npos);
@@ -498,7 +494,7 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     // A file that could not be checked leaves no report, nor the one that was there.
     const std::string missing = dir_.file("none.UKE");
     const CliRun failed =
-        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + missing, noDisplay);
+        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + missing, kNoDisplay);
     EXPECT_EQ(failed.status, 2);
     EXPECT_NE(failed.err.find("Note: the report \"" + pdf +
                               "\" was not written: not every claim file was checked\n"),
@@ -511,6 +507,34 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err.rfind("Cannot write \"" + nowhere + "\": ", 0), 0u) << unwritable.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
+}
+
+// The doctor reads the claim's diseases as written, a code the master lacks in words, and
+// writes the disease to add under each item; the other outputs keep the names they had.
+TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n");
+    const std::string claim =
+        dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                       "RE,1,1112,50610,鈴木,1,4010203,,,,,,,9\n"
+                                       "SY,8830052,5060401,1,8002\n"
+                                       "IY,,,620009002,1,12,7\n"));
+    const std::string pdf = dir_.file("month.pdf");
+    const CliRun r = Exec("check " + Data() + "--report " + pdf + " " + claim, kNoDisplay);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string text = PdfText(pdf);
+    for (const char* expected :
+         {"腰痛症の疑い", "令和06年04月01日", "継続", "マスターにない医薬品（コード 620009002）",
+          "12点", "7回", "追加する病名：______"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("医薬品エラー"), std::string::npos) << text;
+
+    const CliRun detail = Exec("check --detail " + Data() + claim);
+    EXPECT_NE(detail.out.find("[iy]\n医薬品エラー620009002"), std::string::npos) << detail.out;
+    const CliRun csv = Exec("check --csv " + Data() + claim);
+    EXPECT_NE(csv.out.find(",IY,620009002,医薬品エラー620009002,12,7\r\n"), std::string::npos)
+        << csv.out;
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
