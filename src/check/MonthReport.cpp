@@ -1,5 +1,6 @@
 #include "MonthReport.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "check/Check.h"
@@ -21,6 +22,8 @@ std::string NumberWithUnit(const std::string& value, std::size_t width, const st
         return std::string(width + unit.size(), ' ');
     return NumberField(n, width, width) + unit;
 }
+
+bool LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // An item's line: its kind and code before kNameColumn, its name in kNameWidth bytes, then its
 // points and count in kNumbersWidth.
@@ -75,6 +78,34 @@ std::string WritingLine() {
     const std::string& label = SJIS("追加する病名：");
     return std::string(kNameColumn, ' ') + label +
            std::string(kLineWidth - kNameColumn - label.size(), '_');
+}
+
+// The text in lines of at most kLineWidth bytes, the first `indent` blanks in, cut between
+// characters, at a blank where one stands in the line's second half. A message or a path may
+// be longer than a page is wide, and one long line would shrink the whole report's font.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t indent) {
+    const std::size_t room = kLineWidth - indent;
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size()) {
+            const std::size_t next =
+                end + (LeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+            if (next - at > room)
+                break;
+            end = std::min(next, text.size());
+        }
+        std::size_t resume = end;
+        if (end < text.size()) {
+            const std::size_t blank = text.rfind(' ', end);
+            if (blank != std::string_view::npos && blank > at + room / 2)
+                end = blank, resume = blank + 1;
+        }
+        lines.push_back(std::string(indent, ' ') + std::string(text.substr(at, end - at)));
+        at = resume;
+    }
+    return lines;
 }
 
 // The pieces that are there, joined by a full-width blank.
@@ -194,6 +225,19 @@ Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view
     return report.Finish();
 }
 
+void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused) {
+    if (refused.empty())
+        return;
+    PrintedSection section{SJIS("確認できなかったファイル（この一覧にはありません）"), {}};
+    for (const RefusedFile& r : refused) {
+        for (std::string& line : Wrapped(Utf8ToSjis(r.path), 2))
+            section.lines.push_back(std::move(line));
+        for (std::string& line : Wrapped(Utf8ToSjis(r.reason), 4))
+            section.lines.push_back(std::move(line));
+    }
+    first.sections.insert(first.sections.begin(), std::move(section));
+}
+
 std::vector<std::string> PatientPrintHeader(const std::string& path, const Claim& claim,
                                             std::string_view printDate) {
     std::vector<std::string> lines{FileLine(path)};
@@ -207,7 +251,7 @@ std::string PatientPdfName(const Claim& claim) {
     std::string chart;
     for (std::size_t i = 0; i < claim.chartNo.size(); ++i) {
         const auto c = static_cast<unsigned char>(claim.chartNo[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        if (LeadByte(c)) {
             ++i; // a full-width character, whose second byte may look like a letter
             chart += '_';
         } else {

@@ -61,6 +61,14 @@ private:
 Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view printDate,
                        const std::function<void(int index, const Claim& claim)>& checked = {});
 
+// A claim file that was not checked, and why, in the words said of it elsewhere (UTF-8).
+struct RefusedFile {
+    std::string path, reason;
+};
+// Puts the files that were not checked at the head of a report of several files, so that its
+// first page says which of the month's files it leaves out.
+void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused);
+
 // The lines under the title of one patient's printout: the file (its path, UTF-8), the month
 // of treatment, the day of printing (YYYYMMDD).
 std::vector<std::string> PatientPrintHeader(const std::string& path, const Claim& claim,

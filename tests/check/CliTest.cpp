@@ -466,8 +466,7 @@ TEST_F(Cli, SeveralFilesAreCheckedInTurnAndTheWorstStatusWins) {
     }
 }
 
-// The month report as PDF, painted without any display, each file's from a new page; written
-// only when every file was checked.
+// The month report as PDF, painted without any display, each file's from a new page.
 TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
@@ -490,17 +489,7 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     for (const std::string& expected : wanted)
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_EQ(text.find("3 ページ"), std::string::npos);
-
-    // A file that could not be checked leaves no report, nor the one that was there.
-    const std::string missing = dir_.file("none.UKE");
-    const CliRun failed =
-        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + missing, kNoDisplay);
-    EXPECT_EQ(failed.status, 2);
-    EXPECT_NE(failed.err.find("Note: the report \"" + pdf +
-                              "\" was not written: not every claim file was checked\n"),
-              std::string::npos)
-        << failed.err;
-    EXPECT_EQ(PdfText(pdf), text);
+    EXPECT_EQ(text.find("確認できなかったファイル"), std::string::npos); // every file was checked
 
     const std::string nowhere = dir_.file("gone/month.pdf");
     const CliRun unwritable = Exec("check " + Data() + "--report " + nowhere + " " + unbacked);
@@ -535,6 +524,65 @@ TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
     const CliRun csv = Exec("check --csv " + Data() + claim);
     EXPECT_NE(csv.out.find(",IY,620009002,医薬品エラー620009002,12,7\r\n"), std::string::npos)
         << csv.out;
+}
+
+// A month's files where some could not be checked (of another kind, unreadable, failing in
+// the check): the report holds the others, its first page saying which were left out and why
+// as standard error says it; with none checked there is no report, and one there stays.
+TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), kData);
+    const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
+    const std::string dental =
+        dir_.write("d.UKE", ClaimBytes("IR,1,13,3,1234567,,テスト歯科\n"
+                                       "RE,1,1112,202410,山田,1,19540312,,,,,,,1\n"));
+    const std::string missing = dir_.file("none.UKE");
+    const std::string empty = dir_.write("e.UKE", ""); // read, then refused by the check
+    const std::string pdf = dir_.file("month.pdf");
+
+    const CliRun r = Exec("check " + Data() + "--report " + pdf + " " + dental + " " + unbacked +
+                              " " + missing + " " + empty,
+                          kNoDisplay);
+    EXPECT_EQ(r.status, 2);
+    const std::string dentalWhy = "The file \"" + dental + "\" is a dental (歯科) claim file";
+    const std::string missingWhy =
+        "Cannot read the claim file \"" + missing + "\": No such file or directory";
+    const std::string emptyWhy = "\"" + empty + "\" holds no patient";
+    for (const std::string& why : {dentalWhy, missingWhy, emptyWhy})
+        EXPECT_NE(r.err.find(why), std::string::npos) << why << "\n" << r.err;
+    EXPECT_NE(r.err.find("Note: the report \"" + pdf +
+                         "\" holds 1 of 4 claim files: its first page names those that were "
+                         "not checked\n"),
+              std::string::npos)
+        << r.err;
+
+    const std::string text = PdfText(pdf);
+    const std::string firstPage = text.substr(0, text.find('\f'));
+    std::size_t at = 0;
+    for (const std::string& expected :
+         {std::string("確認できなかったファイル"), dental, dentalWhy, missing, missingWhy, empty,
+          emptyWhy, std::string("鈴木")}) {
+        const std::size_t found = firstPage.find(expected, at);
+        EXPECT_NE(found, std::string::npos) << expected << "\n" << firstPage;
+        at = found == std::string::npos ? at : found + expected.size();
+    }
+    EXPECT_EQ(text.find("ファイル: " + dental), std::string::npos); // no report of its own
+
+    const CliRun none =
+        Exec("check " + Data() + "--report " + pdf + " " + dental + " " + missing, kNoDisplay);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("Note: the report \"" + pdf +
+                            "\" was not written: no claim file was checked\n"),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(PdfText(pdf), text);
+    const CliRun noData =
+        Exec("check --data-dir " + dir_.file("nowhere") + " --report " + pdf + " " + unbacked);
+    EXPECT_EQ(noData.status, 2);
+    EXPECT_NE(noData.err.find("was not written: no claim file was checked"), std::string::npos)
+        << noData.err;
+    EXPECT_EQ(PdfText(pdf), text);
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {

@@ -136,6 +136,45 @@ TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
     EXPECT_EQ(Utf8Lines(report), expected);
 }
 
+// The files a report of several leaves out, on its first page before anything else, wrapped
+// to the report's width between characters, at a blank where one is near.
+TEST(MonthReportRefused, FilesNotCheckedLeadTheFirstPrintoutWrappedToItsWidth) {
+    Printout first;
+    first.sections.push_back({Utf8ToSjis("患者"), {Utf8ToSjis("行")}});
+    NoteRefusedFiles(first, {});
+    ASSERT_EQ(first.sections.size(), 1u); // nothing refused, nothing said
+
+    std::string longName = "/月/";
+    for (int n = 0; n < 50; ++n)
+        longName += "あ";
+    longName += ".UKE";
+    NoteRefusedFiles(
+        first, {{"/m/d.UKE", "The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in "
+                             "its IR record): only medical (医科) claim files are checked, so "
+                             "nothing was done"},
+                {longName, "Cannot read the claim file: Permission denied"}});
+    std::string kana42, kana8;
+    for (int n = 0; n < 42; ++n)
+        kana42 += "あ";
+    for (int n = 0; n < 8; ++n)
+        kana8 += "あ";
+    const std::vector<std::string> expected = {
+        "病名もれ一覧",
+        "# 確認できなかったファイル（この一覧にはありません）",
+        "  /m/d.UKE",
+        "    The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in its IR record): "
+        "only",
+        "    medical (医科) claim files are checked, so nothing was done",
+        "  /月/" + kana42,
+        "  " + kana8 + ".UKE",
+        "    Cannot read the claim file: Permission denied",
+        "# 患者",
+        "行",
+    };
+    first.title = Utf8ToSjis("病名もれ一覧");
+    EXPECT_EQ(Utf8Lines(first), expected);
+}
+
 TEST_F(MonthReportFile, AMonthWithoutUnbackedPatientsSaysSoAndAHeaderlessFileLeavesItsLinesOut) {
     Open(kData, "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
                 "SY,8830052,4220401,1\n"
