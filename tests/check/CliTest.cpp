@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "claim/Nengou.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
@@ -583,6 +586,63 @@ TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
     EXPECT_NE(noData.err.find("was not written: no claim file was checked"), std::string::npos)
         << noData.err;
     EXPECT_EQ(PdfText(pdf), text);
+}
+
+// Every page of every file says where it comes from: the title, the file, its clinic and the
+// day of printing, however many pages the file takes.
+TEST_F(Cli, ReportRepeatsItsFilesHeaderOnEveryPage) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), kData);
+    const auto month = [](const std::string& ir) {
+        std::string claim = ir + "\n";
+        for (int n = 1; n <= 30; ++n)
+            claim += "RE,1,1112,50610,患者" + std::to_string(n) + ",1,4010203,,,,,,," +
+                     std::to_string(n) + "\nIY,,,620000002,2,15,3\n";
+        return claim;
+    };
+    const std::string shaho =
+        dir_.write("shaho.UKE", ClaimBytes(month("IR,1,13,1,1234567,,テスト医院")));
+    const std::string kokuho =
+        dir_.write("kokuho.UKE", ClaimBytes(month("IR,2,13,1,7654321,,国保医院")));
+    const std::string pdf = dir_.file("month.pdf");
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
+        return SjisToUtf8(Nengou(date));
+    };
+    const std::string before = today();
+    const CliRun r =
+        Exec("check " + Data() + "--report " + pdf + " " + shaho + " " + kokuho, kNoDisplay);
+    const std::string after = today();
+    EXPECT_EQ(r.status, 1) << r.err;
+
+    std::vector<std::string> pages;
+    std::stringstream text(PdfText(pdf));
+    for (std::string page; std::getline(text, page, '\f');)
+        if (page.find_first_not_of("\n") != std::string::npos)
+            pages.push_back(page);
+    int shahoPages = 0, kokuhoPages = 0;
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        const std::string& page = pages[n];
+        const bool isShaho = page.find("ファイル: " + shaho) != std::string::npos;
+        const bool isKokuho = page.find("ファイル: " + kokuho) != std::string::npos;
+        EXPECT_NE(isShaho, isKokuho) << "page " << n + 1 << ":\n" << page;
+        (isShaho ? shahoPages : kokuhoPages) += 1;
+        for (const std::string& expected :
+             {std::string("病名もれ一覧"), std::to_string(n + 1) + " ページ",
+              std::string(isShaho ? "医療機関: テスト医院" : "医療機関: 国保医院")})
+            EXPECT_NE(page.find(expected), std::string::npos)
+                << "page " << n + 1 << ": " << expected << "\n"
+                << page;
+        EXPECT_TRUE(page.find("印刷日: " + before) != std::string::npos ||
+                    page.find("印刷日: " + after) != std::string::npos)
+            << "page " << n + 1 << "\n"
+            << page;
+    }
+    EXPECT_GE(shahoPages, 2);
+    EXPECT_GE(kokuhoPages, 2);
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
