@@ -10,21 +10,17 @@
 #include "data/MasterTables.h"
 #include "data/Session.h"
 
-namespace {
-
-const std::string& NotFoundPrefix(ItemKind kind) {
+std::string ItemNameNotFound(ItemKind kind, const std::string& code) {
     switch (kind) {
     case ItemKind::Procedure:
-        return SJIS("診療行為エラー");
+        return SJIS("診療行為エラー") + code;
     case ItemKind::Drug:
-        return SJIS("医薬品エラー");
+        return SJIS("医薬品エラー") + code;
     case ItemKind::Material:
         break;
     }
-    return SJIS("特定機材エラー");
+    return SJIS("特定機材エラー") + code;
 }
-
-} // namespace
 
 Lookups::Lookups(DataSession& session) : session_(session) {}
 
@@ -68,7 +64,7 @@ std::string Lookups::ItemName(ItemKind kind, const std::string& code) {
                              : kind == ItemKind::Drug    ? &Memo::drugs
                                                          : &Memo::materials;
     return Remembered(answers, code, [&] {
-        return Name(masters::MasterOf(kind).nameLookup, code, NotFoundPrefix(kind) + code);
+        return Name(masters::MasterOf(kind).nameLookup, code, ItemNameNotFound(kind, code));
     });
 }
 

@@ -15,6 +15,10 @@ class DataSession;
 class ReadBatch;
 class ClaimFile;
 
+// The name an item gets when its master lacks the code: "診療行為エラー", "医薬品エラー" or
+// "特定機材エラー" followed by the code.
+std::string ItemNameNotFound(ItemKind kind, const std::string& code);
+
 // What the check, the view and the automatic learning ask of the data files, over the three
 // long-lived connections of a session: names from the code masters, the learned links and
 // exemptions, the drugs' indications, and the links the check derives. Every lookup asks for
@@ -36,8 +40,7 @@ public:
     // A modifier's name: the modifier master's, or "（修飾語<code>）" when it lacks the code. Ask
     // only when HasModifierMaster().
     std::string ModifierName(const std::string& code);
-    // An item's name: the master's, or "診療行為エラー", "医薬品エラー" or "特定機材エラー"
-    // followed by the code.
+    // An item's name: the master's, or ItemNameNotFound.
     std::string ItemName(ItemKind kind, const std::string& code);
 
     bool IsExempt(const std::string& exemptionKey);

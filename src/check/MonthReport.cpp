@@ -1,5 +1,6 @@
 #include "MonthReport.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "check/Check.h"
@@ -22,10 +23,89 @@ std::string NumberWithUnit(const std::string& value, std::size_t width, const st
     return NumberField(n, width, width) + unit;
 }
 
+bool LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// An item's line: its kind and code before kNameColumn, its name in kNameWidth bytes, then its
+// points and count in kNumbersWidth.
+constexpr std::size_t kNameColumn = 15;
+constexpr std::size_t kNameWidth = 60;
+constexpr std::size_t kNumbersWidth = 16;
+constexpr std::size_t kLineWidth = kNameColumn + kNameWidth + kNumbersWidth;
+
+// What the doctor reads where the lookups give a code the master lacks: "医薬品エラー620009002"
+// or a bare disease code tells him nothing.
+std::string NotInMaster(const std::string& what, const std::string& code) {
+    return SJIS("マスターにない") + what +
+           (code.empty() ? SJIS("（コードなし）") : SJIS("（コード ") + code + SJIS("）"));
+}
+
+std::string ReportName(ItemKind kind, const ClaimItem& item) {
+    if (item.name != ItemNameNotFound(kind, item.code))
+        return item.name;
+    switch (kind) {
+    case ItemKind::Procedure:
+        return NotInMaster(SJIS("診療行為"), item.code);
+    case ItemKind::Drug:
+        return NotInMaster(SJIS("医薬品"), item.code);
+    case ItemKind::Material:
+        break;
+    }
+    return NotInMaster(SJIS("特定機材"), item.code);
+}
+
+std::string ReportName(Disease disease) {
+    // The lookups name a disease the master lacks by its code; an uncoded one is no such.
+    if (disease.code != kUncodedDisease && disease.name == disease.code)
+        disease.name = NotInMaster(SJIS("傷病名"), disease.code);
+    return ShownName(disease);
+}
+
 std::string ItemLine(ItemKind kind, const ClaimItem& item) {
     return "  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " " +
-           NameField(item.name, 60) + " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
+           NameField(ReportName(kind, item), kNameWidth) + " " +
+           NumberWithUnit(item.points, 6, SJIS("点")) + " " +
            NumberWithUnit(item.count, 4, SJIS("回"));
+}
+
+// `label` in the kind's and code's place, the name where the items' names stand.
+std::string DiseaseLine(const std::string& label, const Disease& disease) {
+    return "  " + NameField(label, kNameColumn - 2) + NameField(ReportName(disease), kNameWidth) +
+           " " + NameField(disease.start, 16) + " " + disease.outcome;
+}
+
+// Under the item's name, as far as its line goes: room for a disease written by hand.
+std::string WritingLine() {
+    const std::string& label = SJIS("追加する病名：");
+    return std::string(kNameColumn, ' ') + label +
+           std::string(kLineWidth - kNameColumn - label.size(), '_');
+}
+
+// The text in lines of at most kLineWidth bytes, the first `indent` blanks in, cut between
+// characters, at a blank where one stands in the line's second half. A message or a path may
+// be longer than a page is wide, and one long line would shrink the whole report's font.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t indent) {
+    const std::size_t room = kLineWidth - indent;
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size()) {
+            const std::size_t next =
+                end + (LeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+            if (next - at > room)
+                break;
+            end = std::min(next, text.size());
+        }
+        std::size_t resume = end;
+        if (end < text.size()) {
+            const std::size_t blank = text.rfind(' ', end);
+            if (blank != std::string_view::npos && blank > at + room / 2)
+                end = blank, resume = blank + 1;
+        }
+        lines.push_back(std::string(indent, ' ') + std::string(text.substr(at, end - at)));
+        at = resume;
+    }
+    return lines;
 }
 
 // The pieces that are there, joined by a full-width blank.
@@ -78,10 +158,18 @@ void MonthReport::Add(int index, const Claim& claim) {
     }
     PrintedSection section{
         patient + SJIS("病名もれ ") + std::to_string(claim.UnbackedCount()) + SJIS("件"), {}};
+    // The diseases first: which to add depends on those the claim already has.
+    if (claim.diseases.empty())
+        section.lines.push_back("  " + SJIS("傷病名なし"));
+    for (const Disease& d : claim.diseases)
+        section.lines.push_back(DiseaseLine(section.lines.empty() ? SJIS("傷病名") : "", d));
     for (const ItemKind kind : kItemKinds)
         for (const ClaimItem& item : claim.Items(kind))
-            if (item.unbacked)
+            if (item.unbacked) {
                 section.lines.push_back(ItemLine(kind, item));
+                section.writingLines.insert(section.lines.size());
+                section.lines.push_back(WritingLine());
+            }
     unbacked_.push_back(std::move(section));
 }
 
@@ -137,6 +225,19 @@ Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view
     return report.Finish();
 }
 
+void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused) {
+    if (refused.empty())
+        return;
+    PrintedSection section{SJIS("確認できなかったファイル（この一覧にはありません）"), {}};
+    for (const RefusedFile& r : refused) {
+        for (std::string& line : Wrapped(Utf8ToSjis(r.path), 2))
+            section.lines.push_back(std::move(line));
+        for (std::string& line : Wrapped(Utf8ToSjis(r.reason), 4))
+            section.lines.push_back(std::move(line));
+    }
+    first.sections.insert(first.sections.begin(), std::move(section));
+}
+
 std::vector<std::string> PatientPrintHeader(const std::string& path, const Claim& claim,
                                             std::string_view printDate) {
     std::vector<std::string> lines{FileLine(path)};
@@ -150,7 +251,7 @@ std::string PatientPdfName(const Claim& claim) {
     std::string chart;
     for (std::size_t i = 0; i < claim.chartNo.size(); ++i) {
         const auto c = static_cast<unsigned char>(claim.chartNo[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        if (LeadByte(c)) {
             ++i; // a full-width character, whose second byte may look like a letter
             chart += '_';
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ class Lookups;
 struct PrintedSection {
     std::string heading;
     std::vector<std::string> lines;
+    // The lines (indices into `lines`) that a hand writes on: they get a line's room above them,
+    // and stay on the page of the line before them.
+    std::set<std::size_t> writingLines = {};
 };
 struct Printout {
     std::string title;
@@ -25,11 +29,14 @@ struct Printout {
 
 // The month's report of a claim file, "病名もれ一覧": under its header (the file, the clinic and
 // its code from the IR record with the payer, the months of treatment and of the claim, the
-// day of printing, the verdict counts) one section per "病名もれ" patient, in file order, with
-// every item no disease backs (kind, code, name as the view shows it, points, count; a number
-// the claim leaves empty stays blank), then one section naming the patients that were not
-// checked ("対象外") with the record types that kept them from a verdict. A month without a
-// "病名もれ" patient says so.
+// day of printing, the verdict counts) one section per "病名もれ" patient, in file order: the
+// claim's diseases (named whole as the view names them, start, outcome), or a line saying it
+// has none, then every item no disease backs (kind, code, name as the view shows it, points,
+// count; a number the claim leaves empty stays blank), each followed by a line for the doctor
+// to write the disease to add on. Then one section naming the patients that were not checked
+// ("対象外") with the record types that kept them from a verdict. A month without a "病名もれ"
+// patient says so. A code the master lacks is said in words with the code, where the view
+// shows what the lookups give ("医薬品エラー620009002", a disease's bare code).
 class MonthReport {
 public:
     // `printDate` is the day of printing, YYYYMMDD.
@@ -53,6 +60,14 @@ private:
 // claim. Raises what the check raises.
 Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view printDate,
                        const std::function<void(int index, const Claim& claim)>& checked = {});
+
+// A claim file that was not checked, and why, in the words said of it elsewhere (UTF-8).
+struct RefusedFile {
+    std::string path, reason;
+};
+// Puts the files that were not checked at the head of a report of several files, so that its
+// first page says which of the month's files it leaves out.
+void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused);
 
 // The lines under the title of one patient's printout: the file (its path, UTF-8), the month
 // of treatment, the day of printing (YYYYMMDD).

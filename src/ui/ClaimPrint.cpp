@@ -55,11 +55,19 @@ public:
         header_ = header;
         Header();
         for (const PrintSection& s : sections) {
-            Room(2); // a caption never stands alone at the foot of a page
+            const auto writing = [&](std::size_t n) { return s.writingLines.contains(n); };
+            // A line's rows with those of the writing line after it, which belongs to it.
+            const auto rows = [&](std::size_t n) {
+                return (writing(n) ? 2 : 1) + (writing(n + 1) ? 2 : 0);
+            };
+            Room(1 + rows(0)); // a caption never stands alone at the foot of a page
             Text(heading_, s.heading);
-            for (const QString& l : s.lines) {
-                Room(1);
-                Text(body_, l);
+            for (std::size_t n = 0; n < static_cast<std::size_t>(s.lines.size()); ++n) {
+                if (!writing(n) || n == 0)
+                    Room(rows(n));
+                if (writing(n))
+                    y_ += line_; // room for the hand
+                Text(body_, s.lines[static_cast<qsizetype>(n)]);
             }
             y_ += line_ / 2;
         }
@@ -132,7 +140,7 @@ void PaintPrintouts(QPagedPaintDevice& device, const std::vector<Printout>& prin
             pages.NewPage();
         std::vector<PrintSection> sections;
         for (const PrintedSection& s : p.sections) {
-            PrintSection section{FromSjis(s.heading), {}};
+            PrintSection section{FromSjis(s.heading), {}, s.writingLines};
             for (const std::string& l : s.lines)
                 section.lines << FromSjis(l);
             sections.push_back(std::move(section));

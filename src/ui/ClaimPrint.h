@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -13,6 +14,9 @@ struct Printout;
 struct PrintSection {
     QString heading;
     QStringList lines;
+    // Lines written on by hand (indices into `lines`): a line's room above each, kept on the page
+    // of the line before it.
+    std::set<std::size_t> writingLines = {};
 };
 
 // Lays the sections out one under another on the device's pages, the title and the page number

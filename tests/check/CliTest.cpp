@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "claim/Nengou.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
@@ -422,6 +425,9 @@ TEST_F(Cli, TwoChecksOfOneFolderAtOnceBothSucceedAlike) {
     }
 }
 
+// Unsets what would give Qt a display, so that a report is painted offscreen as on a server.
+const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+
 const char* const kCleanClaim = "IR,2,13,1,7654321,,国保医院\n"
                                 "RE,1,1112,50610,田中,1,3450612,,,,,,,00555\n"
                                 "SY,8830052,4220401,1\n"
@@ -463,8 +469,7 @@ TEST_F(Cli, SeveralFilesAreCheckedInTurnAndTheWorstStatusWins) {
     }
 }
 
-// The month report as PDF, painted without any display, each file's from a new page; written
-// only when every file was checked.
+// The month report as PDF, painted without any display, each file's from a new page.
 TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
@@ -472,45 +477,172 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
     const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
     const std::string clean = dir_.write("kokuho.UKE", ClaimBytes(kCleanClaim));
     const std::string pdf = dir_.file("month.pdf");
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
 
     const CliRun plain = Exec("check " + Data() + unbacked + " " + clean);
     const CliRun r =
-        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + clean, noDisplay);
+        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + clean, kNoDisplay);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, plain.out); // the verdicts as without the report
     const std::string text = PdfText(pdf);
-    const std::vector<std::string> wanted = {"病名もれ一覧",
-                                             "1 ページ",
-                                             "2 ページ",
-                                             "ファイル: " + unbacked,
-                                             "ファイル: " + clean,
-                                             "テスト医院",
-                                             "国保医院",
-                                             "鈴木",
-                                             "胃薬Ｂ",
-                                             "病名もれの患者はいません。"};
+    const std::vector<std::string> wanted = {
+        "病名もれ一覧",       "1 ページ",   "2 ページ",       "ファイル: " + unbacked,
+        "ファイル: " + clean, "テスト医院", "国保医院",       "鈴木",
+        "傷病名なし",         "胃薬Ｂ",     "追加する病名：", "病名もれの患者はいません。"};
     for (const std::string& expected : wanted)
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_EQ(text.find("3 ページ"), std::string::npos);
-
-    // A file that could not be checked leaves no report, nor the one that was there.
-    const std::string missing = dir_.file("none.UKE");
-    const CliRun failed =
-        Exec("check " + Data() + "--report " + pdf + " " + unbacked + " " + missing, noDisplay);
-    EXPECT_EQ(failed.status, 2);
-    EXPECT_NE(failed.err.find("Note: the report \"" + pdf +
-                              "\" was not written: not every claim file was checked\n"),
-              std::string::npos)
-        << failed.err;
-    EXPECT_EQ(PdfText(pdf), text);
+    EXPECT_EQ(text.find("確認できなかったファイル"), std::string::npos); // every file was checked
 
     const std::string nowhere = dir_.file("gone/month.pdf");
     const CliRun unwritable = Exec("check " + Data() + "--report " + nowhere + " " + unbacked);
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err.rfind("Cannot write \"" + nowhere + "\": ", 0), 0u) << unwritable.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("gone")));
+}
+
+// The doctor reads the claim's diseases as written, a code the master lacks in words, and
+// writes the disease to add under each item; the other outputs keep the names they had.
+TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n");
+    const std::string claim =
+        dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                       "RE,1,1112,50610,鈴木,1,4010203,,,,,,,9\n"
+                                       "SY,8830052,5060401,1,8002\n"
+                                       "IY,,,620009002,1,12,7\n"));
+    const std::string pdf = dir_.file("month.pdf");
+    const CliRun r = Exec("check " + Data() + "--report " + pdf + " " + claim, kNoDisplay);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string text = PdfText(pdf);
+    for (const char* expected :
+         {"腰痛症の疑い", "令和06年04月01日", "継続", "マスターにない医薬品（コード 620009002）",
+          "12点", "7回", "追加する病名：______"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("医薬品エラー"), std::string::npos) << text;
+
+    const CliRun detail = Exec("check --detail " + Data() + claim);
+    EXPECT_NE(detail.out.find("[iy]\n医薬品エラー620009002"), std::string::npos) << detail.out;
+    const CliRun csv = Exec("check --csv " + Data() + claim);
+    EXPECT_NE(csv.out.find(",IY,620009002,医薬品エラー620009002,12,7\r\n"), std::string::npos)
+        << csv.out;
+}
+
+// A month's files where some could not be checked (of another kind, unreadable, failing in
+// the check): the report holds the others, its first page saying which were left out and why
+// as standard error says it; with none checked there is no report, and one there stays.
+TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), kData);
+    const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
+    const std::string dental =
+        dir_.write("d.UKE", ClaimBytes("IR,1,13,3,1234567,,テスト歯科\n"
+                                       "RE,1,1112,202410,山田,1,19540312,,,,,,,1\n"));
+    const std::string missing = dir_.file("none.UKE");
+    const std::string empty = dir_.write("e.UKE", ""); // read, then refused by the check
+    const std::string pdf = dir_.file("month.pdf");
+
+    const CliRun r = Exec("check " + Data() + "--report " + pdf + " " + dental + " " + unbacked +
+                              " " + missing + " " + empty,
+                          kNoDisplay);
+    EXPECT_EQ(r.status, 2);
+    const std::string dentalWhy = "The file \"" + dental + "\" is a dental (歯科) claim file";
+    const std::string missingWhy =
+        "Cannot read the claim file \"" + missing + "\": No such file or directory";
+    const std::string emptyWhy = "\"" + empty + "\" holds no patient";
+    for (const std::string& why : {dentalWhy, missingWhy, emptyWhy})
+        EXPECT_NE(r.err.find(why), std::string::npos) << why << "\n" << r.err;
+    EXPECT_NE(r.err.find("Note: the report \"" + pdf +
+                         "\" holds 1 of 4 claim files: its first page names those that were "
+                         "not checked\n"),
+              std::string::npos)
+        << r.err;
+
+    const std::string text = PdfText(pdf);
+    const std::string firstPage = text.substr(0, text.find('\f'));
+    std::size_t at = 0;
+    for (const std::string& expected :
+         {std::string("確認できなかったファイル"), dental, dentalWhy, missing, missingWhy, empty,
+          emptyWhy, std::string("鈴木")}) {
+        const std::size_t found = firstPage.find(expected, at);
+        EXPECT_NE(found, std::string::npos) << expected << "\n" << firstPage;
+        at = found == std::string::npos ? at : found + expected.size();
+    }
+    EXPECT_EQ(text.find("ファイル: " + dental), std::string::npos); // no report of its own
+
+    const CliRun none =
+        Exec("check " + Data() + "--report " + pdf + " " + dental + " " + missing, kNoDisplay);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("Note: the report \"" + pdf +
+                            "\" was not written: no claim file was checked\n"),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(PdfText(pdf), text);
+    const CliRun noData =
+        Exec("check --data-dir " + dir_.file("nowhere") + " --report " + pdf + " " + unbacked);
+    EXPECT_EQ(noData.status, 2);
+    EXPECT_NE(noData.err.find("was not written: no claim file was checked"), std::string::npos)
+        << noData.err;
+    EXPECT_EQ(PdfText(pdf), text);
+}
+
+// Every page of every file says where it comes from: the title, the file, its clinic and the
+// day of printing, however many pages the file takes.
+TEST_F(Cli, ReportRepeatsItsFilesHeaderOnEveryPage) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    BuildDataSet(dir_.path(), kData);
+    const auto month = [](const std::string& ir) {
+        std::string claim = ir + "\n";
+        for (int n = 1; n <= 30; ++n)
+            claim += "RE,1,1112,50610,患者" + std::to_string(n) + ",1,4010203,,,,,,," +
+                     std::to_string(n) + "\nIY,,,620000002,2,15,3\n";
+        return claim;
+    };
+    const std::string shaho =
+        dir_.write("shaho.UKE", ClaimBytes(month("IR,1,13,1,1234567,,テスト医院")));
+    const std::string kokuho =
+        dir_.write("kokuho.UKE", ClaimBytes(month("IR,2,13,1,7654321,,国保医院")));
+    const std::string pdf = dir_.file("month.pdf");
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
+        return SjisToUtf8(Nengou(date));
+    };
+    const std::string before = today();
+    const CliRun r =
+        Exec("check " + Data() + "--report " + pdf + " " + shaho + " " + kokuho, kNoDisplay);
+    const std::string after = today();
+    EXPECT_EQ(r.status, 1) << r.err;
+
+    std::vector<std::string> pages;
+    std::stringstream text(PdfText(pdf));
+    for (std::string page; std::getline(text, page, '\f');)
+        if (page.find_first_not_of("\n") != std::string::npos)
+            pages.push_back(page);
+    int shahoPages = 0, kokuhoPages = 0;
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        const std::string& page = pages[n];
+        const bool isShaho = page.find("ファイル: " + shaho) != std::string::npos;
+        const bool isKokuho = page.find("ファイル: " + kokuho) != std::string::npos;
+        EXPECT_NE(isShaho, isKokuho) << "page " << n + 1 << ":\n" << page;
+        (isShaho ? shahoPages : kokuhoPages) += 1;
+        for (const std::string& expected :
+             {std::string("病名もれ一覧"), std::to_string(n + 1) + " ページ",
+              std::string(isShaho ? "医療機関: テスト医院" : "医療機関: 国保医院")})
+            EXPECT_NE(page.find(expected), std::string::npos)
+                << "page " << n + 1 << ": " << expected << "\n"
+                << page;
+        EXPECT_TRUE(page.find("印刷日: " + before) != std::string::npos ||
+                    page.find("印刷日: " + after) != std::string::npos)
+            << "page " << n + 1 << "\n"
+            << page;
+    }
+    EXPECT_GE(shahoPages, 2);
+    EXPECT_GE(kokuhoPages, 2);
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {

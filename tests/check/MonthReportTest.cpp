@@ -23,18 +23,22 @@ const char* const kData = R"(
 111000110SI- | 初診料
 )";
 
-// A printout as UTF-8 lines: the title, the header, then each heading and its lines.
+// A printout as UTF-8 lines: the title, the header, then each heading and its lines, a line
+// written on by hand marked "> ".
 std::vector<std::string> Utf8Lines(const Printout& p) {
     std::vector<std::string> lines{SjisToUtf8(p.title)};
     for (const std::string& h : p.header)
         lines.push_back(SjisToUtf8(h));
     for (const PrintedSection& s : p.sections) {
         lines.push_back("# " + SjisToUtf8(s.heading));
-        for (const std::string& l : s.lines)
-            lines.push_back(SjisToUtf8(l));
+        for (std::size_t n = 0; n < s.lines.size(); ++n)
+            lines.push_back((s.writingLines.contains(n) ? "> " : "") + SjisToUtf8(s.lines[n]));
     }
     return lines;
 }
+
+// The line under each unbacked item, where the doctor writes the disease to add.
+const std::string kWriteOn = "> " + std::string(15, ' ') + "追加する病名：" + std::string(62, '_');
 
 class MonthReportFile : public CheckFixture {
 protected:
@@ -69,15 +73,106 @@ TEST_F(MonthReportFile, UnbackedPatientsWithTheirItemsUnderTheFileClinicAndMonth
         "印刷日: 令和06年11月05日",
         "判定: ○ 1人　病名もれ 2人　対象外 1人",
         "# 9          鈴木                 病名もれ 3件",
-        "  SI 160000310 診療行為エラー160000310" + std::string(39, ' ') + "12100点  100回",
+        "  傷病名なし",
+        "  SI 160000310 マスターにない診療行為（コード 160000310）" + std::string(18, ' ') +
+            "  12100点  100回",
+        kWriteOn,
         "  IY 620000002 胃薬Ｂ" + std::string(70, ' '),
+        kWriteOn,
         "  TO 700010000 材料Ｄ" + std::string(59, ' ') + "30点    1回",
+        kWriteOn,
         "# 5          高橋                 病名もれ 1件",
+        "  傷病名なし",
         "  IY 620000002 胃薬Ｂ" + std::string(59, ' ') + "15点    3回",
+        kWriteOn,
         "# 対象外（確認していない患者）",
         "  77         佐藤                 読まない記録: CD",
     };
     EXPECT_EQ(Utf8Lines(report), expected);
+}
+
+// Under a "病名もれ" patient its diseases as the doctor wrote them, so that he sees which one to
+// add; what the master lacks said in words. The view's names stay as the lookups give them.
+TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
+    Open(std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n2056 | 右\n",
+         "RE,1,1112,50610,山田　花子,1,3450612,,,,,,,00321\n"
+         "SY,8830052,5060401,1,8002\n"
+         "SY,2749010,5060915,2,20568002\n"
+         "SY,0000999,5061001,4,,腰部挫傷の疑い\n"
+         "SI,,,,,12,1\n"
+         "IY,,,620009002,1,12,7\n"
+         "IY,,,620000001,1,10,7\n"
+         "TO,,,700099999,,30,1\n");
+    std::vector<std::string> viewed;
+    const Printout report = MonthReportOf(file_, lookups_, "20241105", [&](int, const Claim& c) {
+        viewed = {SjisToUtf8(c.diseases[1].name), SjisToUtf8(c.procedures[0].name),
+                  SjisToUtf8(c.drugs[0].name), SjisToUtf8(c.materials[0].name)};
+    });
+    EXPECT_EQ(viewed,
+              (std::vector<std::string>{"2749010", "診療行為エラー", "医薬品エラー620009002",
+                                        "特定機材エラー700099999"}));
+    const std::vector<std::string> expected = {
+        "病名もれ一覧",
+        "ファイル: " + file_.Path(),
+        "診療年月: 令和06年10月",
+        "印刷日: 令和06年11月05日",
+        "判定: ○ 0人　病名もれ 1人",
+        "# 00321      山田　花子           病名もれ 3件",
+        "  傷病名       腰痛症の疑い" + std::string(48, ' ') + " 令和06年04月01日 継続",
+        std::string(15, ' ') + "右マスターにない傷病名（コード 2749010）の疑い" +
+            std::string(14, ' ') + " 令和06年09月15日 治癒",
+        std::string(15, ' ') + "例外コード（腰部挫傷の疑い）" + std::string(32, ' ') +
+            " 令和06年10月01日 中止",
+        "  SI           マスターにない診療行為（コードなし）" + std::string(24, ' ') +
+            "     12点    1回",
+        kWriteOn,
+        "  IY 620009002 マスターにない医薬品（コード 620009002）" + std::string(20, ' ') +
+            "     12点    7回",
+        kWriteOn,
+        "  TO 700099999 マスターにない特定機材（コード 700099999）" + std::string(18, ' ') +
+            "     30点    1回",
+        kWriteOn,
+    };
+    EXPECT_EQ(Utf8Lines(report), expected);
+}
+
+// The files a report of several leaves out, on its first page before anything else, wrapped
+// to the report's width between characters, at a blank where one is near.
+TEST(MonthReportRefused, FilesNotCheckedLeadTheFirstPrintoutWrappedToItsWidth) {
+    Printout first;
+    first.sections.push_back({Utf8ToSjis("患者"), {Utf8ToSjis("行")}});
+    NoteRefusedFiles(first, {});
+    ASSERT_EQ(first.sections.size(), 1u); // nothing refused, nothing said
+
+    std::string longName = "/月/";
+    for (int n = 0; n < 50; ++n)
+        longName += "あ";
+    longName += ".UKE";
+    NoteRefusedFiles(
+        first, {{"/m/d.UKE", "The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in "
+                             "its IR record): only medical (医科) claim files are checked, so "
+                             "nothing was done"},
+                {longName, "Cannot read the claim file: Permission denied"}});
+    std::string kana42, kana8;
+    for (int n = 0; n < 42; ++n)
+        kana42 += "あ";
+    for (int n = 0; n < 8; ++n)
+        kana8 += "あ";
+    const std::vector<std::string> expected = {
+        "病名もれ一覧",
+        "# 確認できなかったファイル（この一覧にはありません）",
+        "  /m/d.UKE",
+        "    The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in its IR record): "
+        "only",
+        "    medical (医科) claim files are checked, so nothing was done",
+        "  /月/" + kana42,
+        "  " + kana8 + ".UKE",
+        "    Cannot read the claim file: Permission denied",
+        "# 患者",
+        "行",
+    };
+    first.title = Utf8ToSjis("病名もれ一覧");
+    EXPECT_EQ(Utf8Lines(first), expected);
 }
 
 TEST_F(MonthReportFile, AMonthWithoutUnbackedPatientsSaysSoAndAHeaderlessFileLeavesItsLinesOut) {

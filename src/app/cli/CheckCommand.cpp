@@ -128,54 +128,70 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     const bool several = request.claimFiles.size() > 1;
     int worst = kExitOk;
     const auto account = [&](int status) { worst = std::max(worst, status); };
+    // Per file in the order given, why it was not checked; the report names them.
+    std::vector<std::optional<std::string>> refusals(request.claimFiles.size());
     // Every file read and its kind known before any data file is opened.
-    std::vector<std::pair<std::string, ClaimFile>> files;
-    for (const std::string& path : request.claimFiles) {
-        std::optional<ClaimFile> loaded = LoadMedicalClaims(path, err);
-        if (loaded)
-            files.emplace_back(path, std::move(*loaded));
-        else
+    std::vector<std::pair<std::size_t, ClaimFile>> files;
+    for (std::size_t n = 0; n < request.claimFiles.size(); ++n) {
+        std::string failure;
+        std::optional<ClaimFile> loaded = LoadMedicalClaims(request.claimFiles[n], err, &failure);
+        if (loaded) {
+            files.emplace_back(n, std::move(*loaded));
+        } else {
+            refusals[n] = failure;
             account(kExitFailed);
+        }
     }
-    if (files.empty())
-        return worst;
     const std::string printDate = TodayAsDate();
     std::vector<Printout> reports;
-    account(WithSession(
-        request.place, DataSession::CheckFiles(), ReadsClaims::Yes, out, err, [&](DataSession& s) {
-            Lookups lookups(s);
-            lookups.SetStraightforward(request.straightforward);
-            int status = kExitOk;
-            for (const auto& [path, file] : files) {
-                if (several && !request.csv)
-                    print.Line("[file] " + path);
-                try {
-                    std::optional<Printout> report;
-                    status = std::max(status, CheckOne(request, path, file, lookups, printDate,
-                                                       print, out, err, report));
-                    if (report)
-                        reports.push_back(std::move(*report));
-                } catch (const std::exception& e) {
-                    // A file that fails leaves the others to be checked.
-                    out.flush();
-                    err << FailureText(e) << '\n';
-                    status = kExitFailed;
-                }
+    const auto checkEach = [&](DataSession& s) {
+        Lookups lookups(s);
+        lookups.SetStraightforward(request.straightforward);
+        int status = kExitOk;
+        for (const auto& [n, file] : files) {
+            const std::string& path = request.claimFiles[n];
+            if (several && !request.csv)
+                print.Line("[file] " + path);
+            try {
+                std::optional<Printout> report;
+                status = std::max(status, CheckOne(request, path, file, lookups, printDate, print,
+                                                   out, err, report));
+                if (report)
+                    reports.push_back(std::move(*report));
+            } catch (const std::exception& e) {
+                // A file that fails leaves the others to be checked.
+                out.flush();
+                refusals[n] = FailureText(e);
+                err << *refusals[n] << '\n';
+                status = kExitFailed;
             }
-            return status;
-        }));
+        }
+        return status;
+    };
+    if (!files.empty())
+        account(WithSession(request.place, DataSession::CheckFiles(), ReadsClaims::Yes, out, err,
+                            checkEach));
     if (request.report.empty())
         return worst;
-    if (reports.size() != request.claimFiles.size()) {
+    if (reports.empty()) {
         err << "Note: the report \"" << request.report
-            << "\" was not written: not every claim file was checked\n";
+            << "\" was not written: no claim file was checked\n";
         return kExitFailed;
     }
+    std::vector<RefusedFile> refused;
+    for (std::size_t n = 0; n < refusals.size(); ++n)
+        if (refusals[n])
+            refused.push_back({request.claimFiles[n], *refusals[n]});
+    NoteRefusedFiles(reports.front(), refused);
     try {
         WriteReportPdf(request.report, reports);
     } catch (const std::exception& e) {
         err << FailureText(e) << '\n';
         return kExitFailed;
     }
+    if (!refused.empty())
+        err << "Note: the report \"" << request.report << "\" holds " << reports.size() << " of "
+            << request.claimFiles.size()
+            << " claim files: its first page names those that were not checked\n";
     return worst;
 }

@@ -24,7 +24,8 @@ struct CheckRequest {
 // the verdict lines (and the detail); with several files each is introduced by "[file] PATH".
 // Files that cannot be read are said on `err` and the others checked; the answer is the worst of
 // the files'. The month reports ("病名もれ一覧") go to `report` as one PDF, each file's from a new
-// page, written only when every file was checked. Answers 0 when no patient is "病名もれ" (every
+// page, the first page naming the files that were not checked and why; with none checked it is
+// not written. Answers 0 when no patient is "病名もれ" (every
 // one "○" or "対象外"; those not checked are noted on `err`), 1 when one is, 2 on an error (its
 // message on `err`, naming the file) and for a file without any patient (no RE record), said on
 // `err` after the summary; what was printed before an error stays. A file that holds no medical

@@ -22,13 +22,17 @@ std::string Utf8ClaimNote(const std::string& path) {
            "\" is UTF-8, not Shift_JIS as claim files are: it was read converted to Shift_JIS";
 }
 
-std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err) {
+std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err,
+                                           std::string* failure) {
     try {
         ClaimFile file = ClaimFile::Load(path);
         RequireMedicalClaims(file);
         return file;
     } catch (const std::exception& e) {
-        err << FailureText(e) << '\n';
+        const std::string text = FailureText(e);
+        err << text << '\n';
+        if (failure)
+            *failure = text;
         return std::nullopt;
     }
 }

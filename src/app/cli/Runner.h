@@ -43,8 +43,9 @@ int WithSession(const DataPlace& place, const std::vector<std::string>& needed,
 
 // The claim file at `path`, read and its kind known before any data file is opened, so that a
 // file that cannot be checked or learned from leaves them as they were, upkeep included; or,
-// said on `err`, none.
-std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err);
+// said on `err` and kept in `failure` when one is given, none.
+std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err,
+                                           std::string* failure = nullptr);
 
 // What the command line says of a claim file read converted from UTF-8.
 std::string Utf8ClaimNote(const std::string& path);

@@ -78,10 +78,12 @@ check   Checks every patient of the claim file FILE as the desktop program does 
           --report PDF     also writes the month report ("病名もれ一覧") as a PDF: per file a
                            header (the file, the clinic and its code, the months of treatment
                            and of the claim, the day of printing, the counts), then every
-                           "病名もれ" patient with the items no disease backs (kind, code, name,
-                           points, count) and the patients not checked; with several files one
-                           PDF, each file from a new page. Needs no display. Written only when
-                           every file was checked; a PDF that was there stays otherwise
+                           "病名もれ" patient with its diseases and the items no disease backs
+                           (kind, code, name, points, count), each with a line to write the
+                           disease to add, and the patients not checked; with several files one
+                           PDF, each file from a new page, the first page naming the files that
+                           were not checked and why. Needs no display. Not written when no file
+                           was checked; a PDF that was there stays then
 list    Prints the summary of FILE and every patient's name.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
