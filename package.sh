@@ -6,6 +6,10 @@ cd "$(dirname "$0")"
 
 scripts/deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only what the package holds: the tests are not built for it (the install step does not build
+# the whole tree, see CMakeLists.txt).
+echo "== building the programs and the manual pages"
 cmake --build build/release -j "$(nproc)" --target sorinel sorinel-cli manpages
-(cd build/release && cpack >/dev/null)
+echo "== packing"
+(cd build/release && cpack)
 ls build/release/sorinel_*.deb

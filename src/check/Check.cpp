@@ -33,6 +33,10 @@ bool NotInMaster(const Disease& disease) {
     return disease.code != kUncodedDisease && disease.name == disease.code;
 }
 
+bool NotInMaster(ItemKind kind, const ClaimItem& item) {
+    return item.name == ItemNameNotFound(kind, item.code);
+}
+
 namespace {
 
 bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Lookups& lookups) {

@@ -20,10 +20,11 @@ void LookUpDiseaseNames(Claim& claim, Lookups& lookups);
 // otherwise they stay empty and the diseases show without them.
 void LookUpModifierNames(Claim& claim, Lookups& lookups);
 
-// Whether the lookups found no master row for the disease: its name is then the bare code
-// ("例外コード" for 0000999 is the uncoded disease, not a missing one). Asked after the names
-// were looked up.
+// Whether the lookups found no master row for the disease or item: the disease's name is then
+// its bare code ("例外コード" for 0000999 is the uncoded disease, not a missing one), the item's
+// ItemNameNotFound. Asked after the names were looked up.
 bool NotInMaster(const Disease& disease);
+bool NotInMaster(ItemKind kind, const ClaimItem& item);
 
 // Whether a learned link of one of the claim's diseases (asked in claim order), or else an
 // exemption, backs the drug.

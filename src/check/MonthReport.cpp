@@ -23,8 +23,6 @@ std::string NumberWithUnit(const std::string& value, std::size_t width, const st
     return NumberField(n, width, width) + unit;
 }
 
-bool LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // An item's line: its kind and code before kNameColumn, its name in kNameWidth bytes, then its
 // points and count in kNumbersWidth.
 constexpr std::size_t kNameColumn = 15;
@@ -34,29 +32,28 @@ constexpr std::size_t kLineWidth = kNameColumn + kNameWidth + kNumbersWidth;
 
 // What the doctor reads where the lookups give a code the master lacks: "医薬品エラー620009002"
 // or a bare disease code tells him nothing.
-std::string NotInMaster(const std::string& what, const std::string& code) {
+std::string MissingName(const std::string& what, const std::string& code) {
     return SJIS("マスターにない") + what +
            (code.empty() ? SJIS("（コードなし）") : SJIS("（コード ") + code + SJIS("）"));
 }
 
 std::string ReportName(ItemKind kind, const ClaimItem& item) {
-    if (item.name != ItemNameNotFound(kind, item.code))
+    if (!NotInMaster(kind, item))
         return item.name;
     switch (kind) {
     case ItemKind::Procedure:
-        return NotInMaster(SJIS("診療行為"), item.code);
+        return MissingName(SJIS("診療行為"), item.code);
     case ItemKind::Drug:
-        return NotInMaster(SJIS("医薬品"), item.code);
+        return MissingName(SJIS("医薬品"), item.code);
     case ItemKind::Material:
         break;
     }
-    return NotInMaster(SJIS("特定機材"), item.code);
+    return MissingName(SJIS("特定機材"), item.code);
 }
 
 std::string ReportName(Disease disease) {
-    // The lookups name a disease the master lacks by its code; an uncoded one is no such.
-    if (disease.code != kUncodedDisease && disease.name == disease.code)
-        disease.name = NotInMaster(SJIS("傷病名"), disease.code);
+    if (NotInMaster(disease))
+        disease.name = MissingName(SJIS("傷病名"), disease.code);
     return ShownName(disease);
 }
 
@@ -91,7 +88,7 @@ std::vector<std::string> Wrapped(std::string_view text, std::size_t indent) {
         std::size_t end = at;
         while (end < text.size()) {
             const std::size_t next =
-                end + (LeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+                end + (IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
             if (next - at > room)
                 break;
             end = std::min(next, text.size());
@@ -251,7 +248,7 @@ std::string PatientPdfName(const Claim& claim) {
     std::string chart;
     for (std::size_t i = 0; i < claim.chartNo.size(); ++i) {
         const auto c = static_cast<unsigned char>(claim.chartNo[i]);
-        if (LeadByte(c)) {
+        if (IsSjisLeadByte(c)) {
             ++i; // a full-width character, whose second byte may look like a letter
             chart += '_';
         } else {

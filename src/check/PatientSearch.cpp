@@ -1,10 +1,9 @@
 #include "PatientSearch.h"
 
 #include "claim/ClaimFile.h"
+#include "common/Sjis.h"
 
 namespace {
-
-bool LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Appends one character of the search form.
 void AddChar(unsigned char lead, unsigned char trail, std::string& out) {
@@ -47,7 +46,7 @@ bool HoldsAtCharacter(std::string_view text, std::string_view query) {
     for (std::size_t i = 0; i + query.size() <= text.size();) {
         if (text.compare(i, query.size(), query) == 0)
             return true;
-        i += LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        i += IsSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     }
     return false;
 }
@@ -59,7 +58,7 @@ std::string SearchForm(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
-        if (LeadByte(b) && i + 1 < text.size()) {
+        if (IsSjisLeadByte(b) && i + 1 < text.size()) {
             AddChar(b, static_cast<unsigned char>(text[++i]), out);
         } else if (b == ' ') {
             continue;

@@ -56,7 +56,6 @@ Converter& ToSjis() {
     return c;
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Length of the well-formed UTF-8 character of at most three bytes at the start of `s`, or 0.
@@ -120,7 +119,7 @@ std::string SjisToUtf8(std::string_view sjis) {
         out.push_back(kSubstitute);
         // An unassigned double-byte code counts as one character; a lead byte whose partner is
         // no trail byte leaves that partner to be read on its own.
-        const bool pair = sjis.size() >= 2 && IsLeadByte(static_cast<unsigned char>(sjis[0])) &&
+        const bool pair = sjis.size() >= 2 && IsSjisLeadByte(static_cast<unsigned char>(sjis[0])) &&
                           IsTrailByte(static_cast<unsigned char>(sjis[1]));
         sjis.remove_prefix(pair ? 2 : 1);
     }
@@ -148,4 +147,8 @@ std::string Utf8ToSjis(std::string_view utf8) {
         }
     }
     return out;
+}
+
+bool IsSjisLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }

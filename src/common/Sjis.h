@@ -19,6 +19,9 @@ std::string SjisToUtf8(std::string_view sjis);
 // becomes "?", and so does each byte that is no part of a well-formed UTF-8 character.
 std::string Utf8ToSjis(std::string_view utf8);
 
+// Whether a byte begins a double-byte Shift_JIS character (0x81-0x9F, 0xE0-0xFC).
+bool IsSjisLeadByte(unsigned char b);
+
 // Well-formed UTF-8, characters of four bytes included: no overlong forms, no surrogates,
 // nothing beyond U+10FFFF. What decides whether a file is UTF-8.
 bool IsWellFormedUtf8(std::string_view text);

@@ -10,6 +10,9 @@
 ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors)
     : web_(std::move(siteBase)) {
     main_ = std::make_unique<MainWindow>(std::move(place), std::move(errors));
+    web_.opener = WebPages::BrowserOpener(
+        QStringLiteral("xdg-open"),
+        [errors = main_->Errors()](const QString& text) { errors(ApplicationTitle(), text); });
     view_ = std::make_unique<ClaimView>(*main_, main_.get());
     learning_ = std::make_unique<LearningDialog>(*main_, web_, view_.get());
     review_ = std::make_unique<ReviewWindow>(*main_, main_.get());

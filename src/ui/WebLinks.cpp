@@ -1,6 +1,6 @@
 #include "WebLinks.h"
 
-#include <QDesktopServices>
+#include <QProcess>
 #include <QSettings>
 #include <QUrl>
 #include <QWidget>
@@ -8,10 +8,40 @@
 #include <stdexcept>
 
 WebPages::WebPages(QString siteBase)
-    : opener([](const std::string& address) {
-          QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)));
-      }),
-      siteBase_(std::move(siteBase)) {}
+    : opener(BrowserOpener(QStringLiteral("xdg-open"), {})), siteBase_(std::move(siteBase)) {}
+
+WebPages::Opener WebPages::BrowserOpener(QString command,
+                                         std::function<void(const QString& text)> unopened) {
+    return [command, unopened](const std::string& address) {
+        const QString url = QString::fromStdString(address);
+        const auto say = [unopened, url] {
+            if (unopened)
+                unopened(QStringLiteral("ウェブブラウザーを開けませんでした。このコンピューターに"
+                                        "ウェブブラウザーがないか、既定のブラウザーが設定されて"
+                                        "いないようです。システムの担当者にご相談ください。\n") +
+                         url);
+        };
+        // Not waited for: a browser may keep it running. It goes when it ends; one that is still
+        // running when the program ends is left to run.
+        auto* process = new QProcess;
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, say](int code, QProcess::ExitStatus status) {
+                             if (status != QProcess::NormalExit || code != 0)
+                                 say();
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, say](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart)
+                                 return;
+                             say();
+                             process->deleteLater();
+                         });
+        process->start(command, {url});
+    };
+}
 
 void WebPages::Open(const std::string& page) const {
     if (!IsWebBase(siteBase_))

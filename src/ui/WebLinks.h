@@ -11,11 +11,16 @@ class QWidget;
 // constant of the code: read from the user's settings file or given with --site-base.
 class WebPages {
 public:
-    // Hands an address (ASCII, already percent-encoded) to the desktop's browser; does not wait
-    // and reports nothing. Tests replace it to read the address instead.
+    // Hands an address (ASCII, already percent-encoded) to the desktop's browser; does not wait.
+    // Tests replace it to read the address instead.
     using Opener = std::function<void(const std::string& address)>;
 
     explicit WebPages(QString siteBase);
+
+    // The default opener: `command` (the desktop's xdg-open) started with the address, without
+    // waiting for it. When it cannot be started, or ends saying it found no way to open the
+    // address (no web browser installed), `unopened` hears it in Japanese, the address at the end.
+    static Opener BrowserOpener(QString command, std::function<void(const QString& text)> unopened);
 
     // Opens SiteBase + `page`. A base that is not an absolute http or https address opens
     // nothing and raises std::runtime_error saying so.

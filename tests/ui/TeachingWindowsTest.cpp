@@ -13,6 +13,7 @@
 #include "ui/AboutWindow.h"
 #include "ui/LearningDialog.h"
 #include "ui/ReviewWindow.h"
+#include "ui/WebLinks.h"
 #include "ui/WindowsFixture.h"
 
 namespace {
@@ -353,6 +354,43 @@ TEST_F(Teach, EnterActsAsTheDoubleClickFromTheMainListToTheDialog) {
     Key(DialogList(), Qt::Key_Return);
     QTest::qWait(20);
     EXPECT_EQ(Learned("SELECT c1 FROM musi WHERE c1 LIKE '6%'").size(), 1u);
+}
+
+// The desktop's opener of addresses started for a web page: when there is no browser to hand
+// the address to, the clerk is told so instead of nothing happening.
+TEST(BrowserOpener, SaysWhenNoBrowserCanOpenThePage) {
+    TempDir dir;
+    const auto script = [&](const std::string& name, int status) {
+        const std::string path =
+            dir.write(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return QString::fromStdString(path);
+    };
+    const struct {
+        const char* what;
+        QString command;
+        bool said;
+    } cases[] = {
+        {"a browser opened it", script("opens", 0), false},
+        {"no browser found (xdg-open's 3)", script("finds-none", 3), true},
+        {"no opener at all", QString::fromStdString(dir.file("missing")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList said;
+        bool ended = false;
+        WebPages::Opener open =
+            WebPages::BrowserOpener(c.command, [&](const QString& text) { said << text; });
+        open("https://clinic-supplier.example/base/index.php");
+        // Whatever the outcome, the process is gone within the wait.
+        ended = QTest::qWaitFor([&] { return !said.isEmpty(); }, c.said ? 5000 : 500);
+        EXPECT_EQ(ended, c.said);
+        if (c.said) {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].startsWith("ウェブブラウザーを開けませんでした。"));
+            EXPECT_TRUE(said[0].endsWith("https://clinic-supplier.example/base/index.php"));
+        }
+    }
 }
 
 TEST_F(Teach, TheWebSearchOpensTheSearchPageAndKeepsItsCaption) {

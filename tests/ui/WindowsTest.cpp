@@ -329,11 +329,14 @@ TEST_F(Windows, TheImportsProgressMovesWhileItWorks) {
     const std::string file = dir_.write("y.csv", bytes);
     main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
     std::vector<int> seen;
+    QString title;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* dialog = main_->findChild<QProgressDialog*>("importProgress"))
+        if (auto* dialog = main_->findChild<QProgressDialog*>("importProgress")) {
             seen.push_back(dialog->maximum() == kRows ? dialog->value() : -1);
+            title = dialog->windowTitle();
+        }
     });
     watch.start();
     main_->ImportMasterFiles();
@@ -343,6 +346,7 @@ TEST_F(Windows, TheImportsProgressMovesWhileItWorks) {
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < kRows; }))
         << seen.size() << " looks";
     EXPECT_EQ(main_->findChild<QProgressDialog*>("importProgress"), nullptr); // gone when done
+    EXPECT_EQ(title, "取り込み"); // in Japanese, as every window
 }
 
 TEST_F(Windows, BadFilesAndEmptyListsAreReportedNotCrashed) {
