@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
-# Screenshots of the windows with the demo data, from real windows under Xvfb.
+# Screenshots of the windows with the demo data, from real windows under Xvfb with a window
+# manager (openbox), so that screen.png shows the title bars where the program puts them.
 #
-#   tools/screenshots/take.sh [PATIENT]          docs/main.png, view.png, learning.png,
-#                                                review.png, review-search.png, about.png,
-#                                                auto-learning.png, month.png, month-report.png
-#                                                (1280x1024)
-#   tools/screenshots/take.sh --small [PATIENT]  the same on a 1280x800 screen at a scale
-#                                                factor of 1.25, in build/screenshots-small/
+#   tools/screenshots/take.sh [PATIENT]           docs/main.png, view.png, learning.png,
+#                                                 review.png, review-search.png, about.png,
+#                                                 auto-learning.png, month.png, month-report.png
+#                                                 (1280x1024)
+#   tools/screenshots/take.sh --small [PATIENT]   the same on a 1280x800 screen at a scale
+#                                                 factor of 1.25, in build/screenshots-small/
+#   tools/screenshots/take.sh --laptop [PATIENT]  the same on a 1366x768 screen, in
+#                                                 build/screenshots-laptop/
 #
-# A --small run also writes screen.png, the whole screen with the windows where they open.
-# The windows work on a fresh copy of the demo data, so the pictures never show what an earlier
-# run taught.
+# A --small or --laptop run also writes screen.png, the whole screen with the windows where
+# they open. The windows work on a fresh copy of the demo data, so the pictures never show what
+# an earlier run taught.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 screen=1280x1024
 scale=1
 out=docs
-if [ "${1:-}" = "--small" ]; then
+case "${1:-}" in
+--small)
     shift
     screen=1280x800
     scale=1.25
     out=build/screenshots-small
-fi
+    ;;
+--laptop)
+    shift
+    screen=1366x768
+    out=build/screenshots-laptop
+    ;;
+esac
+scripts/deps.sh openbox
 ./run.sh >/dev/null
 build=build/release
 cmake --build "$build" -j "$(nproc)" --target sorinel-screenshots >/dev/null
@@ -29,7 +40,8 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 "$build/tools/sorinel-dataset" build tools/demo/demo-data.txt "$data"
 mkdir -p "$out"
-QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 ${screen}x24" \
+QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 ${screen}x24" sh -c \
+    'openbox >/dev/null 2>&1 & sleep 1; exec "$0" "$@"' \
     "$build/tools/sorinel-screenshots" "$data" "$build/demo/DEMO.UKE" "$out" "$@"
 # The month report's first page as a picture; the PDF itself is not kept.
 pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$out/month-report.pdf" "$out/month-report"
