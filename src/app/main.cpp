@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "common/Redact.h"
 #include "common/Version.h"
 #include "data/DataFolder.h"
 #include "data/ServerSetting.h"
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
         } else if (!args[i].startsWith("--")) {
             files << args[i];
         } else {
-            std::cerr << "sorinel: unexpected argument " << args[i].toStdString() << "\n" << kUsage;
+            std::cerr << "sorinel: unexpected argument " << WithoutPasswords(args[i].toStdString())
+                      << "\n"
+                      << kUsage;
             return 2;
         }
     }

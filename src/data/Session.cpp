@@ -4,6 +4,7 @@
 
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
+#include "db/PgDatabase.h"
 #include "db/SQLiteException.h"
 #include "db/Statements.h"
 #include "db/Upkeep.h"
@@ -63,7 +64,7 @@ void DataSession::Start(const std::vector<std::string>& needed) {
             files.push_back(f);
     RequireDataFiles(place_.dir, files);
     const std::filesystem::path& dir = place_.dir;
-    const char* current = kLearnFileName;
+    const char* current = serverFailure_;
     try {
         // The server first: one that cannot serve leaves the folder's files as they were.
         if (place_.OnServer()) {
@@ -104,17 +105,26 @@ Db& Usable(const std::unique_ptr<Db>& db, const std::string& failed, const std::
 
 } // namespace
 
+void DataSession::RequireServer() const {
+    // Nothing of the folder is opened before the server: every connection waits for it.
+    if (place_.OnServer() && (!learned_ || !learned_->IsOpen()))
+        throw ESQLiteException("The server " + ServerDisplayName(place_.server) +
+                                   " could not be reached when the data was opened",
+                               ServerDisplayName(place_.server), 0, true);
+}
+
 TSQLiteDatabase& DataSession::Masters() {
+    RequireServer();
     return Usable(masters_, failedFile_, (place_.dir / kMasterFileName).string(), kMasterFileName);
 }
 
 Database& DataSession::Learned() {
-    return Usable(learned_, failedFile_,
-                  place_.OnServer() ? place_.server : (place_.dir / kLearnFileName).string(),
-                  kLearnFileName);
+    RequireServer();
+    return Usable(learned_, failedFile_, (place_.dir / kLearnFileName).string(), kLearnFileName);
 }
 
 TSQLiteDatabase& DataSession::Indications() {
+    RequireServer();
     return Usable(indications_, failedFile_, (place_.dir / kIndicationFileName).string(),
                   kIndicationFileName);
 }

@@ -45,13 +45,20 @@ public:
     // serve, then opens. Raises the first opening failure (ESQLiteException naming its file).
     void Start(const std::vector<std::string>& needed = CheckFiles());
     bool Started() const { return started_; }
+    // Whether the last start failed at the server (unreachable, or without the tables): the
+    // folder's files were fine, and starting again is worth a try once the server is back.
+    bool StartFailedOnServer() const {
+        return !started_ && place_.OnServer() && failedFile_ == serverFailure_;
+    }
 
     // Whether none of the code masters holds a row (a folder made by init and filled by a
     // learned-data import only): every item would show as "…エラー". Known after a good start.
     bool MastersEmpty() const { return mastersEmpty_; }
 
     // The connections. Raise DataFileUnusable for a file that failed at start or was never
-    // opened: using it would only fail again without saying which file.
+    // opened: using it would only fail again without saying which file; with a server that
+    // could not be reached at the start, a lost server's ESQLiteException naming it (without
+    // its password).
     TSQLiteDatabase& Masters();
     Database& Learned(); // data.dll, or the server's learned data
     TSQLiteDatabase& Indications();
@@ -66,11 +73,13 @@ public:
 
 private:
     friend class ReadBatch;
+    void RequireServer() const;
     DataPlace place_;
     std::unique_ptr<TSQLiteDatabase> masters_, indications_;
     std::unique_ptr<Database> learned_;
     TSQLiteDatabase* learnedFile_ = nullptr; // learned_, when it is data.dll
     std::string failedFile_;
+    static constexpr const char* serverFailure_ = "server";
     bool mastersEmpty_ = false;
     unsigned versions_[3] = {}; // each file's DataVersion when it was opened
     bool started_ = false;

@@ -24,6 +24,13 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A failure's reason without the statement it names: `context "statement" : reason`.
+std::string WithoutStatement(const std::string& message) {
+    const std::size_t open = message.find('"');
+    const std::size_t close = open == std::string::npos ? open : message.find("\" : ", open + 1);
+    return close == std::string::npos ? message : message.substr(close + 4);
+}
+
 const QString& InUseText() {
     static const QString text = QStringLiteral(
         "は他のプログラムが使用中のため、使えませんでした。そのプログラムの作業が終わってから、"
@@ -71,10 +78,20 @@ QString FailureBoxText(const std::exception& failure) {
                               "システムの担当者に「sorinel-cli server init」を頼んでください。\n") +
                Q(failure.what());
     } else if (const auto* db = dynamic_cast<const ESQLiteException*>(&failure)) {
+        // The server's failures in the clerk's words, and the server's reason without the
+        // statement: SQL means nothing to her (the command line keeps it for the IT person).
+        const bool server = db->file().rfind("postgresql://", 0) == 0;
         if (db->ServerUnreachable())
             text = QStringLiteral("学習データのサーバー「%1」に接続できませんでした。ネットワークと"
                                   "サーバーを確かめてから、もう一度お試しください。"
                                   "入力した内容はそのまま残っています。\n")
+                       .arg(Q(db->file()));
+        else if (server && db->InUse())
+            text = QStringLiteral("学習データのサーバー「%1」は、ほかの端末が書き込み中のため使え"
+                                  "ませんでした。しばらくしてから、もう一度お試しください。\n")
+                       .arg(Q(db->file()));
+        else if (server)
+            text = QStringLiteral("学習データのサーバー「%1」での操作に失敗しました。\n")
                        .arg(Q(db->file()));
         else if (db->InUse())
             text = QStringLiteral("データファイル「%1」").arg(Q(db->file())) + InUseText() + "\n";
@@ -83,7 +100,7 @@ QString FailureBoxText(const std::exception& failure) {
         else
             text =
                 QStringLiteral("データファイル「%1」の操作に失敗しました。\n").arg(Q(db->file()));
-        text += Q(db->what());
+        text += Q(server ? WithoutStatement(db->what()) : std::string(db->what()));
     } else {
         text = Q(failure.what());
     }

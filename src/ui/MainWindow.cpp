@@ -276,7 +276,7 @@ void MainWindow::Open(ClaimTab& tab, const QString& path) {
         gather.Show();
         tab.List()->setFocus(Qt::OtherFocusReason); // Enter opens a patient, F3 jumps
     });
-    CheckFile(tab.file, lookups_, gather);
+    CheckFile(tab.file, CurrentLookups(), gather);
     if (tab.file.PatientCount() == 0)
         showNotice(
             QStringLiteral("このファイルには患者のレセプト（RE レコード）がひとつもありません。"
@@ -318,8 +318,9 @@ void MainWindow::ShowSelectedPatient() {
         throw std::runtime_error(
             "患者が選ばれていません。レセプトファイルを開いて、患者の行を選んで"
             "ください");
-    Lookups::Pass pass(lookups_, 0);
-    Claim claim = ReadPatientForView(tab.file, p, lookups_);
+    Lookups& lookups = CurrentLookups();
+    Lookups::Pass pass(lookups, 0);
+    Claim claim = ReadPatientForView(tab.file, p, lookups);
     pass.Finish();
     ShowVerdict(tab, p, claim);
     ShowVerdictCounts();
@@ -351,7 +352,7 @@ void MainWindow::LearnedDataChanged() {
                 if (tab->UnbackedOnly()->isChecked())
                     tab->ApplyFilter();
             });
-            CheckFile(tab->file, lookups_, recheck);
+            CheckFile(tab->file, CurrentLookups(), recheck);
         }
     }
     if (viewOnDisplay_ && SelectedPatient() >= 0)
@@ -403,6 +404,12 @@ void MainWindow::ShowAbout() {
         if (about_)
             showModal(*about_);
     });
+}
+
+Lookups& MainWindow::CurrentLookups() {
+    if (session_.StartFailedOnServer())
+        session_.Start();
+    return lookups_;
 }
 
 void MainWindow::LayoutClient() {

@@ -77,7 +77,7 @@ public:
     void ShowSelectedPatient() override;
     void LearnedDataChanged() override;
     const DataPlace& Storage() const override { return place_; }
-    Lookups& DataLookups() override { return lookups_; }
+    Lookups& DataLookups() override { return CurrentLookups(); }
     void ShowModal(QDialog& window) override { showModal(window); }
     const WindowPlaces& WindowPlacement() const override { return places_; }
     const ErrorSink& Errors() const override { return errors_; }
@@ -175,6 +175,9 @@ private:
     Printout MonthReportNow();
 
     void LayoutClient();
+    // The lookups, the data opened anew first when the start found the server away: a server
+    // that is back is used at the next action, without a restart.
+    Lookups& CurrentLookups();
 
     DataPlace place_;
     ErrorSink errors_;

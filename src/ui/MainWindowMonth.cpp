@@ -170,7 +170,7 @@ void MainWindow::ExportResult() {
             return;
         // The file on show, read afresh as the view reads it. The list is not touched: every
         // store of learned data has checked it again already.
-        const std::string csv = ResultCsv(tab.file, lookups_);
+        const std::string csv = ResultCsv(tab.file, CurrentLookups());
         // Written whole or not at all: QSaveFile replaces the file only on commit.
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) ||
@@ -188,7 +188,7 @@ Printout MainWindow::MonthReportNow() {
     if (!tab.HasFile())
         throw std::runtime_error("レセプトファイルが開かれていません。");
     // Read afresh as the view reads it, as the export is; the list is left as it stands.
-    return MonthReportOf(tab.file, lookups_,
+    return MonthReportOf(tab.file, CurrentLookups(),
                          QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString());
 }
 

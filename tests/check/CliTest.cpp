@@ -242,6 +242,18 @@ TEST_F(Cli, BadInvocationsAndUnreadableFiles) {
     EXPECT_NE(help.out.find("--detail"), std::string::npos);
 }
 
+// A server address typed where it does not belong is said without its password.
+TEST_F(Cli, AMistypedServerAddressIsRepeatedWithoutItsPassword) {
+    for (const char* args : {"check --server=postgresql://clerk:hunter2@db.clinic/sorinel x",
+                             "server init postgresql://clerk:hunter2@db.clinic/sorinel",
+                             "server status postgres://db.clinic/sorinel?password=hunter2"}) {
+        const CliRun bad = Exec(args);
+        EXPECT_EQ(bad.status, 2) << args;
+        EXPECT_EQ(bad.err.find("hunter2"), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("***"), std::string::npos) << bad.err;
+    }
+}
+
 // Every command that reads a file refuses a FIFO at once, naming it. `timeout` ends a command
 // that would wait on the pipe, so the test fails instead of hanging.
 TEST_F(Cli, FifoIsRefusedByEveryCommand) {

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "WindowsFixture.h"
+#include "db/PgDatabase.h"
 #include "learning/ServerSetup.h"
 #include "support/Rows.h"
 #include "support/TestServer.h"
@@ -119,6 +120,39 @@ TEST_F(ServerWindows, AServerThatCannotBeReachedAtTheStartIsSaidInJapanese) {
     EXPECT_TRUE(text.contains("学習データのサーバー「postgresql://sorinel@127.0.0.1:1/sorinel」"))
         << text.toStdString();
     EXPECT_FALSE(text.contains("hunter2"));
+}
+
+// Started while the server is away, with a password in its address: every box names the server
+// without the password and says it cannot be reached (never that the folder's files are
+// unusable, never to import masters); once the server is back, the next file opens on it.
+TEST_F(ServerWindows, AServerAwayAtTheStartIsUsedOnceItIsBack) {
+    TestServer own;
+    const std::string address = own.NewDatabase();
+    InitServer(address);
+    server_ = "postgresql://sorinel:hunter2@" +
+              address.substr(std::string("postgresql://sorinel@").size());
+    own.Halt();
+    Start();
+    WAIT_EQ(errors_.size(), std::size_t{1});
+    const QString claim = QString::fromStdString(Claim(kServerClaim));
+    main_->OpenFile(claim);
+    ASSERT_EQ(errors_.size(), std::size_t{2});
+    for (const Shown& e : errors_) {
+        EXPECT_TRUE(e.text.contains("学習データのサーバー「" +
+                                    QString::fromStdString(ServerDisplayName(server_)) +
+                                    "」に接続できませんでした"))
+            << e.text.toStdString();
+        EXPECT_FALSE(e.text.contains("hunter2"));
+        EXPECT_FALSE(e.text.contains("マスターの取り込み"));
+        EXPECT_FALSE(e.text.contains("データファイル"));
+    }
+    EXPECT_EQ(MainList()->count(), 0);
+
+    own.Resume();
+    main_->OpenFile(claim);
+    EXPECT_EQ(errors_.size(), std::size_t{2});
+    ASSERT_EQ(MainList()->count(), 2);
+    EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              病名もれ");
 }
 
 } // namespace

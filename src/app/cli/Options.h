@@ -4,9 +4,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/LearnCommands.h"
+#include "common/Redact.h"
 #include "data/DataPlace.h"
 #include "data/MasterImport.h"
 
@@ -32,9 +34,11 @@ struct Options {
 };
 
 // A command line that asks for nothing this program does.
+// A command line the program cannot take. Its message may repeat what was typed, a server
+// address among it: a password in it is never repeated.
 class UsageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(std::string_view message) : std::runtime_error(WithoutPasswords(message)) {}
 };
 
 // Raises UsageError. The data folder is chosen (DataDirFor) when none is given, the server by
