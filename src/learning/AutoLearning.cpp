@@ -15,6 +15,7 @@
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/LearningKeys.h"
+#include "data/ReadSnapshot.h"
 #include "data/Session.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
@@ -396,9 +397,12 @@ Proposal AutoLearning::PrintList() {
     Clear();
     Proposal proposal;
     const std::unique_ptr<Database> db = OpenStatistics(place_);
+    // The drug and its rows as one pass left them, not half of another's.
+    ReadSnapshot snapshot(*db);
     TSQLiteTable counted = db->GetTable(statistics::kMostCounted);
     if (counted.RowCount() == 0) {
         proposal.label = SJIS("自動学習終了");
+        snapshot.End();
         db->Close();
         return proposal;
     }
@@ -445,6 +449,7 @@ Proposal AutoLearning::PrintList() {
         proposal.lines.push_back(std::move(line));
         proposal.selected.push_back(selected);
     }
+    snapshot.End();
     db->Close();
     return proposal;
 }

@@ -10,6 +10,7 @@
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
 #include "data/LearnedTables.h"
+#include "data/ReadSnapshot.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 
@@ -215,7 +216,9 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
 
 LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
     const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    ReadSnapshot snapshot(*db);
     const std::vector<LearnedRow> rows = ReadLearnedRows(*db);
+    snapshot.End();
     db->Close();
     LearnedCounts counts;
     for (const LearnedRow& row : rows)

@@ -51,7 +51,9 @@ struct LearnedCounts {
     std::int64_t links = 0, exemptions = 0, groupNotes = 0;
 };
 
-// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written).
+// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written), read
+// as one snapshot: an export while another terminal applies a group holds the group's
+// exemptions with their notes or neither.
 LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
 
 struct LearnedImportCounts {
