@@ -31,9 +31,6 @@ inline constexpr const char* kCountIndex = "CREATE INDEX IF NOT EXISTS CountIY_c
 inline constexpr const char* kCacheSize = "PRAGMA cache_size;";
 inline constexpr const char* kLargeCache = "PRAGMA cache_size = -262144;";
 
-// Many small writes: after the connection's own settings.
-inline constexpr const char* kSynchronousOff = "PRAGMA synchronous = OFF;";
-
 // The collection pass.
 inline constexpr const char* kScore = "SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;";
 inline constexpr const char* kAddScore = "UPDATE Auto SET c4 = c4 + ? WHERE c1 = ?;";

@@ -90,7 +90,6 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
         autoDb_->SetReuseStatements(!straightforward);
         return;
     }
-    autoDb_->GetTable(statistics::kSynchronousOff);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
         return;

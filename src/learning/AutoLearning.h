@@ -41,8 +41,8 @@ std::int64_t ClaimWeight(std::size_t diseases);
 class AutoLearning {
 public:
     // Opens AutoDb on the place's statistics: AutoStudy.SQ3 of the folder (created empty when
-    // missing, as every database file of the program) with synchronous writing off, its indexes
-    // ensured when both tables are there; or the server's tables. Raises ESQLiteException.
+    // missing, as every database file of the program), its indexes ensured when both tables are
+    // there; or the server's tables. Raises ESQLiteException.
     // `straightforward`: statements prepared per use and no index, as the benchmark compares
     // against; never for use.
     explicit AutoLearning(const DataPlace& place, bool straightforward = false);
