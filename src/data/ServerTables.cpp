@@ -21,6 +21,7 @@ const std::vector<Made>& All() {
         {{"musi_group", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
         {{"Auto", {"c1", "c2", "c3", "c4"}}, {"text", "text", "text", "bigint"}},
         {{"CountIY", {"c1", "c2"}}, {"text", "bigint"}},
+        {{"Months", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
     };
     return all;
 }
@@ -29,7 +30,9 @@ const std::vector<Made>& All() {
 
 std::vector<PgTable> LearnedTables() { return {All()[0].table, All()[1].table, All()[2].table}; }
 
-std::vector<PgTable> StatisticsTables() { return {All()[3].table, All()[4].table}; }
+std::vector<PgTable> StatisticsTables() {
+    return {All()[3].table, All()[4].table, All()[5].table};
+}
 
 std::vector<std::string> CreateStatements(const std::vector<std::string>& tables) {
     std::vector<std::string> out;

@@ -13,7 +13,7 @@
 namespace server {
 
 std::vector<PgTable> LearnedTables();    // brain, musi, musi_group
-std::vector<PgTable> StatisticsTables(); // Auto, CountIY
+std::vector<PgTable> StatisticsTables(); // Auto, CountIY, Months
 
 // What makes the tables named (by the names here) and every index that is missing, in order: the
 // tables' own statements here, the indexes as the files have them.

@@ -1,8 +1,9 @@
 #pragma once
 
 // AutoStudy.SQ3, the automatic learning's statistics: scores of drugs met unbacked together with
-// diseases (Auto: key, drug name, disease name, score) and how often each drug was met (CountIY:
-// drug name, count minus one). Values are always bound; names are UTF-8.
+// diseases (Auto: key, drug name, disease name, score), how often each drug was met (CountIY:
+// drug name, count minus one) and the months counted (Months: the claim file's name, the SHA-256
+// of its bytes, when). Values are always bound; names are UTF-8.
 namespace statistics {
 
 inline constexpr const char* kFileName = "AutoStudy.SQ3";
@@ -46,6 +47,19 @@ inline constexpr const char* kAddScoreAt = "UPDATE Auto SET c4 = c4 + ? WHERE ro
 inline constexpr const char* kAllCountedDrugs = "SELECT c1 FROM CountIY;";
 inline constexpr const char* kAddCounts = "UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;";
 inline constexpr const char* kInsertCounted = "INSERT INTO CountIY (c1, c2) VALUES (?, ?);";
+
+// The months counted, each recorded by the pass that counted it, in the pass's transaction: a
+// pass whose answer was lost is not counted again when it is run once more. Files made before it
+// lack the table: a pass or a reset makes it there. The latest count of a file's bytes.
+inline constexpr const char* kCreateMonths =
+    "CREATE TABLE IF NOT EXISTS Months (c1 TEXT, c2 TEXT, c3 TEXT);";
+inline constexpr const char* kInsertMonth = "INSERT INTO Months (c1, c2, c3) VALUES (?, ?, ?);";
+inline constexpr const char* kLastCount =
+    "SELECT c1, c3 FROM Months WHERE c2 = ? ORDER BY rowid desc LIMIT 1;";
+inline constexpr const char* kDeleteAllMonths = "DELETE FROM Months;";
+inline constexpr const char* kMonthsExist =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Months' COLLATE NOCASE "
+    "LIMIT 1;";
 
 // Every row, in the order stored: what a copy to a server reads.
 inline constexpr const char* kEveryScore = "SELECT c1, c2, c3, c4 FROM Auto;";

@@ -162,11 +162,12 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "check --encoding cp932 CLAIM",
         "learned list",
         "learn CLAIM",
+        "learn CLAIM", // counted already: nothing counted
         "proposals",
         "proposals --register",
         "proposals",
         "proposals --skip",
-        "learn CLAIM",
+        "learn --again CLAIM",
         "proposals --register --lines 0",
         "proposals --encoding cp932",
         "check --detail CLAIM",
@@ -446,6 +447,52 @@ TEST_F(Server, WrongAddressesAndRefusedLoginsAreSaidNamingTheServerAndNeverItsPa
         }
     }
     EXPECT_EQ(files(), before);
+}
+
+// Drugs that nothing backs, each month scoring them against its diseases.
+const char* const kUnbackedData = "[syoubyoumei]\n1000001 | 腰痛症\n1000002 | 胃炎\n"
+                                  "[iyakuhin]\n620000001 | 鎮痛薬Ａ\n620000002 | 胃薬Ｂ\n";
+// Three months of it: the second meets the drug with two diseases, the third a second drug.
+std::string UnbackedMonth(int month) {
+    const char* const patients[] = {
+        "RE,1,1112,42204,甲,1,3450612,,,,,,,1\nSY,1000001\nIY,,,620000001\n",
+        "RE,1,1112,42205,乙,1,3450612,,,,,,,2\nSY,1000001\nSY,1000002\nIY,,,620000001\n",
+        "RE,1,1112,42206,丙,1,3450612,,,,,,,3\nSY,1000001\nIY,,,620000001\nIY,,,620000002\n",
+    };
+    return ClaimBytes(std::string("IR,1,13,1,1310000000,,テスト医院\n") + patients[month] + "GO\n");
+}
+
+// A month counted on the server is counted once, from whichever terminal: the same file again
+// says when it was counted and adds nothing, unless --again.
+TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
+    const std::filesystem::path a = dir_.path() / "a", b = dir_.path() / "b";
+    for (const auto& d : {a, b}) {
+        std::filesystem::create_directories(d);
+        BuildDataSet(d, kUnbackedData);
+    }
+    InitServer(address_);
+    const std::string month = dir_.write("RECEIPTC.UKE", UnbackedMonth(0));
+    const auto scores = [&] { return ServerRows(address_, "SELECT c1, c4 FROM Auto;"); };
+    const CliRun first = Exec("learn" + In(a) + On(address_) + month);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(scores(), std::vector<std::string>{"620000001IY-1000001SY|100"});
+    const std::string when = ServerRows(address_, "SELECT c3 FROM Months;").at(0);
+
+    const CliRun repeat = Exec("learn" + In(b) + On(address_) + month);
+    EXPECT_EQ(repeat.status, 0) << repeat.err;
+    EXPECT_EQ(repeat.out, first.out);
+    EXPECT_EQ(repeat.err, month + ": already counted on " + when +
+                              " (as RECEIPTC.UKE), the same bytes: nothing was counted now; "
+                              "--again counts it once more\n");
+    EXPECT_EQ(scores(), std::vector<std::string>{"620000001IY-1000001SY|100"});
+
+    const CliRun again = Exec("learn --again" + In(b) + On(address_) + month);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("counted once more"), std::string::npos) << again.err;
+    EXPECT_EQ(scores(), std::vector<std::string>{"620000001IY-1000001SY|200"});
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Exec("proposals --reset" + In(b) + On(address_)).status, 0);
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
 }
 
 } // namespace

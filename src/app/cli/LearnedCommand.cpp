@@ -61,6 +61,7 @@ int RunLearnCommand(const Options& o) {
     LearnRequest request;
     request.place = o.place;
     request.claimFile = o.file;
+    request.again = o.again;
     request.cp932 = o.cp932;
     request.action = o.action;
     request.lines = o.lines;

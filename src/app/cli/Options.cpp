@@ -87,6 +87,8 @@ Options ParseOptions(int argc, char** argv) {
             o.encodingGiven = true;
         } else if (a == "--remove" && groups) {
             o.remove = true;
+        } else if (a == "--again" && o.command == "learn") {
+            o.again = true;
         } else if (a == "--csv" && o.command == "check") {
             o.csv = true;
         } else if (a == "--report" && o.command == "check") {

@@ -21,6 +21,7 @@ struct Options {
     bool encodingGiven = false;
     bool csv = false;
     bool remove = false; // exempt-basic-fees, exempt-common-fees: take the group back
+    bool again = false;  // learn: count a month counted before once more
     std::string report;  // check --report
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned;      // list, groups, export, import
