@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "data/DataFiles.h"
+#include "data/ReadSnapshot.h"
 #include "data/ServerTables.h"
 #include "dataset/DataSet.h"
 #include "db/PgDatabase.h"
+#include "db/SQLiteException.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -493,6 +495,59 @@ TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"2"});
     EXPECT_EQ(Exec("proposals --reset" + In(b) + On(address_)).status, 0);
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
+}
+
+// An export reads brain, musi and musi_group as one moment had them: a group applied while it
+// reads (here between its read of musi and of musi_group, held there by the writer's lock) is
+// in it whole or not at all.
+TEST_F(Server, AnExportIsOneSnapshotOfTheServer) {
+    const std::filesystem::path a = Demo("a");
+    InitServer(address_);
+    PgDatabase writer(address_, {});
+    writer.ExecServerSQL("BEGIN");
+    writer.ExecServerSQL("LOCK TABLE musi_group IN ACCESS EXCLUSIVE MODE");
+    const std::string file = dir_.file("export.tsv");
+    Running exporting = Start("learned export" + In(a) + On(address_) + file);
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        waiting = ServerRows(address_, "SELECT count(*) FROM pg_stat_activity WHERE "
+                                       "application_name = 'sorinel' AND wait_event_type = "
+                                       "'Lock';") != std::vector<std::string>{"0"};
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waiting);
+    writer.ExecServerSQL("INSERT INTO musi (c1, c2) VALUES ('111000110SI-', '初診料')");
+    writer.ExecServerSQL(
+        "INSERT INTO musi_group (c1, c2, c3) VALUES ('111000110SI-', '初診料', 'basic-fees')");
+    writer.ExecServerSQL("COMMIT");
+    writer.Close();
+    const CliRun r = exporting.Wait();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "brain: 0 rows, musi: 0 rows written to " + file + "\n");
+    EXPECT_EQ(ReadFile(file), "table\tc1\tc2\tc3\n");
+}
+
+// Reads of one snapshot that a connection made again would have split are a failure, never a
+// mix of two moments.
+TEST(ServerSnapshot, AConnectionMadeAgainInTheMiddleIsAFailure) {
+    TestServer own;
+    const std::string address = own.NewDatabase();
+    PgDatabase db(address, {});
+    const char* const sql = "SELECT count(*) FROM pg_database;";
+    ReadSnapshot snapshot(db);
+    const std::optional<std::string> before = db.FirstField(sql);
+    own.Halt();
+    own.Resume();
+    EXPECT_EQ(db.FirstField(sql), before); // answered, on a connection made again
+    try {
+        snapshot.End();
+        ADD_FAILURE() << "the reads of two connections were taken for one snapshot";
+    } catch (const ESQLiteException& e) {
+        EXPECT_TRUE(e.ServerUnreachable()) << e.what();
+        EXPECT_EQ(e.file(), ServerDisplayName(address));
+    }
+    db.Close();
 }
 
 } // namespace
