@@ -276,7 +276,7 @@ LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& 
             }
             --added->second;
             if (!groupsMade)
-                db.ExecSQL(learned::kCreateGroups);
+                EnsureGroupTable(db);
             groupsMade = true;
         }
         db.ExecSQL(row->table == LearnedTable::Links        ? learned::kInsertLink

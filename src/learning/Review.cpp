@@ -146,7 +146,7 @@ void RestoreDeleted(const DataPlace& dataDir, const DeletedRows& rows) {
     for (const StoredRow& row : rows.exemptions)
         db.ExecSQL(learned::kInsertExemption, Params(row));
     if (!rows.groupNotes.empty())
-        db.ExecSQL(learned::kCreateGroups);
+        EnsureGroupTable(db);
     for (const StoredRow& row : rows.groupNotes)
         db.ExecSQL(learned::kInsertGroupRow, Params(row));
     transaction.Commit();

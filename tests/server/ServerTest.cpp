@@ -19,6 +19,7 @@
 #include "dataset/DataSet.h"
 #include "db/PgDatabase.h"
 #include "db/SQLiteException.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -72,6 +73,14 @@ std::vector<std::string> ServerRows(const std::string& address, const std::strin
     return rows;
 }
 
+// Runs statements on the server as its owner, in order.
+void OnServerAsOwner(const std::string& address, const std::vector<std::string>& statements) {
+    PgDatabase db(address, {});
+    for (const std::string& sql : statements)
+        db.ExecServerSQL(sql);
+    db.Close();
+}
+
 class Server : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +99,16 @@ protected:
         std::filesystem::create_directories(d);
         BuildDataSet(d, ReadFile(std::filesystem::path(SORINEL_DEMO_DIR) / "demo-data.txt"));
         return d;
+    }
+    // The demo's procedure master with the section columns of the official one, 初診料 and
+    // 外来管理加算 in section A: what the groups of exemptions read.
+    static void WithSections(const std::filesystem::path& folder) {
+        TSQLiteDatabase masters((folder / kMasterFileName).string());
+        for (const char* column : {"c85", "c92", "c93", "c94"})
+            masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
+        masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A', c92 = '000', c93 = '00', c94 = '000' "
+                        "WHERE c3 IN (111100110, 112101570);");
+        masters.Close();
     }
     std::string DemoClaim() {
         return dir_.write("DEMO.UKE", ClaimBytes(ReadFile(std::filesystem::path(SORINEL_DEMO_DIR) /
@@ -495,6 +514,82 @@ TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"2"});
     EXPECT_EQ(Exec("proposals --reset" + In(b) + On(address_)).status, 0);
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
+}
+
+// The terminals' role may read and write the rows and nothing else: no table is made or dropped
+// at use, so a check, a pass, teaching, the groups and an export all work with the rights the
+// README grants.
+TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
+    InitServer(address_);
+    const std::string database = address_.substr(address_.rfind('/') + 1);
+    const std::string role = "terminal_" + database;
+    // As the README's section for the clinic's IT person says.
+    OnServerAsOwner(address_,
+                    {"CREATE ROLE " + role + " LOGIN",
+                     "GRANT SELECT, INSERT, UPDATE, DELETE ON brain, musi, musi_group, Auto, "
+                     "CountIY, Months TO " +
+                         role,
+                     "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role});
+    std::string terminal = address_;
+    terminal.replace(terminal.find("sorinel@"), 7, role);
+    for (const char* sql : {"CREATE TABLE musi_extra (c1 text)", "DROP TABLE musi_group"}) {
+        PgDatabase db(terminal, {});
+        EXPECT_THROW(db.ExecServerSQL(sql), ESQLiteException) << sql;
+        db.Close();
+    }
+
+    const std::filesystem::path a = Demo("a");
+    WithSections(a);
+    const std::string claim = DemoClaim();
+    const std::string groups = dir_.write("groups.tsv", "table\tc1\tc2\tc3\n"
+                                                        "musi\t112101570SI-\t外来管理加算\n"
+                                                        "musi_group\t112101570SI-\t外来管理加算\t"
+                                                        "basic-fees\n");
+    const std::string exported = dir_.file("export.tsv");
+    const char* const steps[] = {
+        "check CLAIM",           "learn CLAIM",           "proposals --register",
+        "exempt-basic-fees",     "learned groups",        "exempt-basic-fees --remove",
+        "learned import GROUPS", "learned export EXPORT", "learned list",
+    };
+    for (std::string step : steps) {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"CLAIM", claim},
+                                          {"GROUPS", groups},
+                                          {"EXPORT", exported}})
+            if (const auto at = step.find(mark); at != std::string::npos)
+                step.replace(at, mark.size(), value);
+        const CliRun r = Exec(step + In(a) + On(terminal));
+        EXPECT_LT(r.status, 2) << step << "\n" << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM musi_group;"),
+              std::vector<std::string>{"1"}); // the group's notes went; the imported one came
+    EXPECT_NE(ReadFile(exported).find("musi_group\t112101570SI-"), std::string::npos);
+}
+
+// A server set up before a table existed says so and makes nothing at use: server init makes
+// what is missing, and then the work goes on.
+TEST_F(Server, ATableTheServerLacksIsSaidAndMadeOnlyByServerInit) {
+    const std::filesystem::path a = Demo("a");
+    WithSections(a);
+    const std::string claim = DemoClaim();
+    InitServer(address_);
+    const struct {
+        std::string command, table;
+    } cases[] = {{"learn" + In(a) + On(address_) + claim, "Months"},
+                 {"exempt-basic-fees" + In(a) + On(address_), "musi_group"}};
+    for (const auto& c : cases) {
+        OnServerAsOwner(address_, {"DROP TABLE " + c.table});
+        const CliRun r = Exec(c.command);
+        EXPECT_EQ(r.status, 2) << c.command;
+        EXPECT_NE(r.err.find("does not hold the table " + c.table), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("server init"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM pg_tables WHERE tablename IN "
+                                   "('months', 'musi_group');"),
+              std::vector<std::string>{"0"});
+    const CliRun init = Exec("server init" + On(address_));
+    EXPECT_EQ(init.out, ServerDisplayName(address_) + ": made musi_group\n" +
+                            ServerDisplayName(address_) + ": made Months\n");
+    EXPECT_EQ(Exec(cases[0].command).status, 0);
 }
 
 // An export reads brain, musi and musi_group as one moment had them: a group applied while it
