@@ -2,8 +2,9 @@
 
 // AutoStudy.SQ3, the automatic learning's statistics: scores of drugs met unbacked together with
 // diseases (Auto: key, drug name, disease name, score), how often each drug was met (CountIY:
-// drug name, count minus one) and the months counted (Months: the claim file's name, the SHA-256
-// of its bytes, when). Values are always bound; names are UTF-8.
+// drug name, count minus one), the months counted (Months: the claim file's name, the SHA-256 of
+// its bytes, when) and, once they were first uploaded to a server, the statistics' identity
+// (Identity). Values are always bound; names are UTF-8.
 namespace statistics {
 
 inline constexpr const char* kFileName = "AutoStudy.SQ3";
@@ -61,9 +62,28 @@ inline constexpr const char* kMonthsExist =
     "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Months' COLLATE NOCASE "
     "LIMIT 1;";
 
-// Every row, in the order stored: what a copy to a server reads.
+// Which statistics these are: a random id, made when they are first uploaded to a server (or
+// taken from the server they were downloaded from), so that a server adds them once.
+inline constexpr const char* kCreateIdentity = "CREATE TABLE IF NOT EXISTS Identity (c1 TEXT);";
+inline constexpr const char* kIdentity = "SELECT c1 FROM Identity ORDER BY rowid LIMIT 1;";
+inline constexpr const char* kInsertIdentity = "INSERT INTO Identity (c1) VALUES (?);";
+inline constexpr const char* kIdentityExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Identity' COLLATE NOCASE "
+    "LIMIT 1;";
+
+// Every row, in the order stored: what a copy to or from a server reads.
 inline constexpr const char* kEveryScore = "SELECT c1, c2, c3, c4 FROM Auto;";
 inline constexpr const char* kEveryCount = "SELECT c1, c2 FROM CountIY;";
+inline constexpr const char* kEveryMonth = "SELECT c1, c2, c3 FROM Months;";
+
+// A copy from another terminal's folder adds its figures to the rows of the keys the server holds.
+inline constexpr const char* kAllCountRows = "SELECT rowid, c1 FROM CountIY;";
+inline constexpr const char* kAddCountAt = "UPDATE CountIY SET c2 = c2 + ? WHERE rowid = ?;";
+
+// The server's record of the statistics added to it: their identity, when, and from where.
+inline constexpr const char* kUploadOf =
+    "SELECT c2, c3 FROM Uploads WHERE c1 = ? ORDER BY rowid LIMIT 1;";
+inline constexpr const char* kInsertUpload = "INSERT INTO Uploads (c1, c2, c3) VALUES (?, ?, ?);";
 
 // The proposals.
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";

@@ -281,7 +281,7 @@ TEST_F(Server, InitMakesTheTablesOnceAndRefusesADatabaseWithForeignTablesOfTheir
 TEST_F(Server, UploadAddsWhatTheServerLacksAndASecondUploadNothing) {
     const std::filesystem::path demo = Demo("demo");
     InitServer(address_);
-    // Statistics of a month, and one key the server holds already with another score.
+    // Statistics of a month.
     const std::string claim = DemoClaim();
     ASSERT_EQ(Exec("learn" + In(demo) + claim).status, 0);
     const std::string proposed = Exec("proposals" + In(demo)).out;
@@ -303,8 +303,10 @@ TEST_F(Server, UploadAddsWhatTheServerLacksAndASecondUploadNothing) {
                               "\nmusi: added 0, already there " + exemptions),
               std::string::npos)
         << second.out;
-    EXPECT_NE(second.out.find("Auto: added 0"), std::string::npos) << second.out;
-    EXPECT_NE(second.out.find("CountIY: added 0"), std::string::npos) << second.out;
+    // The folder's statistics went with the first: uploaded again, it adds none of them.
+    EXPECT_NE(second.out.find("AutoStudy.SQ3: its statistics were added on "), std::string::npos)
+        << second.out;
+    EXPECT_EQ(second.out.find("Auto: added"), std::string::npos) << second.out;
     // The server proposes what the folder proposed.
     EXPECT_EQ(Exec("proposals" + In(demo) + On(address_)).out, proposed);
 }
@@ -516,9 +518,111 @@ TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
 }
 
+// Two terminals' folders uploaded in turn add up to what the server would hold had both
+// learned there: scores and counts summed, every month counted kept. A folder uploaded again
+// adds nothing, whichever came last.
+TEST_F(Server, UploadingSeveralFoldersAddsEachFoldersStatisticsOnce) {
+    const std::filesystem::path a = dir_.path() / "a", b = dir_.path() / "b";
+    for (const auto& d : {a, b}) {
+        std::filesystem::create_directories(d);
+        BuildDataSet(d, kUnbackedData);
+    }
+    std::string files[3];
+    for (int m = 0; m < 3; ++m)
+        files[m] = dir_.write("M" + std::to_string(m) + ".UKE", UnbackedMonth(m));
+    for (const auto& [folder, month] :
+         {std::pair{a, files[0]}, std::pair{a, files[1]}, std::pair{b, files[2]}})
+        ASSERT_EQ(Exec("learn" + In(folder) + month).status, 0);
+    const std::string together = TestServer::Shared().NewDatabase();
+    InitServer(together);
+    for (const std::string& month : files)
+        ASSERT_EQ(Exec("learn" + In(a) + On(together) + month).status, 0);
+
+    InitServer(address_);
+    const CliRun first = Exec("server upload" + In(a) + On(address_));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Auto: added 2, added to the server's row of the key 0\n"
+                             "CountIY: added 1, added to the server's count of the drug 0\n"
+                             "Months: added 2, already there 0\n"),
+              std::string::npos)
+        << first.out;
+    const CliRun second = Exec("server upload" + In(b) + On(address_));
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("Auto: added 1, added to the server's row of the key 1\n"
+                              "CountIY: added 1, added to the server's count of the drug 1\n"
+                              "Months: added 1, already there 0\n"),
+              std::string::npos)
+        << second.out;
+    const auto same = [&](const char* what) {
+        for (const char* sql :
+             {"SELECT c1, c2, c3, c4 FROM Auto ORDER BY c1;",
+              "SELECT c1, c2 FROM CountIY ORDER BY c1;", "SELECT c1, c2 FROM Months ORDER BY c2;"})
+            EXPECT_EQ(ServerRows(address_, sql), ServerRows(together, sql)) << what << ": " << sql;
+    };
+    same("both uploaded");
+    EXPECT_EQ(ServerRows(address_, "SELECT c4 FROM Auto WHERE c1 = '620000001IY-1000001SY';"),
+              std::vector<std::string>{"225"});
+    for (const auto& folder : {a, b}) {
+        const CliRun repeat = Exec("server upload" + In(folder) + On(address_));
+        ASSERT_EQ(repeat.status, 0) << repeat.err;
+        EXPECT_NE(repeat.out.find("AutoStudy.SQ3: its statistics were added on "),
+                  std::string::npos)
+            << repeat.out;
+        same("uploaded again");
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Uploads;"), std::vector<std::string>{"2"});
+}
+
+// A value of data.dll that is no UTF-8 text goes as the learned-data file writes it, said with
+// its row on standard error, and everything else goes with it; a second upload finds it there.
+TEST_F(Server, AValueThatIsNoUtf8IsUploadedAsTheExportWritesIt) {
+    const std::filesystem::path a = dir_.path() / "a";
+    std::filesystem::create_directories(a);
+    BuildDataSet(a, kUnbackedData);
+    {
+        TSQLiteDatabase learned((a / kLearnFileName).string());
+        learned.ExecSQL("INSERT INTO brain VALUES ('620000001IY-1000001SY', 'ok', '腰痛症');");
+        learned.ExecSQL("INSERT INTO brain VALUES ('620000002IY-1000002SY', ?, '胃炎');",
+                        {SqlParam::Text("caf\xE9\t")});
+        learned.ExecSQL("INSERT INTO musi VALUES ('111000110SI-', ?);",
+                        {SqlParam::Text(std::string("nul\0l", 5))});
+        TSQLiteDatabase statistics((a / kAutoStudyFileName).string());
+        statistics.ExecSQL("INSERT INTO CountIY VALUES (?, 3);", {SqlParam::Text("bad\xFF")});
+    }
+    InitServer(address_);
+    const CliRun r = Exec("server upload" + In(a) + On(address_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Note: " + (a / kLearnFileName).string() +
+                         ": brain row 2, c2: not UTF-8 text; stored on the server as "
+                         "\"caf\\xE9\\t\"\nNote: " +
+                         (a / kLearnFileName).string() +
+                         ": musi row 1, c2: not UTF-8 text; stored on the server as "
+                         "\"nul\\x00l\"\nNote: " +
+                         (a / kAutoStudyFileName).string() +
+                         ": CountIY row 1, c1: not UTF-8 text; stored on the server as "
+                         "\"bad\\xFF\"\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c2 FROM brain ORDER BY rowid;"),
+              (std::vector<std::string>{"ok", "caf\\xE9\\t"}));
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c2 FROM CountIY;"),
+              std::vector<std::string>{"bad\\xFF|3"});
+    const CliRun again = Exec("server upload" + In(a) + On(address_));
+    EXPECT_NE(again.out.find("brain: added 0, already there 2\nmusi: added 0, already there 1"),
+              std::string::npos)
+        << again.out;
+    // A learned-data file imported into the server goes the same way.
+    const std::string file = dir_.write("bad.tsv", "table\tc1\tc2\tc3\nmusi\tk\\xFF\tx\n");
+    const CliRun imported = Exec("learned import" + In(a) + On(address_) + file);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "Note: " + file +
+                                ": musi row 1, c1: not UTF-8 text; stored on the server as "
+                                "\"k\\xFF\"\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c1 FROM musi WHERE c2 = 'x';"),
+              std::vector<std::string>{"k\\xFF"});
+}
+
 // The terminals' role may read and write the rows and nothing else: no table is made or dropped
 // at use, so a check, a pass, teaching, the groups and an export all work with the rights the
-// README grants.
+// README grants, while the owner alone sets the server up and uploads.
 TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
     InitServer(address_);
     const std::string database = address_.substr(address_.rfind('/') + 1);
@@ -563,6 +667,10 @@ TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM musi_group;"),
               std::vector<std::string>{"1"}); // the group's notes went; the imported one came
     EXPECT_NE(ReadFile(exported).find("musi_group\t112101570SI-"), std::string::npos);
+    // Setting the server up and moving a folder are the owner's.
+    const CliRun upload = Exec("server upload" + In(a) + On(terminal));
+    EXPECT_EQ(upload.status, 2);
+    EXPECT_NE(upload.err.find(ServerDisplayName(terminal)), std::string::npos) << upload.err;
 }
 
 // A server set up before a table existed says so and makes nothing at use: server init makes
@@ -590,6 +698,69 @@ TEST_F(Server, ATableTheServerLacksIsSaidAndMadeOnlyByServerInit) {
     EXPECT_EQ(init.out, ServerDisplayName(address_) + ": made musi_group\n" +
                             ServerDisplayName(address_) + ": made Months\n");
     EXPECT_EQ(Exec(cases[0].command).status, 0);
+}
+
+// Back from the server into a folder: every row as the server holds it, in its order, and the
+// server's identity with the statistics, so that the folder uploaded back adds nothing. A folder
+// that holds rows of its own is refused unless --replace.
+TEST_F(Server, DownloadCopiesEveryRowBackAndRefusesAFolderWithRowsOfItsOwn) {
+    const std::filesystem::path a = Demo("a");
+    {
+        TSQLiteDatabase learned((a / kLearnFileName).string());
+        learned.ExecSQL("CREATE TABLE musi_group (c1 TEXT, c2 TEXT, c3 TEXT);");
+        learned.ExecSQL("INSERT INTO musi_group VALUES ('111100110SI-', '初診料', "
+                        "'basic-fees');");
+        learned.ExecSQL("INSERT INTO brain VALUES (NULL, '', 'tab\tand\nline');");
+    }
+    ASSERT_EQ(Exec("learn" + In(a) + DemoClaim()).status, 0);
+    ASSERT_EQ(Exec("learn --again" + In(a) + DemoClaim()).status, 0);
+    InitServer(address_);
+    ASSERT_EQ(Exec("server upload" + In(a) + On(address_)).status, 0);
+
+    const std::filesystem::path b = dir_.path() / "b";
+    const CliRun down = Exec("server download" + In(b) + On(address_));
+    ASSERT_EQ(down.status, 0) << down.err;
+    EXPECT_NE(down.out.find("made data.dll"), std::string::npos) << down.out;
+    const struct {
+        const char* file;
+        const char* sql;
+    } tables[] = {
+        {kLearnFileName, "SELECT * FROM brain ORDER BY rowid"},
+        {kLearnFileName, "SELECT * FROM musi ORDER BY rowid"},
+        {kLearnFileName, "SELECT * FROM musi_group ORDER BY rowid"},
+        {kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid"},
+        {kAutoStudyFileName, "SELECT * FROM CountIY ORDER BY rowid"},
+        {kAutoStudyFileName, "SELECT * FROM Months ORDER BY rowid"},
+    };
+    for (const auto& t : tables) {
+        const auto rows = RowsOf(b / t.file, t.sql, "null");
+        EXPECT_EQ(rows, RowsOf(a / t.file, t.sql, "null")) << t.sql;
+        EXPECT_FALSE(rows.empty()) << t.sql;
+    }
+    EXPECT_EQ(RowsOf(b / kAutoStudyFileName, "SELECT c1 FROM Identity"),
+              ServerRows(address_, "SELECT c1 FROM Identity;"));
+    const CliRun back = Exec("server upload" + In(b) + On(address_));
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("downloaded from this server; nothing of them was added again"),
+              std::string::npos)
+        << back.out;
+
+    // Rows of its own: refused, every file as it was; replaced when told.
+    const std::string before = ReadFile(a / kLearnFileName) + ReadFile(a / kAutoStudyFileName);
+    ASSERT_EQ(Exec("learned import" + On(address_) + In(a) +
+                   dir_.write("one.tsv", "table\tc1\tc2\tc3\nmusi\tnew\t新しい\n"))
+                  .status,
+              0);
+    const CliRun refused = Exec("server download" + In(a) + On(address_));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("data.dll: brain "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("AutoStudy.SQ3: Auto "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(a / kLearnFileName) + ReadFile(a / kAutoStudyFileName), before);
+    const CliRun replaced = Exec("server download --replace" + In(a) + On(address_));
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(RowsOf(a / kLearnFileName, "SELECT c1, c2 FROM musi ORDER BY rowid"),
+              ServerRows(address_, "SELECT c1, c2 FROM musi ORDER BY rowid;"));
 }
 
 // An export reads brain, musi and musi_group as one moment had them: a group applied while it
