@@ -16,6 +16,7 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/LearnedTables.h"
+#include "data/LocalLearnedData.h"
 #include "data/ReadSnapshot.h"
 #include "data/ServerTables.h"
 #include "data/StatisticsTables.h"
@@ -324,6 +325,7 @@ ServerUploadCounts UploadToServer(const DataPlace& place) {
     }
     transaction.Commit();
     db.Close();
+    RememberLocalDataTold(place);
     return counts;
 }
 

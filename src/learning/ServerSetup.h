@@ -54,7 +54,8 @@ struct ServerUploadCounts {
 // folder uploaded again adds nothing and another folder adds its figures: scores and counts
 // summed into the server's rows of the same key, new keys added as rows, the months counted
 // merged. A value the server cannot store goes as the learned-data file writes it, said in
-// `converted`. Raises DataFolderError for a folder without data.dll, ServerNotSetUp
+// `converted`. Afterwards the folder's learned data is no news for this server
+// (RememberLocalDataTold). Raises DataFolderError for a folder without data.dll, ServerNotSetUp
 // for a server without every table, ESQLiteException for a failure of either side; the folder
 // is written (its identity) only once the server was found set up.
 ServerUploadCounts UploadToServer(const DataPlace& place);

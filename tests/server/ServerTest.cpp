@@ -816,4 +816,36 @@ TEST(ServerSnapshot, AConnectionMadeAgainInTheMiddleIsAFailure) {
     db.Close();
 }
 
+// A terminal that learned on its own before it was switched to the server is told once what its
+// data.dll holds and how to move it; after an upload, it is not told at all.
+TEST_F(Server, ATerminalWithLearnedDataOfItsOwnIsToldOnce) {
+    const std::filesystem::path a = Demo("a"), b = Demo("b");
+    const std::string claim = DemoClaim();
+    InitServer(address_);
+    const std::string links = RowsOf(a / kLearnFileName, "SELECT count(*) FROM brain").at(0),
+                      exemptions = RowsOf(a / kLearnFileName, "SELECT count(*) FROM musi").at(0);
+    const std::string note = "Note: " + (a / kLearnFileName).string() + " holds " + links +
+                             " links and " + exemptions +
+                             " exemptions of this terminal that are not used while the server " +
+                             ServerDisplayName(address_) +
+                             " is set; \"sorinel-cli server upload\" moves them there (said "
+                             "once)\n";
+    const CliRun first = Exec("learned groups" + In(a) + On(address_));
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, note);
+    for (const std::string& command :
+         {"check" + In(a) + On(address_) + claim, "learned list" + In(a) + On(address_)})
+        EXPECT_EQ(Exec(command).err.find("not used while the server"), std::string::npos)
+            << command;
+    // Another server is told anew; on the files alone nothing is said.
+    const std::string other = TestServer::Shared().NewDatabase();
+    InitServer(other);
+    EXPECT_NE(Exec("learned groups" + In(a) + On(other)).err.find("not used while the server"),
+              std::string::npos);
+    EXPECT_EQ(Exec("learned groups" + In(b)).err, "");
+    // Uploaded, the folder's data is on the server: nothing to tell.
+    ASSERT_EQ(Exec("server upload" + In(b) + On(address_)).status, 0);
+    EXPECT_EQ(Exec("learned groups" + In(b) + On(address_)).err, "");
+}
+
 } // namespace

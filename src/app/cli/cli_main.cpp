@@ -180,6 +180,9 @@ std::string Usage() {
 }
 
 int Run(const Options& o) {
+    // The server's own commands move or show the data themselves.
+    if (o.place.OnServer() && o.command != "server")
+        TellUnusedLocalData(o.place, std::cerr);
     if (o.command == "import-masters")
         return RunImportMastersCommand(o);
     if (o.command == "import-indications")
