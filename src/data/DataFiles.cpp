@@ -25,6 +25,8 @@ const std::vector<DataFileSpec>& DataFileSpecs() {
                                      std::begin(statistics::kAutoIndexes),
                                      std::end(statistics::kAutoIndexes));
         statisticsFile.create.push_back(statistics::kCountIndex);
+        // As musi_group: made with the file, not required of files made before it.
+        statisticsFile.create.push_back(statistics::kCreateMonths);
         return std::vector<DataFileSpec>{masterFile, learnFile, indicationFile, statisticsFile};
     }();
     return specs;

@@ -50,6 +50,11 @@ std::unique_ptr<Database> OpenStatistics(const DataPlace& place) {
 
 bool HoldsGroupTable(Database& db) { return db.OnServer() || db.HasRow(learned::kGroupsExist); }
 
+void EnsureGroupTable(Database& db) {
+    if (!db.OnServer())
+        db.ExecSQL(learned::kCreateGroups);
+}
+
 ServerNotSetUp::ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing)
     : std::runtime_error("The server " + server + " does not hold the table" +
                          (missing.size() > 1 ? "s " : " ") + MissingList(missing) +

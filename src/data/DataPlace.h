@@ -37,8 +37,13 @@ std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place);
 // Whether the learned data holds the table of exemption groups: a data.dll made before groups
 // lacks it until a group is first stored; a server always has it (its set-up makes it).
 bool HoldsGroupTable(Database& db);
+// Makes the table of exemption groups in a data.dll that lacks it, before a group's row is
+// stored. Use never makes a table on a server: its set-up made them all, and a terminal's role
+// may lack the right to make one.
+void EnsureGroupTable(Database& db);
 
 // A server that does not hold the program's tables (yet): `sorinel-cli server init` makes them.
+// Opening the learned data or the statistics there raises it; nothing is made at use.
 class ServerNotSetUp : public std::runtime_error {
 public:
     ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing);

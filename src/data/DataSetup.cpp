@@ -64,10 +64,16 @@ std::vector<DataFileProblem> Check(const std::filesystem::path& dir,
 } // namespace
 
 std::vector<std::string> InitDataDir(const std::filesystem::path& dir) {
+    return InitDataFiles(
+        dir, {kMasterFileName, kLearnFileName, kIndicationFileName, kAutoStudyFileName});
+}
+
+std::vector<std::string> InitDataFiles(const std::filesystem::path& dir,
+                                       const std::vector<std::string>& names) {
     std::filesystem::create_directories(dir);
     std::vector<std::string> made;
     for (const DataFileSpec& f : DataFileSpecs()) {
-        if (Exists(dir / f.file))
+        if (Exists(dir / f.file) || std::find(names.begin(), names.end(), f.file) == names.end())
             continue;
         MakeFile(dir, f);
         std::string line = std::string(f.file) + ":";

@@ -13,6 +13,9 @@
 // a temporary name and renamed into place, so a failure leaves nothing half-made. Answers what
 // it made, one line per file ("data.dll: brain, musi"). Raises std::runtime_error.
 std::vector<std::string> InitDataDir(const std::filesystem::path& dir);
+// The same for the files named only.
+std::vector<std::string> InitDataFiles(const std::filesystem::path& dir,
+                                       const std::vector<std::string>& names);
 
 // A data file that is there but cannot serve: it lacks a table the program needs (an empty
 // file, another program's database), it is no database at all, or another program holds it.

@@ -21,6 +21,9 @@ const std::vector<Made>& All() {
         {{"musi_group", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
         {{"Auto", {"c1", "c2", "c3", "c4"}}, {"text", "text", "text", "bigint"}},
         {{"CountIY", {"c1", "c2"}}, {"text", "bigint"}},
+        {{"Months", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
+        {{"Identity", {"c1"}}, {"text"}},
+        {{"Uploads", {"c1", "c2", "c3"}}, {"text", "text", "text"}},
     };
     return all;
 }
@@ -29,7 +32,16 @@ const std::vector<Made>& All() {
 
 std::vector<PgTable> LearnedTables() { return {All()[0].table, All()[1].table, All()[2].table}; }
 
-std::vector<PgTable> StatisticsTables() { return {All()[3].table, All()[4].table}; }
+std::vector<PgTable> StatisticsTables() { return {All()[3].table, All()[4].table, All()[5].table}; }
+
+std::vector<PgTable> UploadTables() { return {All()[6].table, All()[7].table}; }
+
+std::vector<PgTable> AllTables() {
+    std::vector<PgTable> all;
+    for (const Made& m : All())
+        all.push_back(m.table);
+    return all;
+}
 
 std::vector<std::string> CreateStatements(const std::vector<std::string>& tables) {
     std::vector<std::string> out;

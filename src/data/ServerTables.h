@@ -13,7 +13,13 @@
 namespace server {
 
 std::vector<PgTable> LearnedTables();    // brain, musi, musi_group
-std::vector<PgTable> StatisticsTables(); // Auto, CountIY
+std::vector<PgTable> StatisticsTables(); // Auto, CountIY, Months
+// What the server keeps of the statistics it was given: its own identity (Identity: one row,
+// made by its set-up) and the identities of the folders uploaded to it (Uploads: identity, when,
+// from where). Only the set-up, the upload and the download read them.
+std::vector<PgTable> UploadTables();
+// Every one of them, in the order above.
+std::vector<PgTable> AllTables();
 
 // What makes the tables named (by the names here) and every index that is missing, in order: the
 // tables' own statements here, the indexes as the files have them.

@@ -1,8 +1,10 @@
 #pragma once
 
 // AutoStudy.SQ3, the automatic learning's statistics: scores of drugs met unbacked together with
-// diseases (Auto: key, drug name, disease name, score) and how often each drug was met (CountIY:
-// drug name, count minus one). Values are always bound; names are UTF-8.
+// diseases (Auto: key, drug name, disease name, score), how often each drug was met (CountIY:
+// drug name, count minus one), the months counted (Months: the claim file's name, the SHA-256 of
+// its bytes, when) and, once they were first uploaded to a server, the statistics' identity
+// (Identity). Values are always bound; names are UTF-8.
 namespace statistics {
 
 inline constexpr const char* kFileName = "AutoStudy.SQ3";
@@ -31,9 +33,6 @@ inline constexpr const char* kCountIndex = "CREATE INDEX IF NOT EXISTS CountIY_c
 inline constexpr const char* kCacheSize = "PRAGMA cache_size;";
 inline constexpr const char* kLargeCache = "PRAGMA cache_size = -262144;";
 
-// Many small writes: after the connection's own settings.
-inline constexpr const char* kSynchronousOff = "PRAGMA synchronous = OFF;";
-
 // The collection pass.
 inline constexpr const char* kScore = "SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;";
 inline constexpr const char* kAddScore = "UPDATE Auto SET c4 = c4 + ? WHERE c1 = ?;";
@@ -50,9 +49,41 @@ inline constexpr const char* kAllCountedDrugs = "SELECT c1 FROM CountIY;";
 inline constexpr const char* kAddCounts = "UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;";
 inline constexpr const char* kInsertCounted = "INSERT INTO CountIY (c1, c2) VALUES (?, ?);";
 
-// Every row, in the order stored: what a copy to a server reads.
+// The months counted, each recorded by the pass that counted it, in the pass's transaction: a
+// pass whose answer was lost is not counted again when it is run once more. Files made before it
+// lack the table: a pass or a reset makes it there. The latest count of a file's bytes.
+inline constexpr const char* kCreateMonths =
+    "CREATE TABLE IF NOT EXISTS Months (c1 TEXT, c2 TEXT, c3 TEXT);";
+inline constexpr const char* kInsertMonth = "INSERT INTO Months (c1, c2, c3) VALUES (?, ?, ?);";
+inline constexpr const char* kLastCount =
+    "SELECT c1, c3 FROM Months WHERE c2 = ? ORDER BY rowid desc LIMIT 1;";
+inline constexpr const char* kDeleteAllMonths = "DELETE FROM Months;";
+inline constexpr const char* kMonthsExist =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Months' COLLATE NOCASE "
+    "LIMIT 1;";
+
+// Which statistics these are: a random id, made when they are first uploaded to a server (or
+// taken from the server they were downloaded from), so that a server adds them once.
+inline constexpr const char* kCreateIdentity = "CREATE TABLE IF NOT EXISTS Identity (c1 TEXT);";
+inline constexpr const char* kIdentity = "SELECT c1 FROM Identity ORDER BY rowid LIMIT 1;";
+inline constexpr const char* kInsertIdentity = "INSERT INTO Identity (c1) VALUES (?);";
+inline constexpr const char* kIdentityExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Identity' COLLATE NOCASE "
+    "LIMIT 1;";
+
+// Every row, in the order stored: what a copy to or from a server reads.
 inline constexpr const char* kEveryScore = "SELECT c1, c2, c3, c4 FROM Auto;";
 inline constexpr const char* kEveryCount = "SELECT c1, c2 FROM CountIY;";
+inline constexpr const char* kEveryMonth = "SELECT c1, c2, c3 FROM Months;";
+
+// A copy from another terminal's folder adds its figures to the rows of the keys the server holds.
+inline constexpr const char* kAllCountRows = "SELECT rowid, c1 FROM CountIY;";
+inline constexpr const char* kAddCountAt = "UPDATE CountIY SET c2 = c2 + ? WHERE rowid = ?;";
+
+// The server's record of the statistics added to it: their identity, when, and from where.
+inline constexpr const char* kUploadOf =
+    "SELECT c2, c3 FROM Uploads WHERE c1 = ? ORDER BY rowid LIMIT 1;";
+inline constexpr const char* kInsertUpload = "INSERT INTO Uploads (c1, c2, c3) VALUES (?, ?, ?);";
 
 // The proposals.
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";

@@ -11,10 +11,14 @@
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "claim/ClaimFile.h"
+#include "common/FileBytes.h"
 #include "common/KeySet.h"
+#include "common/LocalTime.h"
+#include "common/Sha256.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/LearningKeys.h"
+#include "data/ReadSnapshot.h"
 #include "data/Session.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
@@ -36,6 +40,17 @@ std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std
 }
 
 } // namespace
+
+MonthFile LoadMonthFile(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const FileReadError& e) {
+        throw ClaimFileError(path, e.what());
+    }
+    CountedMonth month{std::filesystem::path(path).filename().string(), Sha256Hex(bytes), {}};
+    return {ClaimFile::FromBytes(std::move(bytes), path), std::move(month)};
+}
 
 std::int64_t IntegerSquareRoot(std::int64_t v) {
     if (v <= 0)
@@ -89,7 +104,6 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
         autoDb_->SetReuseStatements(!straightforward);
         return;
     }
-    autoDb_->GetTable(statistics::kSynchronousOff);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
         return;
@@ -234,62 +248,92 @@ struct AutoLearning::Gathered {
 };
 
 Proposal AutoLearning::Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
-                               const std::function<void()>& started) {
+                               const std::function<void()>& started, const CountAgain& countAgain) {
     const std::string path = chooseFile();
     if (path.empty())
-        return Pass(lookups, nullptr);
+        return Pass(lookups, nullptr, countAgain);
     started();
-    const ClaimFile file = ClaimFile::Load(path);
-    RequireMedicalClaims(file);
-    return Pass(lookups, &file);
+    const MonthFile month = LoadMonthFile(path);
+    RequireMedicalClaims(month.file);
+    return Pass(lookups, &month, countAgain);
 }
 
-Proposal AutoLearning::Collect(Lookups& lookups, const ClaimFile& file) {
-    return Pass(lookups, &file);
+Proposal AutoLearning::Collect(Lookups& lookups, const MonthFile& month,
+                               const CountAgain& countAgain) {
+    return Pass(lookups, &month, countAgain);
 }
 
-Proposal AutoLearning::Pass(Lookups& lookups, const ClaimFile* file) {
-    if (file) {
-        RequirePatients(*file);
-        Database& db = *autoDb_;
-        std::optional<LargeCache> cache;
-        if (!straightforward_ && !db.OnServer())
-            cache.emplace(db);
-        // One transaction from the chosen file to the end of the pass: a pass that fails or is
-        // killed leaves the statistics as they were, so that running it again counts the month
-        // once. It begins as a writer, so another program's write waits for it.
-        Transaction transaction(db);
-        if (straightforward_) {
-            CollectFromFile(*file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
-                ScoreRowByRow(claim, drug);
-            });
-        } else {
-            Gathered gathered;
-            db.ForEachNumberedText(
-                statistics::kAllKeys,
-                [&](std::int64_t rowid, std::string_view key) { gathered.OldRow(rowid, key); });
-            db.ForEachText(statistics::kAllCountedDrugs,
-                           [&](std::string_view drug) { gathered.oldDrugs.Insert(drug); });
-            gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
-            gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
-            std::string key;
-            CollectFromFile(*file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
-                const std::int64_t weight = ClaimWeight(claim.diseases.size());
-                const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-                const std::uint32_t drugName = gathered.Name(drug.name);
-                for (const Disease& d : claim.diseases) {
-                    LearningKeyInto(key, exemptionKey, d.code);
-                    gathered.Score(key, drugName, gathered.Name(d.name), weight);
-                }
-                gathered.Count(drugName);
-            });
-            Write(gathered);
+Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
+                            const CountAgain& countAgain) {
+    if (month) {
+        RequirePatients(month->file);
+        // The question, if any, comes between two transactions: nobody waits on the clerk.
+        for (bool again = false;; again = true) {
+            const std::optional<CountedMonth> before = Count(lookups, *month, again);
+            if (!before)
+                break;
+            if (!countAgain || !countAgain(*before))
+                return PrintList();
         }
-        transaction.Commit();
     }
     if ((straightforward_ && !autoDb_->OnServer()) || CompactionDue(*autoDb_))
         autoDb_->GetTable(statements::kVacuum);
     return PrintList();
+}
+
+std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
+                                                bool again) {
+    const ClaimFile& file = month.file;
+    Database& db = *autoDb_;
+    std::optional<LargeCache> cache;
+    if (!straightforward_ && !db.OnServer())
+        cache.emplace(db);
+    // One transaction from the chosen file to the end of the pass: a pass that fails or is
+    // killed leaves the statistics as they were, and one that commits has recorded its month,
+    // so that running it again, whether its answer came or not, counts the month once. It
+    // begins as a writer, so another program's write waits for it, a pass of the same month
+    // included.
+    Transaction transaction(db);
+    // A file of the program's own, made before months were recorded; a server's set-up made it.
+    if (!db.OnServer())
+        db.ExecSQL(statistics::kCreateMonths);
+    if (!again) {
+        const TSQLiteTable last =
+            db.GetTable(statistics::kLastCount, {SqlParam::Text(month.month.checksum)});
+        if (last.RowCount() > 0)
+            return CountedMonth{last.FieldAsString(0), month.month.checksum, last.FieldAsString(1)};
+    }
+    if (straightforward_) {
+        CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
+            ScoreRowByRow(claim, drug);
+        });
+    } else {
+        Gathered gathered;
+        db.ForEachNumberedText(statistics::kAllKeys, [&](std::int64_t rowid, std::string_view key) {
+            gathered.OldRow(rowid, key);
+        });
+        db.ForEachText(statistics::kAllCountedDrugs,
+                       [&](std::string_view drug) { gathered.oldDrugs.Insert(drug); });
+        gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
+        gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
+        std::string key;
+        CollectFromFile(file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
+            const std::int64_t weight = ClaimWeight(claim.diseases.size());
+            const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+            const std::uint32_t drugName = gathered.Name(drug.name);
+            for (const Disease& d : claim.diseases) {
+                LearningKeyInto(key, exemptionKey, d.code);
+                gathered.Score(key, drugName, gathered.Name(d.name), weight);
+            }
+            gathered.Count(drugName);
+        });
+        Write(gathered);
+    }
+    db.ExecSQL(statistics::kInsertMonth,
+               {SqlParam::Text(month.month.name), SqlParam::Text(month.month.checksum),
+                SqlParam::Text(LocalTimeNow())});
+    transaction.Commit();
+    return std::nullopt;
 }
 
 void AutoLearning::Write(const Gathered& g) {
@@ -396,9 +440,12 @@ Proposal AutoLearning::PrintList() {
     Clear();
     Proposal proposal;
     const std::unique_ptr<Database> db = OpenStatistics(place_);
+    // The drug and its rows as one pass left them, not half of another's.
+    ReadSnapshot snapshot(*db);
     TSQLiteTable counted = db->GetTable(statistics::kMostCounted);
     if (counted.RowCount() == 0) {
         proposal.label = SJIS("自動学習終了");
+        snapshot.End();
         db->Close();
         return proposal;
     }
@@ -445,6 +492,7 @@ Proposal AutoLearning::PrintList() {
         proposal.lines.push_back(std::move(line));
         proposal.selected.push_back(selected);
     }
+    snapshot.End();
     db->Close();
     return proposal;
 }
@@ -489,8 +537,11 @@ Proposal AutoLearning::NextItem() {
 Proposal AutoLearning::Reset() {
     {
         Transaction transaction(*autoDb_);
+        if (!autoDb_->OnServer())
+            autoDb_->ExecSQL(statistics::kCreateMonths);
         autoDb_->ExecSQL(statistics::kDeleteAllScores);
         autoDb_->ExecSQL(statistics::kDeleteAllCounts);
+        autoDb_->ExecSQL(statistics::kDeleteAllMonths);
         transaction.Commit();
     }
     if (CompactionDue(*autoDb_))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "claim/Claim.h"
+#include "claim/ClaimFile.h"
 #include "data/DataPlace.h"
 #include "db/Database.h"
 
@@ -35,14 +36,33 @@ std::int64_t IntegerSquareRoot(std::int64_t v);
 // The weight of a claim with n diseases: 100 div (n × n); 0 for no disease.
 std::int64_t ClaimWeight(std::size_t diseases);
 
+// A month as a pass counts it: the claim file's name (without its folder), the SHA-256 of its
+// bytes, and, once counted, when (LocalTimeNow). The bytes tell the month: a file of the same
+// name may be next month's, and a copy under another name is the same month.
+struct CountedMonth {
+    std::string name, checksum, when;
+};
+
+// A claim file read for a pass: what it holds, and the month it is (its name and checksum).
+struct MonthFile {
+    ClaimFile file;
+    CountedMonth month;
+};
+// Reads the file as ClaimFile::Load does (ClaimFileError) and takes the checksum of its bytes.
+MonthFile LoadMonthFile(const std::string& path);
+
+// Whether to count once more a month that was counted before (`before`: its latest count).
+// Asked after the pass counted nothing, outside its transaction; none answers no.
+using CountAgain = std::function<bool(const CountedMonth& before)>;
+
 // The automatic learning without its window: the statistics in AutoStudy.SQ3 (scores of drugs
 // met unbacked together with diseases, and how often each drug was met), gathered by the
 // collection pass over a claim file, and the proposals made from them, one drug at a time.
 class AutoLearning {
 public:
     // Opens AutoDb on the place's statistics: AutoStudy.SQ3 of the folder (created empty when
-    // missing, as every database file of the program) with synchronous writing off, its indexes
-    // ensured when both tables are there; or the server's tables. Raises ESQLiteException.
+    // missing, as every database file of the program), its indexes ensured when both tables are
+    // there; or the server's tables. Raises ESQLiteException.
     // `straightforward`: statements prepared per use and no index, as the benchmark compares
     // against; never for use.
     explicit AutoLearning(const DataPlace& place, bool straightforward = false);
@@ -55,13 +75,15 @@ public:
     // check tests it (its links, its
     // exemption, its indication, storing the links the indication derives in the batches of a
     // Lookups::Pass); every drug still unbacked is scored against the claim's diseases and
-    // counted. The pass is one transaction on AutoStudy.SQ3, from the chosen file to its end:
-    // on a failure (a file without patients included) the statistics stay exactly as they
-    // were, and it is raised. It ends with the proposal of the statistics as they then stand.
+    // counted. The pass is one transaction on AutoStudy.SQ3, from the chosen file to its end,
+    // and records the month (CountedMonth) in it with the counts: on a failure (a file without
+    // patients included) the statistics stay exactly as they were, and it is raised. A month
+    // counted before is counted again only when `countAgain` says so; otherwise nothing is
+    // counted, nothing derived. It ends with the proposal of the statistics as they then stand.
     Proposal Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
-                     const std::function<void()>& started);
+                     const std::function<void()>& started, const CountAgain& countAgain = {});
     // The same pass over a file its caller loaded and accepted (RequireMedicalClaims).
-    Proposal Collect(Lookups& lookups, const ClaimFile& file);
+    Proposal Collect(Lookups& lookups, const MonthFile& month, const CountAgain& countAgain = {});
 
     // The proposal of the statistics as they stand, through a connection of its own.
     Proposal PrintList();
@@ -71,7 +93,8 @@ public:
     Proposal Register(const std::vector<bool>& selected, Database& learnDb);
     // Drops the proposed drug, its scores and its count; answers the next proposal.
     Proposal NextItem();
-    // Erases all statistics; answers the erased state ("データなし", no line).
+    // Erases all statistics, the months counted too; answers the erased state ("データなし", no
+    // line).
     Proposal Reset();
 
     // The current proposal's Auto rows, one per line (UTF-8, unchanged).
@@ -81,7 +104,10 @@ public:
 
 private:
     // The pass over a loaded file, or the cancelled one (no file): the proposals afresh.
-    Proposal Pass(Lookups& lookups, const ClaimFile* file);
+    Proposal Pass(Lookups& lookups, const MonthFile* month, const CountAgain& countAgain);
+    // One transaction of the pass: the month counted, or, when it was counted before and not
+    // `again`, nothing, answering its latest count.
+    std::optional<CountedMonth> Count(Lookups& lookups, const MonthFile& month, bool again);
     struct Gathered;
     void Write(const Gathered& gathered);
     void ScoreRowByRow(const Claim& claim, const ClaimItem& drug);

@@ -111,7 +111,7 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
     const std::unique_ptr<Database> opened = OpenLearned(place);
     Database& learn = *opened;
     Transaction transaction(learn);
-    learn.ExecSQL(learned::kCreateGroups);
+    EnsureGroupTable(learn);
     int added = 0;
     for (const Fee& fee : fees) {
         const std::string key = ExemptionKey(fee.code, ItemKind::Procedure);

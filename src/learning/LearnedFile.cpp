@@ -10,6 +10,7 @@
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
 #include "data/LearnedTables.h"
+#include "data/ReadSnapshot.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 
@@ -109,6 +110,41 @@ std::string Unescape(std::string_view field, LearnedValue& out) {
 }
 
 } // namespace
+
+std::string EscapedLearnedValue(std::string_view value) {
+    std::string out;
+    Escape(std::string(value), out);
+    return out;
+}
+
+bool ServerStorable(std::string_view value) {
+    for (std::string_view rest = value; !rest.empty();) {
+        const std::size_t n = Utf8CharLength(rest);
+        if (n == 0 || rest[0] == '\0')
+            return false;
+        rest.remove_prefix(n);
+    }
+    return true;
+}
+
+std::vector<std::string> MakeServerStorable(std::vector<LearnedRow>& rows,
+                                            const std::string& source) {
+    std::vector<std::string> said;
+    LearnedCounts numbers;
+    for (LearnedRow& row : rows) {
+        const std::int64_t number = ++CountOf(numbers, row.table);
+        for (std::size_t c = 0; c < row.values.size(); ++c) {
+            LearnedValue& v = row.values[c];
+            if (!v || ServerStorable(*v))
+                continue;
+            *v = EscapedLearnedValue(*v);
+            said.push_back(source + ": " + TableName(row.table) + " row " + std::to_string(number) +
+                           ", c" + std::to_string(c + 1) +
+                           ": not UTF-8 text; stored on the server as \"" + *v + "\"");
+        }
+    }
+    return said;
+}
 
 std::vector<LearnedRow> ReadLearnedRows(Database& db) {
     std::vector<LearnedRow> rows;
@@ -215,7 +251,9 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
 
 LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
     const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    ReadSnapshot snapshot(*db);
     const std::vector<LearnedRow> rows = ReadLearnedRows(*db);
+    snapshot.End();
     db->Close();
     LearnedCounts counts;
     for (const LearnedRow& row : rows)
@@ -232,11 +270,15 @@ LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesyste
     } catch (const FileReadError& e) {
         throw LearnedFileError(file.string() + ": cannot be read: " + e.what());
     }
-    const std::vector<LearnedRow> incoming = ReadLearnedText(text, file.string());
+    std::vector<LearnedRow> incoming = ReadLearnedText(text, file.string());
 
     const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    std::vector<std::string> converted;
+    if (db->OnServer())
+        converted = MakeServerStorable(incoming, file.string());
     Transaction transaction(*db);
-    const LearnedImportCounts counts = AddLearnedRows(*db, incoming);
+    LearnedImportCounts counts = AddLearnedRows(*db, incoming);
+    counts.converted = std::move(converted);
     transaction.Commit();
     db->Close();
     return counts;
@@ -273,7 +315,7 @@ LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& 
             }
             --added->second;
             if (!groupsMade)
-                db.ExecSQL(learned::kCreateGroups);
+                EnsureGroupTable(db);
             groupsMade = true;
         }
         db.ExecSQL(row->table == LearnedTable::Links        ? learned::kInsertLink

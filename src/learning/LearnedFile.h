@@ -51,20 +51,37 @@ struct LearnedCounts {
     std::int64_t links = 0, exemptions = 0, groupNotes = 0;
 };
 
-// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written).
+// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written), read
+// as one snapshot: an export while another terminal applies a group holds the group's
+// exemptions with their notes or neither.
 LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
 
 struct LearnedImportCounts {
     LearnedCounts added, present;
     std::int64_t ownKept = 0; // group notes left out: the exemption was this data.dll's already
+    // Values a server could not store as they were, each said in a line: stored as the file
+    // writes them (ServerStorable).
+    std::vector<std::string> converted;
 };
 
 // Adds the rows of the file that data.dll lacks, in one transaction: a row counts as present
 // when data.dll holds a row with all its columns equal (NULL equal to NULL), as many times as
 // the file holds it. A group note is added only with an exemption this import adds: one that
-// data.dll held already stays the clerk's (or its group's). Nothing is written when the file is
+// data.dll held already stays the clerk's (or its group's). Into a server, a value it cannot
+// store goes as the file writes it (MakeServerStorable). Nothing is written when the file is
 // malformed (LearnedFileError) or a statement fails (ESQLiteException).
 LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
+
+// A value as a learned-data file writes it (its escapes).
+std::string EscapedLearnedValue(std::string_view value);
+// Whether a server can store a text as it is: well-formed UTF-8 without a zero byte. SQLite
+// stores any bytes, and a data.dll may hold such a value (a name cut in half by another program).
+bool ServerStorable(std::string_view value);
+// Makes every value of `rows` that a server cannot store what the learned-data file writes for
+// it, so that one such byte does not refuse a whole move; answers a line for each, naming where
+// it was (`source`: the file), its table, its row and column, and what it became.
+std::vector<std::string> MakeServerStorable(std::vector<LearnedRow>& rows,
+                                            const std::string& source);
 
 class Database;
 // Every row of the learned data, links first, then exemptions and group notes, each in the

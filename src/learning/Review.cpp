@@ -6,6 +6,7 @@
 
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
+#include "data/ReadSnapshot.h"
 #include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 #include "learning/ExemptionGroups.h"
@@ -66,6 +67,9 @@ void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
     lists = {};
     const std::unique_ptr<Database> opened = Open(dataDir);
     Database& db = *opened;
+    // Exemptions and their groups' notes as one moment had them, whatever another terminal
+    // applies or takes back meanwhile.
+    ReadSnapshot snapshot(db);
     TSQLiteTable links = db.GetTable(learned::kAllLinks);
     if (links.RowCount() > 0) {
         const int c1 = links.FieldIndex("c1"), c2 = links.FieldIndex("c2"),
@@ -100,6 +104,7 @@ void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
             lists.exemptionGroups.push_back(std::move(group));
         }
     }
+    snapshot.End();
     db.Close();
 }
 
@@ -141,7 +146,7 @@ void RestoreDeleted(const DataPlace& dataDir, const DeletedRows& rows) {
     for (const StoredRow& row : rows.exemptions)
         db.ExecSQL(learned::kInsertExemption, Params(row));
     if (!rows.groupNotes.empty())
-        db.ExecSQL(learned::kCreateGroups);
+        EnsureGroupTable(db);
     for (const StoredRow& row : rows.groupNotes)
         db.ExecSQL(learned::kInsertGroupRow, Params(row));
     transaction.Commit();

@@ -35,8 +35,9 @@ std::vector<ExemptionPart> ExemptionParts(const LearnedLists& lists);
 // A group's heading (Shift_JIS): its name and how many lines it has, "基本診療料（2142件）".
 std::string ExemptionPartHeading(const std::string& group, std::size_t lines);
 
-// Refills `lists` from data.dll. On a failure it raises with what was appended before it kept:
-// nothing when the file or brain fails, the links without exemptions when musi fails.
+// Refills `lists` from data.dll, read as one snapshot. On a failure it raises with what was
+// appended before it kept: nothing when the file or brain fails, the links without exemptions when
+// musi fails.
 void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists);
 
 // The rows a deletion took away, every value as stored, so that it can be undone exactly.

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "check/Lookups.h"
@@ -36,10 +37,12 @@ public:
             QApplication::setOverrideCursor(Qt::WaitCursor);
         on_ = true;
     }
-    ~BusyCursor() {
+    void Off() {
         if (on_)
             QApplication::restoreOverrideCursor();
+        on_ = false;
     }
+    ~BusyCursor() { Off(); }
 
 private:
     bool on_ = false;
@@ -74,6 +77,10 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
 
     chooseFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
+    };
+    askYesNo = [this](const QString& text) {
+        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     };
     connect(readClaims, &QPushButton::clicked, this, &AutoLearningWindow::ReadClaims);
     connect(registerButton, &QPushButton::clicked, this, &AutoLearningWindow::RegisterChosen);
@@ -136,8 +143,20 @@ void AutoLearningWindow::ReadClaims() {
             // The pass may store links that it derives from indications.
             learnedChanged_ = true;
         };
+        // A month counted twice doubles its scores: only when the clerk says so.
+        const auto countAgain = [&](const CountedMonth& before) {
+            busy.Off();
+            const bool again = askYesNo(
+                QStringLiteral("このレセプトファイルは %1 に「%2」として読み込み済みです。"
+                               "もう一度読み込むと、同じ月が二重に数えられます。"
+                               "もう一度読み込みますか？")
+                    .arg(QString::fromStdString(before.when), QString::fromStdString(before.name)));
+            if (again)
+                busy.On();
+            return again;
+        };
         Show(learning.Collect(
-            host_.DataLookups(), [&] { return chooseFile().toStdString(); }, started));
+            host_.DataLookups(), [&] { return chooseFile().toStdString(); }, started, countAgain));
     });
 }
 

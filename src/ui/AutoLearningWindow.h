@@ -23,8 +23,10 @@ public:
     AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent = nullptr);
     ~AutoLearningWindow() override;
 
-    // Seam: the open dialog's answer ("" when cancelled).
+    // Seams: the open dialog's answer ("" when cancelled), and the answer to whether a month
+    // read before is to be counted once more (a question whose default is "いいえ").
     std::function<QString()> chooseFile;
+    std::function<bool(const QString& question)> askYesNo;
 
     // Shown from the main window's menu: the proposal as the statistics stand, shown modally,
     // and afterwards, when a pass or a registration stored links, the host told.

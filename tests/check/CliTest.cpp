@@ -738,7 +738,13 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     const CliRun learn = Exec("learn " + Data() + claim);
     EXPECT_EQ(learn.status, 0) << learn.err;
     EXPECT_EQ(learn.out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
-    EXPECT_EQ(Exec("learn --encoding cp932 " + Data() + claim).out,
+    // The same month again is said and counts nothing; --again counts it once more.
+    const CliRun repeat = Exec("learn --encoding cp932 " + Data() + claim);
+    EXPECT_EQ(repeat.status, 0) << repeat.err;
+    EXPECT_EQ(repeat.out, Utf8ToSjis("胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n"));
+    EXPECT_EQ(repeat.err.rfind(claim + ": already counted on ", 0), 0u) << repeat.err;
+    EXPECT_NE(repeat.err.find("(as learn.UKE)"), std::string::npos) << repeat.err;
+    EXPECT_EQ(Exec("learn --again --encoding cp932 " + Data() + claim).out,
               Utf8ToSjis("胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n"));
 
     EXPECT_EQ(Exec("proposals " + Data()).out, "胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n");
@@ -748,9 +754,9 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     TSQLiteDatabase learnDb(dir_.file(kLearnFileName));
     EXPECT_EQ(learnDb.GetTable("SELECT c1 FROM brain").FieldAsString(0), "620000002IY-1000002SY");
 
-    Exec("learn " + Data() + claim);
+    Exec("learn --again " + Data() + claim);
     EXPECT_EQ(Exec("proposals --skip " + Data()).out, "自動学習終了\n");
-    Exec("learn " + Data() + claim);
+    Exec("learn --again " + Data() + claim);
     EXPECT_EQ(Exec("proposals --reset " + Data()).out, "データなし\n");
     EXPECT_EQ(Exec("proposals " + Data()).out, "自動学習終了\n");
 }

@@ -412,12 +412,24 @@ TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUn
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> after = Statistics(reference.path());
     ASSERT_GT(after.size(), 2000u);
+    const auto months = [](const fs::path& dir) {
+        // A file made as this one was, before months were recorded, gets the table from a pass.
+        if (Rows(dir / kAutoStudyFileName, "SELECT 1 FROM sqlite_master WHERE name = 'Months';")
+                .empty())
+            return std::vector<std::string>{"0"};
+        return Rows(dir / kAutoStudyFileName, "SELECT count(*) FROM Months;");
+    };
+    // Run again, whether its answer came or not, the month is said as counted and counts no
+    // second time.
     const Finished again = RunToEnd(args(reference.path()), reference.path());
-    const std::vector<std::string> afterTwo = Statistics(reference.path());
+    EXPECT_NE(again.err.find("already counted"), std::string::npos) << again.err;
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, never.out);
+    EXPECT_EQ(Statistics(reference.path()), after);
 
     // The pass is one transaction: killed at any moment, the statistics are as they were
-    // before it or, killed after its commit, as after it, never in between; the next pass ends
-    // as an unkilled one would after as many whole passes, row for row.
+    // before it, without its month, or, killed after its commit, as after it with its month,
+    // never in between; the next pass ends with the month counted once, row for row.
     int cut = 0; // kills before the commit
     KillAtRandom(
         pristine.path(), never.took, {"learn", "--data-dir", "DIR", "DIR/L.UKE"},
@@ -426,12 +438,17 @@ TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUn
             const std::vector<std::string> kept = Statistics(dir);
             const bool none = kept == before;
             EXPECT_TRUE(none || kept == after) << kept.size() << " rows";
+            EXPECT_EQ(months(dir), std::vector<std::string>{none ? "0" : "1"});
             cut += none;
             const Finished next = RunToEnd(args(dir), dir);
-            EXPECT_EQ(next.err, "");
+            EXPECT_EQ(next.err.find("already counted") != std::string::npos, !none) << next.err;
+            if (none) {
+                EXPECT_EQ(next.err, "");
+            }
             EXPECT_EQ(next.status, 0);
-            EXPECT_EQ(Statistics(dir), none ? after : afterTwo);
-            EXPECT_EQ(next.out, none ? never.out : again.out);
+            EXPECT_EQ(Statistics(dir), after);
+            EXPECT_EQ(months(dir), std::vector<std::string>{"1"});
+            EXPECT_EQ(next.out, never.out);
             ExpectIntact(dir);
         });
     EXPECT_GE(cut, 3) << "the moments missed the pass";

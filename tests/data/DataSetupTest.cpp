@@ -37,9 +37,10 @@ TEST(DataSetup, InitMakesWhatIsMissingAndTouchesNothingElse) {
     // musi_group too, though a data.dll without it stays usable (files made before groups).
     EXPECT_EQ(Tables(data / kLearnFileName), (Rows{"table brain", "index brain_index", "table musi",
                                                    "table musi_group", "index musi_index"}));
+    // Months too, though a statistics file without it stays usable (files made before it).
     EXPECT_EQ(Tables(data / kAutoStudyFileName),
               (Rows{"table Auto", "index Auto_c2", "index Auto_c3", "table CountIY",
-                    "index CountIY_c1"}));
+                    "index CountIY_c1", "table Months"}));
     {
         TSQLiteDatabase masters((data / kMasterFileName).string());
         // The official column order, c3 an integer: the procedure master has 150 columns.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "check/Lookups.h"
+#include "common/Sha256.h"
 #include "data/DataFiles.h"
 #include "data/Session.h"
 #include "dataset/DataSet.h"
@@ -110,8 +111,8 @@ TEST_F(AutoLearn, ScoresByTheNumberOfDiseasesAndCountsEachMeeting) {
          "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n",
          {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"},
          {"鎮痛薬Ａ|0"}},
-        {"met again on a second claim: scores add, the count goes to 1",
-         "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n",
+        {"met again on a claim of another month: scores add, the count goes to 1",
+         "RE,1,1,42204,B\nSY,1000001\nIY,,,620000001\n",
          {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200"},
          {"鎮痛薬Ａ|1"}},
         {"three diseases: 11 each",
@@ -315,6 +316,9 @@ TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMon
               "?, ?);\" : refused");
     EXPECT_EQ(Scores(), scores);
     EXPECT_EQ(Counts(), counts);
+    // Nothing of it, not even the table of months that this older file lacked.
+    EXPECT_TRUE(
+        Dump(kAutoStudyFileName, "SELECT name FROM sqlite_master WHERE name = 'Months'").empty());
     // The file is not left locked for the proposals' own connection.
     EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"湿布Ｄ", "腰痛症 - 7 [ ]"}));
     Stats("DROP TRIGGER refuse;");
@@ -322,6 +326,92 @@ TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMon
     EXPECT_EQ(Scores(), (Rows{"k|湿布Ｄ|腰痛症|7", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100",
                               "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|100"}));
     EXPECT_EQ(Counts(), (Rows{"湿布Ｄ|2", "鎮痛薬Ａ|1"}));
+}
+
+// A pass records the month it counted with its counts. The same bytes again, under any name
+// (the pass whose answer was lost, run once more), count nothing and derive nothing unless asked,
+// and then count once more; other bytes under the same name are another month. The question
+// comes with the earlier count, and no answer is no.
+TEST_F(AutoLearn, AMonthIsCountedOnceUnlessAskedToCountItAgain) {
+    Open();
+    // 620000003's indication names 腰痛症: one derived link; 620000001 is scored.
+    const std::string bytes =
+        ClaimBytes("IR\nRE,1,1,42204,A\nSY,1000001\nIY,,,620000001\nIY,,,620000003\nGO\n");
+    std::vector<CountedMonth> asked;
+    const auto answer = [&](bool again) {
+        return [&asked, again](const CountedMonth& before) {
+            asked.push_back(before);
+            return again;
+        };
+    };
+    const auto pass = [&](const std::string& name, const std::string& content,
+                          const CountAgain& countAgain) {
+        const std::string file = dir_.write(name, content);
+        return Shown(learning_->Collect(
+            lookups_, [&] { return file; }, [] {}, countAgain));
+    };
+    const Rows first = pass("RECEIPTC.UKE", bytes, answer(false));
+    EXPECT_TRUE(asked.empty());
+    const Rows once = Scores();
+    EXPECT_EQ(once, Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
+    const Rows months = Dump(kAutoStudyFileName, "SELECT c1, c2 FROM Months");
+    EXPECT_EQ(months, Rows{"RECEIPTC.UKE|" + Sha256Hex(bytes)});
+    const std::string when = Dump(kAutoStudyFileName, "SELECT c3 FROM Months")[0];
+    EXPECT_EQ(when.size(), std::string("2024-11-05 10:12:03 +0900").size()) << when;
+    TSQLiteDatabase(dir_.file(kLearnFileName)).ExecSQL("DELETE FROM brain;");
+
+    const struct {
+        const char* what;
+        CountAgain countAgain;
+        std::size_t asked;
+        Rows scores;
+        std::size_t months, links;
+    } repeats[] = {
+        {"answered no: nothing counted, nothing derived", answer(false), 1, once, 1, 0},
+        {"not asked at all: the same", CountAgain(), 1, once, 1, 0},
+        {"answered yes: counted once more, recorded once more",
+         answer(true),
+         2,
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200"},
+         2,
+         1},
+    };
+    for (const auto& r : repeats) {
+        const Rows shown = r.asked == 2 ? Rows{"鎮痛薬Ａ", "腰痛症 - 200 [ ]"} : first;
+        EXPECT_EQ(pass("copy.UKE", bytes, r.countAgain), shown) << r.what;
+        ASSERT_EQ(asked.size(), r.asked) << r.what;
+        EXPECT_EQ(asked.back().name, "RECEIPTC.UKE") << r.what;
+        EXPECT_EQ(asked.back().checksum, Sha256Hex(bytes)) << r.what;
+        EXPECT_EQ(asked.back().when, when) << r.what;
+        EXPECT_EQ(Scores(), r.scores) << r.what;
+        EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c1 FROM Months").size(), r.months) << r.what;
+        EXPECT_EQ(Links().size(), r.links) << r.what;
+    }
+    // Next month's file under the same name is counted without a question.
+    pass("RECEIPTC.UKE", ClaimBytes("IR\nRE,1,1,42205,A\nSY,1000001\nIY,,,620000001\nGO\n"),
+         answer(false));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|300"});
+
+    // A reset forgets the months with the statistics: the month counts afresh.
+    learning_->Reset();
+    EXPECT_TRUE(Dump(kAutoStudyFileName, "SELECT * FROM Months").empty());
+    pass("again.UKE", bytes, answer(false));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Scores(), once);
+}
+
+// A file made before months were recorded (as the data set builder still makes it) gets the
+// table from its first pass or reset.
+TEST_F(AutoLearn, AStatisticsFileWithoutMonthsGetsTheTableWhenItIsWritten) {
+    Open();
+    ASSERT_TRUE(
+        Dump(kAutoStudyFileName, "SELECT name FROM sqlite_master WHERE name = 'Months'").empty());
+    Pass("RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n");
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c1 FROM Months"), Rows{"learn1.UKE"});
+    Stats("DROP TABLE Months;");
+    EXPECT_EQ(Shown(learning_->Reset()), Rows{"データなし"});
+    EXPECT_TRUE(Dump(kAutoStudyFileName, "SELECT * FROM Months").empty());
 }
 
 // Rows of the statistics by rowid, then the counts; the rowid itself where asked.

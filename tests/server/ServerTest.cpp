@@ -14,9 +14,12 @@
 #include <thread>
 
 #include "data/DataFiles.h"
+#include "data/ReadSnapshot.h"
 #include "data/ServerTables.h"
 #include "dataset/DataSet.h"
 #include "db/PgDatabase.h"
+#include "db/SQLiteException.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -70,6 +73,14 @@ std::vector<std::string> ServerRows(const std::string& address, const std::strin
     return rows;
 }
 
+// Runs statements on the server as its owner, in order.
+void OnServerAsOwner(const std::string& address, const std::vector<std::string>& statements) {
+    PgDatabase db(address, {});
+    for (const std::string& sql : statements)
+        db.ExecServerSQL(sql);
+    db.Close();
+}
+
 class Server : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,6 +99,16 @@ protected:
         std::filesystem::create_directories(d);
         BuildDataSet(d, ReadFile(std::filesystem::path(SORINEL_DEMO_DIR) / "demo-data.txt"));
         return d;
+    }
+    // The demo's procedure master with the section columns of the official one, 初診料 and
+    // 外来管理加算 in section A: what the groups of exemptions read.
+    static void WithSections(const std::filesystem::path& folder) {
+        TSQLiteDatabase masters((folder / kMasterFileName).string());
+        for (const char* column : {"c85", "c92", "c93", "c94"})
+            masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
+        masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A', c92 = '000', c93 = '00', c94 = '000' "
+                        "WHERE c3 IN (111100110, 112101570);");
+        masters.Close();
     }
     std::string DemoClaim() {
         return dir_.write("DEMO.UKE", ClaimBytes(ReadFile(std::filesystem::path(SORINEL_DEMO_DIR) /
@@ -162,11 +183,12 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "check --encoding cp932 CLAIM",
         "learned list",
         "learn CLAIM",
+        "learn CLAIM", // counted already: nothing counted
         "proposals",
         "proposals --register",
         "proposals",
         "proposals --skip",
-        "learn CLAIM",
+        "learn --again CLAIM",
         "proposals --register --lines 0",
         "proposals --encoding cp932",
         "check --detail CLAIM",
@@ -259,7 +281,7 @@ TEST_F(Server, InitMakesTheTablesOnceAndRefusesADatabaseWithForeignTablesOfTheir
 TEST_F(Server, UploadAddsWhatTheServerLacksAndASecondUploadNothing) {
     const std::filesystem::path demo = Demo("demo");
     InitServer(address_);
-    // Statistics of a month, and one key the server holds already with another score.
+    // Statistics of a month.
     const std::string claim = DemoClaim();
     ASSERT_EQ(Exec("learn" + In(demo) + claim).status, 0);
     const std::string proposed = Exec("proposals" + In(demo)).out;
@@ -281,8 +303,10 @@ TEST_F(Server, UploadAddsWhatTheServerLacksAndASecondUploadNothing) {
                               "\nmusi: added 0, already there " + exemptions),
               std::string::npos)
         << second.out;
-    EXPECT_NE(second.out.find("Auto: added 0"), std::string::npos) << second.out;
-    EXPECT_NE(second.out.find("CountIY: added 0"), std::string::npos) << second.out;
+    // The folder's statistics went with the first: uploaded again, it adds none of them.
+    EXPECT_NE(second.out.find("AutoStudy.SQ3: its statistics were added on "), std::string::npos)
+        << second.out;
+    EXPECT_EQ(second.out.find("Auto: added"), std::string::npos) << second.out;
     // The server proposes what the folder proposed.
     EXPECT_EQ(Exec("proposals" + In(demo) + On(address_)).out, proposed);
 }
@@ -446,6 +470,382 @@ TEST_F(Server, WrongAddressesAndRefusedLoginsAreSaidNamingTheServerAndNeverItsPa
         }
     }
     EXPECT_EQ(files(), before);
+}
+
+// Drugs that nothing backs, each month scoring them against its diseases.
+const char* const kUnbackedData = "[syoubyoumei]\n1000001 | 腰痛症\n1000002 | 胃炎\n"
+                                  "[iyakuhin]\n620000001 | 鎮痛薬Ａ\n620000002 | 胃薬Ｂ\n";
+// Three months of it: the second meets the drug with two diseases, the third a second drug.
+std::string UnbackedMonth(int month) {
+    const char* const patients[] = {
+        "RE,1,1112,42204,甲,1,3450612,,,,,,,1\nSY,1000001\nIY,,,620000001\n",
+        "RE,1,1112,42205,乙,1,3450612,,,,,,,2\nSY,1000001\nSY,1000002\nIY,,,620000001\n",
+        "RE,1,1112,42206,丙,1,3450612,,,,,,,3\nSY,1000001\nIY,,,620000001\nIY,,,620000002\n",
+    };
+    return ClaimBytes(std::string("IR,1,13,1,1310000000,,テスト医院\n") + patients[month] + "GO\n");
+}
+
+// A month counted on the server is counted once, from whichever terminal: the same file again
+// says when it was counted and adds nothing, unless --again.
+TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
+    const std::filesystem::path a = dir_.path() / "a", b = dir_.path() / "b";
+    for (const auto& d : {a, b}) {
+        std::filesystem::create_directories(d);
+        BuildDataSet(d, kUnbackedData);
+    }
+    InitServer(address_);
+    const std::string month = dir_.write("RECEIPTC.UKE", UnbackedMonth(0));
+    const auto scores = [&] { return ServerRows(address_, "SELECT c1, c4 FROM Auto;"); };
+    const CliRun first = Exec("learn" + In(a) + On(address_) + month);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(scores(), std::vector<std::string>{"620000001IY-1000001SY|100"});
+    const std::string when = ServerRows(address_, "SELECT c3 FROM Months;").at(0);
+
+    const CliRun repeat = Exec("learn" + In(b) + On(address_) + month);
+    EXPECT_EQ(repeat.status, 0) << repeat.err;
+    EXPECT_EQ(repeat.out, first.out);
+    EXPECT_EQ(repeat.err, month + ": already counted on " + when +
+                              " (as RECEIPTC.UKE), the same bytes: nothing was counted now; "
+                              "--again counts it once more\n");
+    EXPECT_EQ(scores(), std::vector<std::string>{"620000001IY-1000001SY|100"});
+
+    const CliRun again = Exec("learn --again" + In(b) + On(address_) + month);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("counted once more"), std::string::npos) << again.err;
+    EXPECT_EQ(scores(), std::vector<std::string>{"620000001IY-1000001SY|200"});
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Exec("proposals --reset" + In(b) + On(address_)).status, 0);
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
+}
+
+// Two terminals' folders uploaded in turn add up to what the server would hold had both
+// learned there: scores and counts summed, every month counted kept. A folder uploaded again
+// adds nothing, whichever came last.
+TEST_F(Server, UploadingSeveralFoldersAddsEachFoldersStatisticsOnce) {
+    const std::filesystem::path a = dir_.path() / "a", b = dir_.path() / "b";
+    for (const auto& d : {a, b}) {
+        std::filesystem::create_directories(d);
+        BuildDataSet(d, kUnbackedData);
+    }
+    std::string files[3];
+    for (int m = 0; m < 3; ++m)
+        files[m] = dir_.write("M" + std::to_string(m) + ".UKE", UnbackedMonth(m));
+    for (const auto& [folder, month] :
+         {std::pair{a, files[0]}, std::pair{a, files[1]}, std::pair{b, files[2]}})
+        ASSERT_EQ(Exec("learn" + In(folder) + month).status, 0);
+    const std::string together = TestServer::Shared().NewDatabase();
+    InitServer(together);
+    for (const std::string& month : files)
+        ASSERT_EQ(Exec("learn" + In(a) + On(together) + month).status, 0);
+
+    InitServer(address_);
+    const CliRun first = Exec("server upload" + In(a) + On(address_));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Auto: added 2, added to the server's row of the key 0\n"
+                             "CountIY: added 1, added to the server's count of the drug 0\n"
+                             "Months: added 2, already there 0\n"),
+              std::string::npos)
+        << first.out;
+    const CliRun second = Exec("server upload" + In(b) + On(address_));
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("Auto: added 1, added to the server's row of the key 1\n"
+                              "CountIY: added 1, added to the server's count of the drug 1\n"
+                              "Months: added 1, already there 0\n"),
+              std::string::npos)
+        << second.out;
+    const auto same = [&](const char* what) {
+        for (const char* sql :
+             {"SELECT c1, c2, c3, c4 FROM Auto ORDER BY c1;",
+              "SELECT c1, c2 FROM CountIY ORDER BY c1;", "SELECT c1, c2 FROM Months ORDER BY c2;"})
+            EXPECT_EQ(ServerRows(address_, sql), ServerRows(together, sql)) << what << ": " << sql;
+    };
+    same("both uploaded");
+    EXPECT_EQ(ServerRows(address_, "SELECT c4 FROM Auto WHERE c1 = '620000001IY-1000001SY';"),
+              std::vector<std::string>{"225"});
+    for (const auto& folder : {a, b}) {
+        const CliRun repeat = Exec("server upload" + In(folder) + On(address_));
+        ASSERT_EQ(repeat.status, 0) << repeat.err;
+        EXPECT_NE(repeat.out.find("AutoStudy.SQ3: its statistics were added on "),
+                  std::string::npos)
+            << repeat.out;
+        same("uploaded again");
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Uploads;"), std::vector<std::string>{"2"});
+}
+
+// A value of data.dll that is no UTF-8 text goes as the learned-data file writes it, said with
+// its row on standard error, and everything else goes with it; a second upload finds it there.
+TEST_F(Server, AValueThatIsNoUtf8IsUploadedAsTheExportWritesIt) {
+    const std::filesystem::path a = dir_.path() / "a";
+    std::filesystem::create_directories(a);
+    BuildDataSet(a, kUnbackedData);
+    {
+        TSQLiteDatabase learned((a / kLearnFileName).string());
+        learned.ExecSQL("INSERT INTO brain VALUES ('620000001IY-1000001SY', 'ok', '腰痛症');");
+        learned.ExecSQL("INSERT INTO brain VALUES ('620000002IY-1000002SY', ?, '胃炎');",
+                        {SqlParam::Text("caf\xE9\t")});
+        learned.ExecSQL("INSERT INTO musi VALUES ('111000110SI-', ?);",
+                        {SqlParam::Text(std::string("nul\0l", 5))});
+        TSQLiteDatabase statistics((a / kAutoStudyFileName).string());
+        statistics.ExecSQL("INSERT INTO CountIY VALUES (?, 3);", {SqlParam::Text("bad\xFF")});
+    }
+    InitServer(address_);
+    const CliRun r = Exec("server upload" + In(a) + On(address_));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Note: " + (a / kLearnFileName).string() +
+                         ": brain row 2, c2: not UTF-8 text; stored on the server as "
+                         "\"caf\\xE9\\t\"\nNote: " +
+                         (a / kLearnFileName).string() +
+                         ": musi row 1, c2: not UTF-8 text; stored on the server as "
+                         "\"nul\\x00l\"\nNote: " +
+                         (a / kAutoStudyFileName).string() +
+                         ": CountIY row 1, c1: not UTF-8 text; stored on the server as "
+                         "\"bad\\xFF\"\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c2 FROM brain ORDER BY rowid;"),
+              (std::vector<std::string>{"ok", "caf\\xE9\\t"}));
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c2 FROM CountIY;"),
+              std::vector<std::string>{"bad\\xFF|3"});
+    const CliRun again = Exec("server upload" + In(a) + On(address_));
+    EXPECT_NE(again.out.find("brain: added 0, already there 2\nmusi: added 0, already there 1"),
+              std::string::npos)
+        << again.out;
+    // A learned-data file imported into the server goes the same way.
+    const std::string file = dir_.write("bad.tsv", "table\tc1\tc2\tc3\nmusi\tk\\xFF\tx\n");
+    const CliRun imported = Exec("learned import" + In(a) + On(address_) + file);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "Note: " + file +
+                                ": musi row 1, c1: not UTF-8 text; stored on the server as "
+                                "\"k\\xFF\"\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c1 FROM musi WHERE c2 = 'x';"),
+              std::vector<std::string>{"k\\xFF"});
+}
+
+// The terminals' role may read and write the rows and nothing else: no table is made or dropped
+// at use, so a check, a pass, teaching, the groups and an export all work with the rights the
+// README grants, while the owner alone sets the server up and uploads.
+TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
+    InitServer(address_);
+    const std::string database = address_.substr(address_.rfind('/') + 1);
+    const std::string role = "terminal_" + database;
+    // As the README's section for the clinic's IT person says.
+    OnServerAsOwner(address_,
+                    {"CREATE ROLE " + role + " LOGIN",
+                     "GRANT SELECT, INSERT, UPDATE, DELETE ON brain, musi, musi_group, Auto, "
+                     "CountIY, Months TO " +
+                         role,
+                     "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role});
+    std::string terminal = address_;
+    terminal.replace(terminal.find("sorinel@"), 7, role);
+    for (const char* sql : {"CREATE TABLE musi_extra (c1 text)", "DROP TABLE musi_group"}) {
+        PgDatabase db(terminal, {});
+        EXPECT_THROW(db.ExecServerSQL(sql), ESQLiteException) << sql;
+        db.Close();
+    }
+
+    const std::filesystem::path a = Demo("a");
+    WithSections(a);
+    const std::string claim = DemoClaim();
+    const std::string groups = dir_.write("groups.tsv", "table\tc1\tc2\tc3\n"
+                                                        "musi\t112101570SI-\t外来管理加算\n"
+                                                        "musi_group\t112101570SI-\t外来管理加算\t"
+                                                        "basic-fees\n");
+    const std::string exported = dir_.file("export.tsv");
+    const char* const steps[] = {
+        "check CLAIM",           "learn CLAIM",           "proposals --register",
+        "exempt-basic-fees",     "learned groups",        "exempt-basic-fees --remove",
+        "learned import GROUPS", "learned export EXPORT", "learned list",
+    };
+    for (std::string step : steps) {
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"CLAIM", claim},
+                                          {"GROUPS", groups},
+                                          {"EXPORT", exported}})
+            if (const auto at = step.find(mark); at != std::string::npos)
+                step.replace(at, mark.size(), value);
+        const CliRun r = Exec(step + In(a) + On(terminal));
+        EXPECT_LT(r.status, 2) << step << "\n" << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM musi_group;"),
+              std::vector<std::string>{"1"}); // the group's notes went; the imported one came
+    EXPECT_NE(ReadFile(exported).find("musi_group\t112101570SI-"), std::string::npos);
+    // Setting the server up and moving a folder are the owner's.
+    const CliRun upload = Exec("server upload" + In(a) + On(terminal));
+    EXPECT_EQ(upload.status, 2);
+    EXPECT_NE(upload.err.find(ServerDisplayName(terminal)), std::string::npos) << upload.err;
+}
+
+// A server set up before a table existed says so and makes nothing at use: server init makes
+// what is missing, and then the work goes on.
+TEST_F(Server, ATableTheServerLacksIsSaidAndMadeOnlyByServerInit) {
+    const std::filesystem::path a = Demo("a");
+    WithSections(a);
+    const std::string claim = DemoClaim();
+    InitServer(address_);
+    const struct {
+        std::string command, table;
+    } cases[] = {{"learn" + In(a) + On(address_) + claim, "Months"},
+                 {"exempt-basic-fees" + In(a) + On(address_), "musi_group"}};
+    for (const auto& c : cases) {
+        OnServerAsOwner(address_, {"DROP TABLE " + c.table});
+        const CliRun r = Exec(c.command);
+        EXPECT_EQ(r.status, 2) << c.command;
+        EXPECT_NE(r.err.find("does not hold the table " + c.table), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("server init"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM pg_tables WHERE tablename IN "
+                                   "('months', 'musi_group');"),
+              std::vector<std::string>{"0"});
+    const CliRun init = Exec("server init" + On(address_));
+    EXPECT_EQ(init.out, ServerDisplayName(address_) + ": made musi_group\n" +
+                            ServerDisplayName(address_) + ": made Months\n");
+    EXPECT_EQ(Exec(cases[0].command).status, 0);
+}
+
+// Back from the server into a folder: every row as the server holds it, in its order, and the
+// server's identity with the statistics, so that the folder uploaded back adds nothing. A folder
+// that holds rows of its own is refused unless --replace.
+TEST_F(Server, DownloadCopiesEveryRowBackAndRefusesAFolderWithRowsOfItsOwn) {
+    const std::filesystem::path a = Demo("a");
+    {
+        TSQLiteDatabase learned((a / kLearnFileName).string());
+        learned.ExecSQL("CREATE TABLE musi_group (c1 TEXT, c2 TEXT, c3 TEXT);");
+        learned.ExecSQL("INSERT INTO musi_group VALUES ('111100110SI-', '初診料', "
+                        "'basic-fees');");
+        learned.ExecSQL("INSERT INTO brain VALUES (NULL, '', 'tab\tand\nline');");
+    }
+    ASSERT_EQ(Exec("learn" + In(a) + DemoClaim()).status, 0);
+    ASSERT_EQ(Exec("learn --again" + In(a) + DemoClaim()).status, 0);
+    InitServer(address_);
+    ASSERT_EQ(Exec("server upload" + In(a) + On(address_)).status, 0);
+
+    const std::filesystem::path b = dir_.path() / "b";
+    const CliRun down = Exec("server download" + In(b) + On(address_));
+    ASSERT_EQ(down.status, 0) << down.err;
+    EXPECT_NE(down.out.find("made data.dll"), std::string::npos) << down.out;
+    const struct {
+        const char* file;
+        const char* sql;
+    } tables[] = {
+        {kLearnFileName, "SELECT * FROM brain ORDER BY rowid"},
+        {kLearnFileName, "SELECT * FROM musi ORDER BY rowid"},
+        {kLearnFileName, "SELECT * FROM musi_group ORDER BY rowid"},
+        {kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid"},
+        {kAutoStudyFileName, "SELECT * FROM CountIY ORDER BY rowid"},
+        {kAutoStudyFileName, "SELECT * FROM Months ORDER BY rowid"},
+    };
+    for (const auto& t : tables) {
+        const auto rows = RowsOf(b / t.file, t.sql, "null");
+        EXPECT_EQ(rows, RowsOf(a / t.file, t.sql, "null")) << t.sql;
+        EXPECT_FALSE(rows.empty()) << t.sql;
+    }
+    EXPECT_EQ(RowsOf(b / kAutoStudyFileName, "SELECT c1 FROM Identity"),
+              ServerRows(address_, "SELECT c1 FROM Identity;"));
+    const CliRun back = Exec("server upload" + In(b) + On(address_));
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("downloaded from this server; nothing of them was added again"),
+              std::string::npos)
+        << back.out;
+
+    // Rows of its own: refused, every file as it was; replaced when told.
+    const std::string before = ReadFile(a / kLearnFileName) + ReadFile(a / kAutoStudyFileName);
+    ASSERT_EQ(Exec("learned import" + On(address_) + In(a) +
+                   dir_.write("one.tsv", "table\tc1\tc2\tc3\nmusi\tnew\t新しい\n"))
+                  .status,
+              0);
+    const CliRun refused = Exec("server download" + In(a) + On(address_));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("data.dll: brain "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("AutoStudy.SQ3: Auto "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(a / kLearnFileName) + ReadFile(a / kAutoStudyFileName), before);
+    const CliRun replaced = Exec("server download --replace" + In(a) + On(address_));
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(RowsOf(a / kLearnFileName, "SELECT c1, c2 FROM musi ORDER BY rowid"),
+              ServerRows(address_, "SELECT c1, c2 FROM musi ORDER BY rowid;"));
+}
+
+// An export reads brain, musi and musi_group as one moment had them: a group applied while it
+// reads (here between its read of musi and of musi_group, held there by the writer's lock) is
+// in it whole or not at all.
+TEST_F(Server, AnExportIsOneSnapshotOfTheServer) {
+    const std::filesystem::path a = Demo("a");
+    InitServer(address_);
+    PgDatabase writer(address_, {});
+    writer.ExecServerSQL("BEGIN");
+    writer.ExecServerSQL("LOCK TABLE musi_group IN ACCESS EXCLUSIVE MODE");
+    const std::string file = dir_.file("export.tsv");
+    Running exporting = Start("learned export" + In(a) + On(address_) + file);
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        waiting = ServerRows(address_, "SELECT count(*) FROM pg_stat_activity WHERE "
+                                       "application_name = 'sorinel' AND wait_event_type = "
+                                       "'Lock';") != std::vector<std::string>{"0"};
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waiting);
+    writer.ExecServerSQL("INSERT INTO musi (c1, c2) VALUES ('111000110SI-', '初診料')");
+    writer.ExecServerSQL(
+        "INSERT INTO musi_group (c1, c2, c3) VALUES ('111000110SI-', '初診料', 'basic-fees')");
+    writer.ExecServerSQL("COMMIT");
+    writer.Close();
+    const CliRun r = exporting.Wait();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "brain: 0 rows, musi: 0 rows written to " + file + "\n");
+    EXPECT_EQ(ReadFile(file), "table\tc1\tc2\tc3\n");
+}
+
+// Reads of one snapshot that a connection made again would have split are a failure, never a
+// mix of two moments.
+TEST(ServerSnapshot, AConnectionMadeAgainInTheMiddleIsAFailure) {
+    TestServer own;
+    const std::string address = own.NewDatabase();
+    PgDatabase db(address, {});
+    const char* const sql = "SELECT count(*) FROM pg_database;";
+    ReadSnapshot snapshot(db);
+    const std::optional<std::string> before = db.FirstField(sql);
+    own.Halt();
+    own.Resume();
+    EXPECT_EQ(db.FirstField(sql), before); // answered, on a connection made again
+    try {
+        snapshot.End();
+        ADD_FAILURE() << "the reads of two connections were taken for one snapshot";
+    } catch (const ESQLiteException& e) {
+        EXPECT_TRUE(e.ServerUnreachable()) << e.what();
+        EXPECT_EQ(e.file(), ServerDisplayName(address));
+    }
+    db.Close();
+}
+
+// A terminal that learned on its own before it was switched to the server is told once what its
+// data.dll holds and how to move it; after an upload, it is not told at all.
+TEST_F(Server, ATerminalWithLearnedDataOfItsOwnIsToldOnce) {
+    const std::filesystem::path a = Demo("a"), b = Demo("b");
+    const std::string claim = DemoClaim();
+    InitServer(address_);
+    const std::string links = RowsOf(a / kLearnFileName, "SELECT count(*) FROM brain").at(0),
+                      exemptions = RowsOf(a / kLearnFileName, "SELECT count(*) FROM musi").at(0);
+    const std::string note = "Note: " + (a / kLearnFileName).string() + " holds " + links +
+                             " links and " + exemptions +
+                             " exemptions of this terminal that are not used while the server " +
+                             ServerDisplayName(address_) +
+                             " is set; \"sorinel-cli server upload\" moves them there (said "
+                             "once)\n";
+    const CliRun first = Exec("learned groups" + In(a) + On(address_));
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, note);
+    for (const std::string& command :
+         {"check" + In(a) + On(address_) + claim, "learned list" + In(a) + On(address_)})
+        EXPECT_EQ(Exec(command).err.find("not used while the server"), std::string::npos)
+            << command;
+    // Another server is told anew; on the files alone nothing is said.
+    const std::string other = TestServer::Shared().NewDatabase();
+    InitServer(other);
+    EXPECT_NE(Exec("learned groups" + In(a) + On(other)).err.find("not used while the server"),
+              std::string::npos);
+    EXPECT_EQ(Exec("learned groups" + In(b)).err, "");
+    // Uploaded, the folder's data is on the server: nothing to tell.
+    ASSERT_EQ(Exec("server upload" + In(b) + On(address_)).status, 0);
+    EXPECT_EQ(Exec("learned groups" + In(b) + On(address_)).err, "");
 }
 
 } // namespace

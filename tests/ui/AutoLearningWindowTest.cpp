@@ -123,8 +123,11 @@ TEST_F(AutoWindow, NextItemResetAndACancelledDialog) {
     EXPECT_TRUE(Stored(kAutoStudyFileName, "SELECT c1 FROM Auto").empty());
     EXPECT_EQ(Stored(kLearnFileName, "SELECT c1 FROM brain").size(), 1u);
 
+    // The same month under another name: counted again only when the clerk says so.
+    recount_ = true;
     learnFile_ = QString::fromStdString(dir_.write("learn2.UKE", ClaimBytes(kLearnClaim)));
     Click("readClaimsButton");
+    EXPECT_EQ(recountQuestions_.size(), 1);
     ASSERT_EQ(Label(), "胃薬Ｂ");
     Click("resetButton"); // reset
     EXPECT_EQ(Label(), "データなし");
@@ -132,6 +135,36 @@ TEST_F(AutoWindow, NextItemResetAndACancelledDialog) {
     EXPECT_TRUE(Stored(kAutoStudyFileName, "SELECT c1 FROM CountIY").empty());
     main_->ShowAutoLearning(); // shown again: the proposals are read again
     EXPECT_EQ(Label(), "自動学習終了");
+    EXPECT_TRUE(errors_.empty());
+}
+
+// A month read again asks first, naming when and as what it was read; "いいえ" counts nothing
+// and shows the proposal as it stood, "はい" counts it once more.
+TEST_F(AutoWindow, AMonthReadAgainIsCountedOnlyWhenTheClerkSaysSo) {
+    Open();
+    main_->ShowAutoLearning();
+    learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
+    Click("readClaimsButton");
+    ASSERT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_TRUE(recountQuestions_.isEmpty());
+    const QString when = QString::fromStdString(
+        RowsOf(dir_.file(kAutoStudyFileName), "SELECT c3 FROM Months").at(0));
+
+    learnFile_ = QString::fromStdString(dir_.write("copy.UKE", ClaimBytes(kLearnClaim)));
+    Click("readClaimsButton");
+    ASSERT_EQ(recountQuestions_.size(), 1);
+    EXPECT_EQ(recountQuestions_[0], "このレセプトファイルは " + when +
+                                        " に「learn.UKE」として読み込み済みです。もう一度読み込む"
+                                        "と、同じ月が二重に数えられます。もう一度読み込みますか？");
+    EXPECT_EQ(Label(), "胃薬Ｂ");
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT c2 FROM CountIY"), Rows{"1"});
+
+    recount_ = true;
+    Click("readClaimsButton");
+    EXPECT_EQ(recountQuestions_.size(), 2);
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 400 [ ]"});
+    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT c2 FROM CountIY"), Rows{"3"});
     EXPECT_TRUE(errors_.empty());
 }
 

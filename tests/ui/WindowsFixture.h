@@ -18,6 +18,7 @@
 #include "db/SQLiteDatabase.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
+#include "ui/AutoLearningWindow.h"
 #include "ui/ClaimView.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
@@ -88,6 +89,10 @@ protected:
         main_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
         main_->showNotice = [this](const QString& text) { notices_.push_back(text); };
         main_->askYesNo = [](const QString&) { return true; };
+        windows_->AutoLearning().askYesNo = [this](const QString& question) {
+            recountQuestions_ << question;
+            return recount_;
+        };
         windows_->Learning().confirmExemption = [this](const QString& question) {
             questions_ << question;
             return confirm_;
@@ -154,4 +159,6 @@ protected:
     QString saveAs_, suggested_;
     QStringList questions_; // asked before an exemption is stored, answered with confirm_
     bool confirm_ = true;
+    QStringList recountQuestions_; // asked before a month read before is counted again
+    bool recount_ = false;         // the answer: "いいえ", as the question's default
 };

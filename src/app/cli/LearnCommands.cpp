@@ -50,12 +50,26 @@ int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out,
 } // namespace
 
 int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) {
-    const std::optional<ClaimFile> loaded = LoadMedicalClaims(request.claimFile, err);
-    if (!loaded)
+    const std::string& path = request.claimFile;
+    std::optional<MonthFile> month;
+    try {
+        month.emplace(LoadMonthFile(path));
+        RequireMedicalClaims(month->file);
+    } catch (const std::exception& e) {
+        err << FailureText(e) << '\n';
         return kExitFailed;
-    const ClaimFile& file = *loaded;
+    }
+    const CountAgain countAgain = [&](const CountedMonth& before) {
+        const std::string counted = "counted on " + before.when + " (as " + before.name + ")";
+        if (request.again)
+            err << "Note: " << path << ": counted once more; it was " << counted << '\n';
+        else
+            err << path << ": already " << counted
+                << ", the same bytes: nothing was counted now; --again counts it once more\n";
+        return request.again;
+    };
     return Run(request, ReadsClaims::Yes, out, err, [&](Lookups& lookups, AutoLearning& learning) {
-        return learning.Collect(lookups, file);
+        return learning.Collect(lookups, *month, countAgain);
     });
 }
 

@@ -14,6 +14,7 @@
 struct LearnRequest {
     DataPlace place;       // the data folder, and the server when there is one
     std::string claimFile; // learn: the file the pass reads
+    bool again = false;    // learn: count the month once more when it was counted before
     bool cp932 = false;    // write the Shift_JIS bytes as built instead of UTF-8
     enum class Action { Show, Register, Skip, Reset } action = Action::Show;
     // Register: exactly these lines (counted from 0) instead of the computed selection.
@@ -24,7 +25,8 @@ struct LearnRequest {
 };
 
 // The collection pass over the claim file, as if it had been chosen in the window's dialog.
-// Answers 0, or 2 with the error on `err`, naming its file.
+// A month counted before is said on `err` and counted nothing, unless `again`; the proposal is
+// printed all the same. Answers 0, or 2 with the error on `err`, naming its file.
 int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err);
 
 // The proposal as the statistics stand, after registering, skipping or resetting first when

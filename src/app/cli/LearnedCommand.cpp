@@ -21,6 +21,8 @@ int RunLearnedCommand(const Options& o) {
     }
     if (o.learned == "import") {
         const LearnedImportCounts n = ImportLearned(o.place, o.file);
+        for (const std::string& line : n.converted)
+            std::cerr << "Note: " << line << '\n';
         std::cout << "brain: added " << n.added.links << ", already there " << n.present.links
                   << "\nmusi: added " << n.added.exemptions << ", already there "
                   << n.present.exemptions << '\n';
@@ -61,6 +63,7 @@ int RunLearnCommand(const Options& o) {
     LearnRequest request;
     request.place = o.place;
     request.claimFile = o.file;
+    request.again = o.again;
     request.cp932 = o.cp932;
     request.action = o.action;
     request.lines = o.lines;

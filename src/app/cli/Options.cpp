@@ -49,8 +49,9 @@ Options ParseOptions(int argc, char** argv) {
         first = 2;
     }
     if (server) {
-        if (args.size() < 2 || (args[1] != "init" && args[1] != "upload" && args[1] != "status"))
-            throw UsageError("server takes init, upload or status");
+        if (args.size() < 2 || (args[1] != "init" && args[1] != "upload" && args[1] != "download" &&
+                                args[1] != "status"))
+            throw UsageError("server takes init, upload, download or status");
         o.serverAction = args[1];
         first = 2;
     }
@@ -87,6 +88,10 @@ Options ParseOptions(int argc, char** argv) {
             o.encodingGiven = true;
         } else if (a == "--remove" && groups) {
             o.remove = true;
+        } else if (a == "--again" && o.command == "learn") {
+            o.again = true;
+        } else if (a == "--replace" && o.serverAction == "download") {
+            o.replace = true;
         } else if (a == "--csv" && o.command == "check") {
             o.csv = true;
         } else if (a == "--report" && o.command == "check") {

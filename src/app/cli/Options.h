@@ -22,11 +22,13 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
-    bool remove = false; // exempt-basic-fees, exempt-common-fees: take the group back
-    std::string report;  // check --report
+    bool remove = false;  // exempt-basic-fees, exempt-common-fees: take the group back
+    bool again = false;   // learn: count a month counted before once more
+    bool replace = false; // server download: over learned rows the folder holds
+    std::string report;   // check --report
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned;      // list, groups, export, import
-    std::string serverAction; // server init, upload, status
+    std::string serverAction; // server init, upload, download, status
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
     std::string file;

@@ -5,7 +5,9 @@
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
+#include "data/LocalLearnedData.h"
 #include "data/Session.h"
+#include "db/PgDatabase.h"
 #include "db/SQLiteException.h"
 
 void Printer::Line(const std::string& sjis) const {
@@ -15,6 +17,18 @@ void Printer::Line(const std::string& sjis) const {
 void Printer::Lines(const std::vector<std::string>& lines) const {
     for (const auto& l : lines)
         Line(l);
+}
+
+void TellUnusedLocalData(const DataPlace& place, std::ostream& err) {
+    const std::optional<LocalLearnedData> local = UntoldLocalLearnedData(place);
+    if (!local)
+        return;
+    err << "Note: " << (place.dir / kLearnFileName).string() << " holds " << local->links
+        << " links and " << local->exemptions
+        << " exemptions of this terminal that are not used while the server "
+        << ServerDisplayName(place.server)
+        << " is set; \"sorinel-cli server upload\" moves them there (said once)\n";
+    RememberLocalDataTold(place);
 }
 
 std::string Utf8ClaimNote(const std::string& path) {

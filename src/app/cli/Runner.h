@@ -47,5 +47,9 @@ int WithSession(const DataPlace& place, const std::vector<std::string>& needed,
 std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err,
                                            std::string* failure = nullptr);
 
+// Says on `err`, once per server, that the folder's data.dll holds links and exemptions of its
+// own that the server setting leaves unused (UntoldLocalLearnedData).
+void TellUnusedLocalData(const DataPlace& place, std::ostream& err);
+
 // What the command line says of a claim file read converted from UTF-8.
 std::string Utf8ClaimNote(const std::string& path);

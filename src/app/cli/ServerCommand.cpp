@@ -1,10 +1,22 @@
-// server init, upload and status: the clinic's shared knowledge set up, filled and looked at.
+// server init, upload, download and status: the clinic's shared knowledge set up, filled, copied
+// back into a folder and looked at.
 #include <iostream>
 
 #include "app/cli/Options.h"
 #include "app/cli/Runner.h"
 #include "db/PgDatabase.h"
 #include "learning/ServerSetup.h"
+
+namespace {
+
+void PrintLearned(const LearnedImportCounts& n) {
+    std::cout << "brain: added " << n.added.links << ", already there " << n.present.links
+              << "\nmusi: added " << n.added.exemptions << ", already there "
+              << n.present.exemptions << "\nmusi_group: added " << n.added.groupNotes
+              << ", already there " << n.present.groupNotes << '\n';
+}
+
+} // namespace
 
 int RunServerCommand(const Options& o) {
     const std::string shown = ServerDisplayName(o.place.server);
@@ -18,19 +30,37 @@ int RunServerCommand(const Options& o) {
     }
     if (o.serverAction == "upload") {
         const ServerUploadCounts n = UploadToServer(o.place);
-        std::cout << "brain: added " << n.learned.added.links << ", already there "
-                  << n.learned.present.links << "\nmusi: added " << n.learned.added.exemptions
-                  << ", already there " << n.learned.present.exemptions << "\nmusi_group: added "
-                  << n.learned.added.groupNotes << ", already there "
-                  << n.learned.present.groupNotes << '\n';
-        if (n.statistics)
-            std::cout << "Auto: added " << n.scoresAdded << ", key already there "
-                      << n.scoresPresent << "\nCountIY: added " << n.drugsAdded
-                      << ", drug already there " << n.drugsPresent << '\n';
-        else
+        for (const std::string& line : n.converted)
+            std::cerr << "Note: " << line << '\n';
+        PrintLearned(n.learned);
+        if (!n.statistics)
             std::cout << "AutoStudy.SQ3: not in " << o.dataDir.string()
                       << "; no statistics copied\n";
+        else if (n.earlier && n.earlier->serversOwn)
+            std::cout << "AutoStudy.SQ3: its statistics were downloaded from this server; "
+                         "nothing of them was added again\n";
+        else if (n.earlier)
+            std::cout << "AutoStudy.SQ3: its statistics were added on " << n.earlier->when
+                      << " (from " << n.earlier->from << "); nothing of them was added again\n";
+        else
+            std::cout << "Auto: added " << n.scoresAdded
+                      << ", added to the server's row of the key " << n.scoresSummed
+                      << "\nCountIY: added " << n.drugsAdded
+                      << ", added to the server's count of the drug " << n.drugsSummed
+                      << "\nMonths: added " << n.monthsAdded << ", already there "
+                      << n.monthsPresent << '\n';
         std::cout << "to " << shown << '\n';
+        return kExitOk;
+    }
+    if (o.serverAction == "download") {
+        const ServerDownloadCounts n = DownloadFromServer(o.place, o.replace);
+        for (const std::string& line : n.made)
+            std::cout << "made " << line << '\n';
+        std::cout << "brain: " << n.learned.links << " rows, musi: " << n.learned.exemptions
+                  << " rows, musi_group: " << n.learned.groupNotes << " rows\nAuto: " << n.scores
+                  << " rows, CountIY: " << n.drugs << " rows, Months: " << n.months
+                  << " rows\nfrom " << shown << (n.replaced ? ", replacing what " : " into ")
+                  << o.dataDir.string() << (n.replaced ? " held\n" : "\n");
         return kExitOk;
     }
     bool complete = true;

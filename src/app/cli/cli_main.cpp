@@ -19,22 +19,24 @@ namespace {
 
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
-       sorinel-cli check [--data-dir DIR] [--detail] [--encoding utf-8|cp932] [--report PDF]
-                         FILE...
-       sorinel-cli check [--data-dir DIR] --csv [--report PDF] FILE
+       sorinel-cli check [--data-dir DIR] [--server URL] [--detail] [--encoding utf-8|cp932]
+                         [--report PDF] FILE...
+       sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF] FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
-       sorinel-cli exempt-basic-fees [--data-dir DIR] [--remove]
-       sorinel-cli exempt-common-fees [--data-dir DIR] [--remove]
-       sorinel-cli learned list [--data-dir DIR] [--encoding utf-8|cp932]
-       sorinel-cli learned groups [--data-dir DIR]
-       sorinel-cli learned export [--data-dir DIR] FILE
-       sorinel-cli learned import [--data-dir DIR] FILE
-       sorinel-cli learn [--data-dir DIR] [--encoding utf-8|cp932] FILE
-       sorinel-cli proposals [--data-dir DIR] [--encoding utf-8|cp932]
+       sorinel-cli exempt-basic-fees [--data-dir DIR] [--server URL] [--remove]
+       sorinel-cli exempt-common-fees [--data-dir DIR] [--server URL] [--remove]
+       sorinel-cli learned list [--data-dir DIR] [--server URL] [--encoding utf-8|cp932]
+       sorinel-cli learned groups [--data-dir DIR] [--server URL]
+       sorinel-cli learned export [--data-dir DIR] [--server URL] FILE
+       sorinel-cli learned import [--data-dir DIR] [--server URL] FILE
+       sorinel-cli learn [--data-dir DIR] [--server URL] [--encoding utf-8|cp932] [--again]
+                         FILE
+       sorinel-cli proposals [--data-dir DIR] [--server URL] [--encoding utf-8|cp932]
                              [--register [--lines N,N,...] | --skip | --reset]
        sorinel-cli server init|upload|status [--data-dir DIR] [--server URL]
+       sorinel-cli server download [--data-dir DIR] [--server URL] [--replace]
 
 The data folder holds analyzE3.dll (code masters), data.dll (learned links and exemptions),
 analyzE4.dll (drug indications) and AutoStudy.SQ3 (automatic-learning statistics). It is the
@@ -45,10 +47,15 @@ can be written (an installed program's never); otherwise $XDG_DATA_HOME/sorinel
 
 What the clinic teaches (data.dll) and the automatic learning's statistics (AutoStudy.SQ3) may
 live on a PostgreSQL server that every terminal shares instead: check, learned, learn,
-proposals, exempt-basic-fees and server take --server URL (postgresql://USER@HOST:PORT/DATABASE,
-with options such as ?sslmode=require); without it, $SORINEL_SERVER; else Server= in
-~/.config/sorinel/sorinel.conf; else none. The password comes from ~/.pgpass or the URL and
-is never printed. The masters and the indications stay files of the data folder.
+proposals, exempt-basic-fees, exempt-common-fees and server take --server URL
+(postgresql://USER@HOST:PORT/DATABASE, with options such as ?sslmode=require); without it,
+$SORINEL_SERVER; else Server= in ~/.config/sorinel/sorinel.conf; else none. The password comes
+from ~/.pgpass or the URL and is never printed. There the tables brain, musi and musi_group
+stand for data.dll, Auto, CountIY and Months for AutoStudy.SQ3; "server init" makes them, and
+no other command makes a table there (one that is missing is said, naming "server init"). The
+masters and the indications stay files of the data folder. A terminal whose data.dll holds
+links or exemptions of its own that the server setting leaves unused is told so once, on
+standard error.
 
 init    Makes whichever of the four files is missing, with its tables and indexes and no
         row; a file that is there is never touched. Says what it made.
@@ -63,6 +70,8 @@ check   Checks every patient of the claim file FILE as the desktop program does 
         line "[file] FILE"; one that cannot be read is said on standard error and the others
         are checked.
           --data-dir DIR   the data folder (default: the one above)
+          --server URL     the learned links in brain, musi and musi_group on the server;
+                           links found in indications are stored in brain there
           --detail         after the verdicts, per patient what the individual view shows:
                            [patient] N, [basic], [sy], [si], [iy], [to] and the [selected]
                            line of each item list (-1: none)
@@ -104,6 +113,7 @@ exempt-basic-fees
         Stores, for every basic fee of the imported procedure master (section A of the fee
         schedule: 初診料, 再診料, ...), the exemption "学習不要" would store, skipping those
         already stored; says how many it added. They are noted as the group basic-fees.
+          --server URL     into musi and musi_group on the server
           --remove         instead, deletes the exemptions the group stored and its notes;
                            an exemption stored otherwise (by the clerk, before or after)
                            stays
@@ -113,6 +123,7 @@ exempt-common-fees
         (血液採取), F000 (調剤料), F100 (処方料), F400 (処方箋料, 一般名処方加算), F500
         (調剤技術基本料), B011-3 (薬剤情報提供料); not 特定疾患処方管理加算 and
         抗悪性腫瘍剤処方管理加算, which a disease must back.
+          --server URL     into musi and musi_group on the server
           --remove         takes the group back, as above
 learned list
         Prints what the review window shows: the learned links (item--disease) under
@@ -126,20 +137,31 @@ learned export
         tab-separated text: the header "table, c1, c2, c3", then one row per link (brain, key,
         item, disease), per exemption (musi, key, item) and per group's note (musi_group, key,
         item, group); \N is NULL, \\, \t, \n, \r and \xHH escape a backslash, tab, line
-        feed, carriage return and a byte that is no UTF-8.
+        feed, carriage return and a byte that is no UTF-8. The three tables are read as one
+        snapshot, so an export while a group is applied holds all of it or none.
 learned import
         Adds the rows of such a FILE that data.dll lacks (a row is there when all its values
         are equal), in one transaction; a group's note only with the exemption it belongs
         to, so that an exemption data.dll held already stays as it was. A malformed FILE is
         refused naming the line, and then nothing is written. Prints how many rows were added
-        and how many were there already.
+        and how many were there already. Into a server, a value that is no UTF-8 text goes as
+        the file writes it (\xHH), said on standard error.
           --data-dir DIR   where data.dll is (default: the data folder above)
+          --server URL     for every learned command: the server's brain, musi and musi_group
+                           instead of data.dll
 learn   The automatic learning's pass over the claim file FILE, as "レセプト読み込み" does:
         every drug that nothing backs is scored against the diseases of its claim in
-        AutoStudy.SQ3 and counted (links derived from indications are stored on the way).
-        Then prints what the window shows: the proposed drug (or "自動学習終了"), then per
-        proposed disease its line ("disease - score", "+" when the disease rule chose it),
-        a tab, and 1 when the line is selected, 0 when not.
+        AutoStudy.SQ3 and counted (links derived from indications are stored on the way), and
+        the month is recorded in its table Months (the file's name, the SHA-256 of its bytes,
+        when) in the same transaction. A file whose bytes were counted before, under any name,
+        is said on standard error ("already counted on ...") and counts nothing: running learn
+        again after a failure, whether or not the month had gone in, counts it once. Exit
+        status 0 all the same. Then prints what the window shows: the proposed drug (or
+        "自動学習終了"), then per proposed disease its line ("disease - score", "+" when the
+        disease rule chose it), a tab, and 1 when the line is selected, 0 when not.
+          --again          count a month counted before once more (its scores add again)
+          --server URL     Auto, CountIY and Months on the server (brain, musi and musi_group
+                           for the links)
 proposals
         Prints the same for the statistics as they stand. First, when asked:
           --register       store the selected lines as learned links ("登録"); the drug
@@ -147,21 +169,37 @@ proposals
           --lines N,N,...  with --register: exactly these lines, counted from 0 ("" for none),
                            instead of the computed selection
           --skip           drop the drug, its scores and its count ("次項目")
-          --reset          erase all statistics ("データリセット"); prints "データなし"
+          --reset          erase all statistics ("データリセット"), the months counted too;
+                           prints "データなし"
+          --server URL     as for learn
         Both need all four database files in the data directory (with a server, the masters
         and the indications there, the rest on the server).
+The server commands take --server URL (or the setting above) and are the server owner's work.
 server init
-        Makes on the server the tables of the learned data and the statistics (brain, musi,
-        Auto, CountIY) and their indexes, whichever is missing, in one transaction; refuses a
-        database that holds a table of one of these names that sorinel did not make.
+        Makes on the server whichever table is missing, with its indexes, in one transaction:
+        brain, musi and musi_group (the learned data), Auto, CountIY and Months (the
+        statistics, with the months counted), Identity (the server's own random id) and
+        Uploads (the folders whose statistics were uploaded); refuses a database that holds a
+        table of one of these names that sorinel did not make. Run it again after an update:
+        it makes only what is missing.
 server upload
         Copies the data folder's data.dll, and its AutoStudy.SQ3 when there is one, into the
-        server in one transaction: links and exemptions the server lacks (as learned import
-        adds them), score rows and counted drugs whose key the server lacks (the server's
-        figures stand where it has the key, so no month is counted twice).
+        server in one transaction, each file read as one snapshot: links, exemptions and
+        groups' notes the server lacks (as learned import adds them); the statistics once per
+        folder: the folder's id (made in its AutoStudy.SQ3, table Identity, when first needed)
+        is recorded in Uploads, scores and counts are added to the server's rows of the same
+        key (new keys added as rows) and the months counted merged. The same folder uploaded
+        again, or a folder downloaded from this server, adds no statistics. A value that is no
+        UTF-8 text goes as learned export writes it (\xHH), said on standard error with its row.
+server download
+        Copies the server's brain, musi, musi_group, Auto, CountIY and Months, and its
+        Identity, into the data folder's data.dll and AutoStudy.SQ3 (made when missing): the
+        server read as one snapshot, both files written in one transaction. A folder whose
+        files hold learned rows or statistics is refused, naming them, and nothing is written.
+          --replace        replace what the folder's two files hold with the server's
 server status
-        Prints the server (without its password) and each table with its rows; exit status 2
-        when a table is missing.
+        Prints the server (without its password) and each table with its rows, counted in one
+        snapshot; exit status 2 when a table is missing.
 
 A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
 error.
@@ -180,6 +218,9 @@ std::string Usage() {
 }
 
 int Run(const Options& o) {
+    // The server's own commands move or show the data themselves.
+    if (o.place.OnServer() && o.command != "server")
+        TellUnusedLocalData(o.place, std::cerr);
     if (o.command == "import-masters")
         return RunImportMastersCommand(o);
     if (o.command == "import-indications")

@@ -1,0 +1,51 @@
+#include "ReadSnapshot.h"
+
+#include "db/PgDatabase.h"
+#include "db/SQLiteException.h"
+
+ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
+    if (db_.OnServer()) {
+        Run("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        open_ = true;
+        session_ = Session();
+    } else {
+        Run("BEGIN DEFERRED TRANSACTION;");
+        open_ = true;
+    }
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (!open_)
+        return;
+    try {
+        Run(db_.OnServer() ? "ROLLBACK" : "ROLLBACK;");
+    } catch (const ESQLiteException&) {
+        // The failure that ended the reads is the one worth reading; a closed connection ends
+        // the transaction all the same.
+    }
+}
+
+void ReadSnapshot::Run(const char* sql) {
+    // The server's own words, untranslated: PgDatabase's transactions are its writers'.
+    if (auto* server = dynamic_cast<PgDatabase*>(&db_))
+        server->ExecServerSQL(sql);
+    else
+        db_.ExecSQL(sql);
+}
+
+std::string ReadSnapshot::Session() {
+    // The backend and its snapshot: a connection made again answers another backend, or, had
+    // anything been committed meanwhile, another snapshot.
+    return db_.FirstField("SELECT pg_backend_pid() || ' ' || pg_current_snapshot();").value_or("");
+}
+
+void ReadSnapshot::End() {
+    if (db_.OnServer() && Session() != session_) {
+        open_ = false;
+        throw ESQLiteException("The connection to the server was lost and made again during "
+                               "reads that belong together: try again",
+                               db_.Path(), 0, true);
+    }
+    open_ = false;
+    Run(db_.OnServer() ? "COMMIT" : "COMMIT;");
+}
