@@ -13,7 +13,9 @@
 #include "app/cli/Runner.h"
 #include "common/Version.h"
 #include "data/DataFolder.h"
+#include "data/ServerSetting.h"
 #include "db/SQLiteException.h"
+#include "db/ServerWait.h"
 
 namespace {
 
@@ -48,7 +50,10 @@ live on a PostgreSQL server that every terminal shares instead: check, learned, 
 proposals, exempt-basic-fees and server take --server URL (postgresql://USER@HOST:PORT/DATABASE,
 with options such as ?sslmode=require); without it, $SORINEL_SERVER; else Server= in
 ~/.config/sorinel/sorinel.conf; else none. The password comes from ~/.pgpass or the URL and
-is never printed. The masters and the indications stay files of the data folder.
+is never printed. The masters and the indications stay files of the data folder. A server that
+gives no answer for 30 seconds (connecting, or to any statement) is given up: the command says
+that it does not answer and exits 2. The seconds: $SORINEL_SERVER_TIMEOUT, else ServerTimeout=
+in ~/.config/sorinel/sorinel.conf (0.1 to 3600).
 
 init    Makes whichever of the four files is missing, with its tables and indexes and no
         row; a file that is there is never touched. Says what it made.
@@ -213,7 +218,10 @@ int main(int argc, char** argv) {
     }
     int status = kExitOk;
     try {
-        status = Run(ParseOptions(argc, argv));
+        const Options options = ParseOptions(argc, argv);
+        if (options.place.OnServer())
+            SetServerTimeout(ServerTimeoutFor());
+        status = Run(options);
     } catch (const UsageError& e) {
         std::cerr << "sorinel-cli: " << e.what() << "\n\n" << Usage();
         status = kExitFailed;
