@@ -71,7 +71,11 @@ QString FailureBoxText(const std::exception& failure) {
                               "システムの担当者に「sorinel-cli server init」を頼んでください。\n") +
                Q(failure.what());
     } else if (const auto* db = dynamic_cast<const ESQLiteException*>(&failure)) {
-        if (db->ServerUnreachable())
+        if (db->Cancelled())
+            text = QStringLiteral("学習データのサーバー「%1」の応答を待つのを中止しました。"
+                                  "入力した内容はそのまま残っています。\n")
+                       .arg(Q(db->file()));
+        else if (db->ServerUnreachable())
             text = QStringLiteral("学習データのサーバー「%1」に接続できませんでした。ネットワークと"
                                   "サーバーを確かめてから、もう一度お試しください。"
                                   "入力した内容はそのまま残っています。\n")

@@ -21,6 +21,9 @@ public:
 
     // Nothing goes either way any more, and every connection stays open.
     void Silent() { Command("silent"); }
+    // Connections made from now on are forwarded again, without delay; those that went silent
+    // stay so.
+    void Pass() { Command("pass"); }
     // Every connection closed at once.
     void Cut() { Command("cut"); }
     // What the program sends waits `ms` before it goes on.
