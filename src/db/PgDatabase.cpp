@@ -443,10 +443,11 @@ void PgDatabase::Connect() {
     conn_ = std::move(made);
     // The server ends what this terminal leaves behind: a statement that runs as long as the
     // terminal waits for it, a transaction it left open for twice that (a terminal gone in the
-    // middle of a write would hold every other's writes until the server noticed).
+    // middle of a write would hold every other's writes until the server noticed). A lock not
+    // had is said before either bound ends the wait, so that it is said as a lock.
     const std::string settings =
         "SET client_encoding = 'UTF8'; SET lock_timeout = " +
-        std::to_string(std::min<long long>(DefaultBusyTimeoutMs(), bound.count())) +
+        std::to_string(std::min<long long>(DefaultBusyTimeoutMs(), bound.count() * 3 / 4)) +
         "; SET statement_timeout = " + Milliseconds(bound) +
         "; SET idle_in_transaction_session_timeout = " + Milliseconds(2 * bound);
     const Result r = Ask([&] { return PQsendQuery(conn_.get(), settings.c_str()); }, "SET");

@@ -37,8 +37,9 @@ std::string ServerDisplayName(const std::string& address);
 // One connection to the PostgreSQL server that holds the learned data or the statistics: the
 // tables of one of the data files (`tables`), which a writing transaction locks against other
 // writers from its start (SHARE ROW EXCLUSIVE: readers go on), as SQLite's write lock does a
-// file. Waits for another writer up to the default busy timeout, then fails as in use, naming the
-// terminals that hold the lock when the server can tell. Text is sent and read as the bytes it
+// file. Waits for another writer up to the default busy timeout (three quarters of
+// ServerTimeout() when that is shorter), then fails as in use, naming the terminals that hold the
+// lock when the server can tell. Text is sent and read as the bytes it
 // is, in UTF-8 whatever the address says; a text holding a zero byte is refused with a message,
 // since the server cannot store one, and so is a database in another encoding. A failure names
 // the server by ServerDisplayName; one that lost or never had the connection is

@@ -408,6 +408,26 @@ TEST_F(ServerWait, ATerminalGoneInTheMiddleOfAWriteHoldsTheOthersUntilTheServerE
               std::vector<std::string>{"教えた薬|教えた病名"});
 }
 
+TEST_F(ServerWait, AWriteOfATerminalWithAShortBoundIsToldOfTheLockNotThatTheServerIsSilent) {
+    const std::string address = TestServer::Shared().NewDatabase();
+    InitServer(address);
+    PgDatabase holder(address, server::LearnedTables());
+    holder.BeginTransaction();
+    const std::string file =
+        dir_.write("taught.tsv", "table\tc1\tc2\tc3\nbrain\t9IY-1SY\t教えた薬\t教えた病名\n");
+    // Its wait for the lock is shorter than its bound of 2 s.
+    const CliRun r =
+        Exec("learned import --data-dir " + Demo().string() + " --server " + address + " " + file);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("lock timeout; the tables are locked by " + ServerSessionName() +
+                         " (127.0.0.1)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("does not answer"), std::string::npos) << r.err;
+    holder.Rollback();
+    holder.Close();
+}
+
 TEST_F(ServerWait, NamesStayUtf8WhateverTheAddressSaysAndADatabaseInAnotherEncodingIsRefused) {
     const std::string address = TestServer::Shared().NewDatabase();
     InitServer(address);
