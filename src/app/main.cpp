@@ -13,6 +13,7 @@
 #include "common/Version.h"
 #include "data/DataFolder.h"
 #include "data/ServerSetting.h"
+#include "db/ServerWait.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramWindows.h"
@@ -29,7 +30,9 @@ const char* const kUsage =
     "  --server URL     the PostgreSQL server that holds what the clinic teaches, shared by\n"
     "                   every terminal: postgresql://user@host:port/database (default:\n"
     "                   $SORINEL_SERVER, else Server= in ~/.config/sorinel/sorinel.conf, else\n"
-    "                   none: data.dll and AutoStudy.SQ3 of the data folder)\n"
+    "                   none: data.dll and AutoStudy.SQ3 of the data folder); a server that\n"
+    "                   gives no answer for 30 seconds is given up ($SORINEL_SERVER_TIMEOUT,\n"
+    "                   else ServerTimeout= in the same file: the seconds, 0.1 to 3600)\n"
     "  --site-base URL  the base address of the supplier's web pages (default: SiteBase in\n"
     "                   ~/.config/sorinel/sorinel.conf, else a placeholder; while it is the\n"
     "                   placeholder, the buttons that open the pages are off)\n"
@@ -88,6 +91,8 @@ int main(int argc, char** argv) {
     std::string server;
     try {
         server = ServerFor(serverGiven);
+        if (!server.empty())
+            SetServerTimeout(ServerTimeoutFor());
     } catch (const ServerSettingError& e) {
         std::cerr << "sorinel: " << e.what() << "\n";
         QMessageBox::critical(nullptr, QStringLiteral("sorinel"),

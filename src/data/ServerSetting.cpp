@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/ByteText.h"
+#include "db/ServerWait.h"
 
 namespace {
 
@@ -26,6 +27,28 @@ std::string Checked(const std::string& value, const std::string& where) {
                                  " is no PostgreSQL address: it must begin with postgresql:// "
                                  "(postgresql://user@host:port/database)");
     return value;
+}
+
+// Seconds as written by a person: digits, perhaps a point and more digits.
+std::chrono::milliseconds Seconds(const std::string& value, const std::string& where) {
+    const std::size_t point = value.find('.');
+    const std::string whole = value.substr(0, point),
+                      fraction = point == std::string::npos ? "" : value.substr(point + 1);
+    const auto digits = [](const std::string& s) {
+        return s.size() <= 4 &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !digits(whole) || !digits(fraction) ||
+        (point != std::string::npos && fraction.empty()))
+        throw ServerSettingError("The server timeout set in " + where +
+                                 " is no number of seconds: \"" + value + "\"");
+    long long ms = std::stoll(whole) * 1000;
+    for (std::size_t i = 0, scale = 100; i < fraction.size() && scale > 0; ++i, scale /= 10)
+        ms += (fraction[i] - '0') * static_cast<long long>(scale);
+    if (ms < 100 || ms > 3600 * 1000)
+        throw ServerSettingError("The server timeout set in " + where + " is " + value +
+                                 " seconds: it must be from 0.1 to 3600");
+    return std::chrono::milliseconds(ms);
 }
 
 } // namespace
@@ -78,4 +101,12 @@ std::string ServerFor(const std::optional<std::string>& given,
     if (std::optional<std::string> v = SettingValue(settings, "Server"); v && !v->empty())
         return Checked(*v, settings.string() + " (Server=)");
     return {};
+}
+
+std::chrono::milliseconds ServerTimeoutFor(const std::filesystem::path& settings) {
+    if (const char* env = std::getenv("SORINEL_SERVER_TIMEOUT"); env && env[0])
+        return Seconds(Trimmed(env), "SORINEL_SERVER_TIMEOUT");
+    if (std::optional<std::string> v = SettingValue(settings, "ServerTimeout"); v && !v->empty())
+        return Seconds(*v, settings.string() + " (ServerTimeout=)");
+    return kServerTimeout;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -32,3 +33,9 @@ public:
 // but never repeating it (it may hold a password).
 std::string ServerFor(const std::optional<std::string>& given,
                       const std::filesystem::path& settings = SettingsFile());
+
+// How long a run waits for its server before it says that the server does not answer:
+// SORINEL_SERVER_TIMEOUT, else ServerTimeout= of the settings file, in seconds (a fraction
+// allowed, from 0.1 to 3600); kServerTimeout (db/ServerWait.h) when neither is set. Raises
+// ServerSettingError for anything else, naming where it was set.
+std::chrono::milliseconds ServerTimeoutFor(const std::filesystem::path& settings = SettingsFile());

@@ -2,14 +2,21 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <variant>
 
 #include "SQLiteDatabase.h"
 #include "SQLiteException.h"
+#include "ServerWait.h"
 #include "Statements.h"
 #include "common/ByteText.h"
 
@@ -248,25 +255,282 @@ void PgDatabase::ResultDeleter::operator()(pg_result* r) const { PQclear(r); }
 
 void PgDatabase::Closer::operator()(pg_conn* c) const { PQfinish(c); }
 
-PgDatabase::PgDatabase(const std::string& address, std::vector<PgTable> tables)
-    : display_(ServerDisplayName(address)), tables_(std::move(tables)) {
-    // Given before the address, so that what the address says wins.
-    const char* keys[] = {"connect_timeout", "client_encoding", "fallback_application_name",
-                          "dbname", nullptr};
-    const char* values[] = {"10", "UTF8", "sorinel", address.c_str(), nullptr};
-    conn_.reset(PQconnectdbParams(keys, values, 1));
-    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
-        const std::string reason =
-            conn_ ? TrimmedMessage(PQerrorMessage(conn_.get())) : "out of memory";
-        conn_.reset();
-        throw ESQLiteException("Failed to open database \"" + display_ + "\" : " + reason, display_,
-                               0, true);
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The servers of this process that did not answer within the bound, and when: asked again
+// before as long has passed, each would make the run wait as long again.
+std::mutex g_silentLock;
+std::map<std::string, Clock::time_point> g_silentSince;
+
+void NoteSilent(const std::string& server) {
+    const std::lock_guard<std::mutex> lock(g_silentLock);
+    g_silentSince[server] = Clock::now();
+}
+
+bool StillSilent(const std::string& server) {
+    const std::lock_guard<std::mutex> lock(g_silentLock);
+    const auto it = g_silentSince.find(server);
+    return it != g_silentSince.end() && Clock::now() - it->second < ServerTimeout();
+}
+
+void Quiet(void*, const char*) {}
+
+std::string Milliseconds(std::chrono::milliseconds ms) { return std::to_string(ms.count()); }
+
+} // namespace
+
+// One wait for the server: over once nothing came from it for the bound, or when the desktop
+// program's hook gives it up.
+class PgDatabase::Wait {
+public:
+    enum class Outcome { Ready, Silent, GivenUp };
+
+    Wait() : bound_(ServerTimeout()), began_(Clock::now()), heard_(began_), told_(began_) {
+        if (depth_++ == 0)
+            hook_ = InstalledServerWaitHook();
     }
-    Plain("SET lock_timeout = " + std::to_string(DefaultBusyTimeoutMs()), "Error executing SQL",
-          "SET lock_timeout");
+    ~Wait() {
+        --depth_;
+        if (reported_)
+            hook_->Ended();
+    }
+    Wait(const Wait&) = delete;
+    Wait& operator=(const Wait&) = delete;
+
+    void Heard() { heard_ = Clock::now(); }
+
+    // Until `socket` is ready for `events` (poll's answer in `ready`).
+    Outcome For(int socket, short events, short& ready) {
+        using std::chrono::milliseconds;
+        if (socket < 0) {
+            ready = POLLERR; // libpq says what became of it
+            return Outcome::Ready;
+        }
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (hook_ && now - told_ >= kHookEvery) {
+                told_ = now;
+                reported_ = true;
+                if (!hook_->Waiting(std::chrono::duration_cast<milliseconds>(now - began_)))
+                    return Outcome::GivenUp;
+            }
+            const Clock::duration left = heard_ + bound_ - Clock::now();
+            if (left <= Clock::duration::zero())
+                return Outcome::Silent;
+            Clock::duration slice = hook_ ? std::min<Clock::duration>(left, kHookEvery) : left;
+            pollfd p{socket, events, 0};
+            const int n =
+                poll(&p, 1, static_cast<int>(std::chrono::ceil<milliseconds>(slice).count()));
+            if (n > 0 || (n < 0 && errno != EINTR)) {
+                ready = n > 0 ? p.revents : static_cast<short>(POLLERR);
+                return Outcome::Ready;
+            }
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kHookEvery{100};
+    // A wait begun while the hook runs (a statement of what it lets happen) waits without it.
+    static thread_local int depth_;
+
+    std::chrono::milliseconds bound_;
+    Clock::time_point began_, heard_, told_;
+    ServerWaitHook* hook_ = nullptr;
+    bool reported_ = false;
+};
+
+thread_local int PgDatabase::Wait::depth_ = 0;
+
+// One use of the connection: it is there (made again when it was lost outside a transaction),
+// and it is not answering another question already, as it would be for a statement started
+// while the hook lets the window work.
+class PgDatabase::Asking {
+public:
+    Asking(PgDatabase& db, const char* context, std::string_view shown) : db_(db) {
+        if (!db.open_)
+            throw ESQLiteException(StatementMessage(context, shown, "Database is not open"),
+                                   db.display_);
+        if (db.asking_)
+            throw ESQLiteException(
+                StatementMessage(context, shown, "the connection is waiting for another answer"),
+                db.display_);
+        if (!db.conn_ || PQstatus(db.conn_.get()) != CONNECTION_OK) {
+            // Inside a transaction the loss is the transaction's failure, and the caller's
+            // rollback ends it; outside one, the window goes on once the server is back.
+            if (db.inTransaction_)
+                throw ESQLiteException(
+                    StatementMessage(context, shown,
+                                     "the connection to the server was lost in the transaction"),
+                    db.display_, 0, true);
+            db.Connect();
+        }
+        db.asking_ = true;
+    }
+    ~Asking() { db_.asking_ = false; }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+private:
+    PgDatabase& db_;
+};
+
+PgDatabase::PgDatabase(const std::string& address, std::vector<PgTable> tables)
+    : address_(address), display_(ServerDisplayName(address)), tables_(std::move(tables)) {
+    Connect();
+    open_ = true;
 }
 
 PgDatabase::~PgDatabase() = default;
+
+void PgDatabase::Connect() {
+    Drop();
+    if (StillSilent(display_))
+        Unanswered("");
+    const std::chrono::milliseconds bound = ServerTimeout();
+    const long long seconds = std::max<long long>(1, bound.count() / 1000);
+    const std::string idle = std::to_string(seconds),
+                      interval = std::to_string(std::max<long long>(1, seconds / 3)),
+                      userTimeout = Milliseconds(2 * bound), name = ServerSessionName();
+    // Before the address, so that what it says wins: how a link that died while idle is found
+    // out (within about twice the bound, so that the bound itself speaks first). After it, so
+    // that they win: the name the server lists this terminal by, and the encoding of the texts.
+    const char* keys[] = {"keepalives",       "keepalives_idle",  "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "dbname",
+                          "application_name", "client_encoding",  nullptr};
+    const char* values[] = {
+        "1",          idle.c_str(), interval.c_str(), "3", userTimeout.c_str(), address_.c_str(),
+        name.c_str(), "UTF8",       nullptr};
+    std::unique_ptr<pg_conn, Closer> made(PQconnectStartParams(keys, values, 1));
+    const auto failed = [&] {
+        const std::string reason =
+            made ? TrimmedMessage(PQerrorMessage(made.get())) : "out of memory";
+        throw ESQLiteException("Failed to open database \"" + display_ + "\" : " + reason, display_,
+                               0, true);
+    };
+    if (!made || PQstatus(made.get()) == CONNECTION_BAD)
+        failed();
+    {
+        Wait wait;
+        PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+        while (step != PGRES_POLLING_OK) {
+            if (step == PGRES_POLLING_FAILED)
+                failed();
+            short ready = 0;
+            const Wait::Outcome outcome = wait.For(
+                PQsocket(made.get()), step == PGRES_POLLING_READING ? POLLIN : POLLOUT, ready);
+            if (outcome == Wait::Outcome::Silent)
+                Unanswered("");
+            if (outcome == Wait::Outcome::GivenUp)
+                GaveUp("");
+            step = PQconnectPoll(made.get());
+            wait.Heard();
+        }
+    }
+    PQsetNoticeProcessor(made.get(), Quiet, nullptr);
+    // Names are sent as UTF-8 and compared byte by byte: another encoding would convert them on
+    // the way in and give back something else.
+    const char* encoding = PQparameterStatus(made.get(), "server_encoding");
+    if (!encoding || std::string_view(encoding) != "UTF8")
+        throw ESQLiteException("The database of the server " + display_ + " is in the encoding " +
+                                   (encoding ? encoding : "(unknown)") +
+                                   ", not UTF8: make it with createdb --encoding UTF8 "
+                                   "--template template0",
+                               display_);
+    if (PQsetnonblocking(made.get(), 1) != 0)
+        failed();
+    conn_ = std::move(made);
+    // The server ends what this terminal leaves behind: a statement that runs as long as the
+    // terminal waits for it, a transaction it left open for twice that (a terminal gone in the
+    // middle of a write would hold every other's writes until the server noticed). A lock not
+    // had is said before either bound ends the wait, so that it is said as a lock.
+    const std::string settings =
+        "SET client_encoding = 'UTF8'; SET lock_timeout = " +
+        std::to_string(std::min<long long>(DefaultBusyTimeoutMs(), bound.count() * 3 / 4)) +
+        "; SET statement_timeout = " + Milliseconds(bound) +
+        "; SET idle_in_transaction_session_timeout = " + Milliseconds(2 * bound);
+    const Result r = Ask([&] { return PQsendQuery(conn_.get(), settings.c_str()); }, "SET");
+    if (!Succeeded(r))
+        Fail("Error executing SQL", "SET", r.get());
+}
+
+void PgDatabase::Drop() {
+    conn_.reset();
+    prepared_.clear();
+}
+
+void PgDatabase::Unanswered(std::string_view shown) {
+    NoteSilent(display_);
+    Drop();
+    std::string message = "The server " + display_ + " does not answer (no answer within " +
+                          ServerTimeoutText() + ")";
+    if (shown == statements::kCommit)
+        message += ": whether the transaction was stored is not known";
+    throw ESQLiteException(message, display_, 0, true);
+}
+
+void PgDatabase::GaveUp(std::string_view shown) {
+    Drop();
+    std::string message = "Waiting for the server " + display_ + " was given up";
+    if (shown == statements::kCommit)
+        message += ": whether the transaction was stored is not known";
+    throw ESQLiteException(message, display_, 0, false, true);
+}
+
+short PgDatabase::Await(Wait& wait, short events, std::string_view shown) {
+    short ready = 0;
+    switch (wait.For(PQsocket(conn_.get()), events, ready)) {
+    case Wait::Outcome::Silent:
+        Unanswered(shown);
+    case Wait::Outcome::GivenUp:
+        GaveUp(shown);
+    case Wait::Outcome::Ready:
+        break;
+    }
+    return ready;
+}
+
+bool PgDatabase::Flush(Wait& wait, std::string_view shown) {
+    for (;;) {
+        const int left = PQflush(conn_.get());
+        if (left <= 0)
+            return left == 0;
+        // The server may be answering what it has while the rest waits to go.
+        const short ready = Await(wait, POLLOUT | POLLIN, shown);
+        if ((ready & POLLIN) && PQconsumeInput(conn_.get()) != 1)
+            return false;
+        wait.Heard();
+    }
+}
+
+bool PgDatabase::Readable(Wait& wait, std::string_view shown) {
+    while (PQisBusy(conn_.get())) {
+        Await(wait, POLLIN, shown);
+        if (PQconsumeInput(conn_.get()) != 1)
+            return false;
+        wait.Heard();
+    }
+    return true;
+}
+
+PgDatabase::Result PgDatabase::Ask(const std::function<int()>& send, std::string_view shown) {
+    if (StillSilent(display_))
+        Unanswered(shown);
+    Wait wait;
+    if (send() != 1 || !Flush(wait, shown))
+        return nullptr;
+    Result kept;
+    for (;;) {
+        if (!Readable(wait, shown))
+            return nullptr;
+        Result r(PQgetResult(conn_.get()));
+        if (!r)
+            return kept;
+        if (!kept || Succeeded(kept))
+            kept = std::move(r);
+    }
+}
 
 void PgDatabase::Fail(const char* context, std::string_view sql, const pg_result* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
@@ -293,52 +557,44 @@ bool PgDatabase::Retriable(std::string_view sql) const {
     // A connection found lost by a read, or by the begin of a transaction, outside any
     // transaction: nothing was done, and asking again on a new one is safe. A write is never
     // sent twice: the server may have done it before the connection went.
-    return conn_ && !inTransaction_ && PQstatus(conn_.get()) != CONNECTION_OK &&
+    return !inTransaction_ && (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) &&
            (StartsWithWord(sql, 0, "SELECT") || sql == "BEGIN");
-}
-
-void PgDatabase::Reconnect() {
-    // A connection lost outside a transaction (the server restarted, the network was down) is
-    // made again for the next statement: the window keeps working once the server is back.
-    // Inside one, the loss is the transaction's failure and the caller's rollback ends it.
-    if (!conn_ || inTransaction_ || PQstatus(conn_.get()) == CONNECTION_OK)
-        return;
-    PQreset(conn_.get());
-    prepared_.clear();
-    if (PQstatus(conn_.get()) == CONNECTION_OK)
-        Result(PQexec(conn_.get(),
-                      ("SET lock_timeout = " + std::to_string(DefaultBusyTimeoutMs())).c_str()));
 }
 
 PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context,
                                      std::string_view shown) {
-    if (!conn_)
-        throw ESQLiteException(StatementMessage(context, shown, "Database is not open"), display_);
-    Reconnect();
-    Result r(PQexec(conn_.get(), sql.c_str()));
-    if (!Succeeded(r) && Retriable(sql)) {
-        Reconnect();
-        r.reset(PQexec(conn_.get(), sql.c_str()));
+    Result r;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Asking asking(*this, context, shown);
+        r = Ask([&] { return PQsendQuery(conn_.get(), sql.c_str()); }, shown);
+        if (Succeeded(r) || !Retriable(sql))
+            break;
     }
     if (!Succeeded(r))
         Fail(context, shown, r.get());
     return r;
 }
 
-const std::string& PgDatabase::Prepared(std::string_view sql, int& params) {
+const std::string* PgDatabase::Prepared(std::string_view sql, Result& failure) {
     auto it = prepared_.find(std::string(sql));
     if (it == prepared_.end()) {
         Known k{"", PgStatementFor(sql, tables_)};
         if (reuse_) {
             k.name = "s" + std::to_string(++nextName_);
-            Result r(PQprepare(conn_.get(), k.name.c_str(), k.statement.text.c_str(), 0, nullptr));
-            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                Fail("Error executing SQL", sql, r.get());
+            Result r = Ask(
+                [&] {
+                    return PQsendPrepare(conn_.get(), k.name.c_str(), k.statement.text.c_str(), 0,
+                                         nullptr);
+                },
+                sql);
+            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+                failure = std::move(r);
+                return nullptr;
+            }
         }
         it = prepared_.emplace(std::string(sql), std::move(k)).first;
     }
-    params = it->second.statement.params;
-    return reuse_ ? it->second.name : it->second.statement.text;
+    return reuse_ ? &it->second.name : &it->second.statement.text;
 }
 
 PgDatabase::Bound PgDatabase::Bind(std::string_view sql, const SqlParams& params) const {
@@ -381,23 +637,29 @@ PgDatabase::Bound PgDatabase::Bind(std::string_view sql, const SqlParams& params
 }
 
 void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) {
-    if (!conn_ || !reuse_ || !inTransaction_) {
+    if (!open_ || !reuse_ || !inTransaction_) {
         // Outside a transaction a lost answer could not be told from a lost statement.
         Database::ExecEach(sql, next);
         return;
     }
-    int expected = 0;
-    const std::string name = Prepared(sql, expected);
+    const Asking asking(*this, "Error executing SQL statement", sql);
+    Result failure;
+    const std::string* name = Prepared(sql, failure);
+    if (!name)
+        Fail("Error executing SQL", sql, failure.get());
     // Statements sent without waiting for each answer; the answers are read after every
-    // thousand, so that neither side's buffers fill while the other waits.
+    // thousand, so that neither side's buffers fill while the other waits. Each thousand is one
+    // wait for the server.
     constexpr int kPerSync = 1000;
     if (PQenterPipelineMode(conn_.get()) != 1)
         Fail("Error executing SQL statement", sql, nullptr);
-    Result failure;
     const auto drain = [&] {
-        if (PQpipelineSync(conn_.get()) != 1)
+        Wait wait;
+        if (PQpipelineSync(conn_.get()) != 1 || !Flush(wait, sql))
             return false;
         for (;;) {
+            if (!Readable(wait, sql))
+                return false;
             Result r(PQgetResult(conn_.get()));
             if (!r) {
                 if (PQstatus(conn_.get()) != CONNECTION_OK)
@@ -417,7 +679,7 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
     try {
         while (sent && !failure && next(params)) {
             const Bound b = Bind(sql, params);
-            sent = PQsendQueryPrepared(conn_.get(), name.c_str(), static_cast<int>(params.size()),
+            sent = PQsendQueryPrepared(conn_.get(), name->c_str(), static_cast<int>(params.size()),
                                        b.values.data(), b.lengths.data(), b.formats.data(), 0) == 1;
             if (sent && ++pending == kPerSync) {
                 sent = drain();
@@ -426,8 +688,8 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
         }
     } catch (...) {
         // What was sent is answered before the connection takes single statements again (the
-        // rollback that follows).
-        if (drain())
+        // rollback that follows); a connection given up on is gone already.
+        if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK && drain())
             PQexitPipelineMode(conn_.get());
         throw;
     }
@@ -441,27 +703,26 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
 
 PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params,
                                    const char* context) {
-    if (!conn_)
-        throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
-                               display_);
-    Reconnect();
     const Bound bound = Bind(sql, params);
     const int n = static_cast<int>(params.size());
     const char* const* values = bound.values.data();
     const int* lengths = bound.lengths.data();
     const int* formats = bound.formats.data();
-    const auto execute = [&] {
-        int expected = 0;
-        const std::string& statement = Prepared(sql, expected);
-        return Result(
-            reuse_ ? PQexecPrepared(conn_.get(), statement.c_str(), n, values, lengths, formats, 0)
-                   : PQexecParams(conn_.get(), statement.c_str(), n, nullptr, values, lengths,
-                                  formats, 0));
-    };
-    Result r = execute();
-    if (!Succeeded(r) && Retriable(sql)) {
-        Reconnect();
-        r = execute();
+    Result r;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Asking asking(*this, context, sql);
+        const std::string* statement = Prepared(sql, r);
+        if (statement)
+            r = Ask(
+                [&] {
+                    return reuse_ ? PQsendQueryPrepared(conn_.get(), statement->c_str(), n, values,
+                                                        lengths, formats, 0)
+                                  : PQsendQueryParams(conn_.get(), statement->c_str(), n, nullptr,
+                                                      values, lengths, formats, 0);
+                },
+                sql);
+        if (Succeeded(r) || !Retriable(sql))
+            break;
     }
     if (!Succeeded(r))
         Fail(context, sql, r.get());
@@ -546,15 +807,52 @@ void PgDatabase::BeginTransaction() {
             Plain("LOCK TABLE " + Joined(names, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
                   "Error executing SQL statement", statements::kBegin);
         }
-    } catch (...) {
-        try {
-            Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
-        } catch (const std::exception&) {
-            // The lock's failure is the one to say.
+    } catch (const ESQLiteException& e) {
+        if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
+            try {
+                Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+            } catch (const std::exception&) {
+                // The lock's failure is the one to say.
+            }
         }
+        // Who holds the lock is what the clerk can act on: that terminal may be one left in
+        // the middle of a write.
+        if (e.InUse())
+            if (const std::string holders = LockHolders(); !holders.empty())
+                throw ESQLiteException(std::string(e.what()) + "; the tables are locked by " +
+                                           holders,
+                                       e.file(), e.code());
         throw;
     }
     inTransaction_ = true;
+}
+
+std::string PgDatabase::LockHolders() {
+    std::string names;
+    for (const PgTable& t : tables_)
+        names += std::string(names.empty() ? "'" : ", '") + AsciiLower(t.name) + "'";
+    try {
+        const Result r = Plain(
+            "SELECT DISTINCT a.application_name, host(a.client_addr) FROM pg_locks l JOIN "
+            "pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'relation' AND l.granted AND "
+            "l.pid <> pg_backend_pid() AND l.mode NOT IN ('AccessShareLock', 'RowShareLock') AND "
+            "l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND "
+            "l.relation IN (SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = "
+            "c.relnamespace WHERE n.nspname = current_schema() AND c.relname IN (" +
+                names + ")) ORDER BY 1, 2",
+            "Could not retrieve data", "the holders of the lock");
+        std::string holders;
+        for (int row = 0; row < PQntuples(r.get()); ++row) {
+            const std::string name = PQgetvalue(r.get(), row, 0);
+            std::string holder = name.empty() ? "a session without a name" : name;
+            if (!PQgetisnull(r.get(), row, 1))
+                holder += " (" + std::string(PQgetvalue(r.get(), row, 1)) + ")";
+            holders += (holders.empty() ? "" : ", ") + holder;
+        }
+        return holders;
+    } catch (const ESQLiteException&) {
+        return {}; // the lock's failure is said without them
+    }
 }
 
 void PgDatabase::Commit() {
@@ -572,6 +870,12 @@ void PgDatabase::Rollback() {
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    // A connection lost, given up on or to a server that just did not answer takes its
+    // transaction with it: the server rolls it back once it notices, and nothing is waited for.
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK || StillSilent(display_)) {
+        Drop();
+        return;
+    }
     Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
 }
 
@@ -584,8 +888,8 @@ void PgDatabase::Close() {
             failure = std::current_exception();
         }
     }
-    conn_.reset();
-    prepared_.clear();
+    Drop();
+    open_ = false;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,10 +37,22 @@ std::string ServerDisplayName(const std::string& address);
 // One connection to the PostgreSQL server that holds the learned data or the statistics: the
 // tables of one of the data files (`tables`), which a writing transaction locks against other
 // writers from its start (SHARE ROW EXCLUSIVE: readers go on), as SQLite's write lock does a
-// file. Waits for another writer up to the default busy timeout, then fails as in use. Text is
-// sent and read as the bytes it is; a text holding a zero byte is refused with a message, since
-// the server cannot store one. A failure names the server by ServerDisplayName; one that lost or
-// never had the connection is ServerUnreachable.
+// file. Waits for another writer up to the default busy timeout (three quarters of
+// ServerTimeout() when that is shorter), then fails as in use, naming the terminals that hold the
+// lock when the server can tell. Text is sent and read as the bytes it
+// is, in UTF-8 whatever the address says; a text holding a zero byte is refused with a message,
+// since the server cannot store one, and so is a database in another encoding. A failure names
+// the server by ServerDisplayName; one that lost or never had the connection is
+// ServerUnreachable.
+//
+// No wait for the server lasts longer than ServerTimeout() without a word from it: connecting,
+// each statement, each thousand statements of ExecEach and COMMIT each give up then, drop the
+// connection (the server rolls back the transaction it loses) and fail as unreachable ("does not
+// answer"); for as long again every further question to that server fails at once, so that a
+// run meets the bound once rather than per statement. The server ends a statement of its own that
+// runs as long, and a session left idle in a transaction for twice that. While it waits, the
+// ServerWaitHook is called. A connection lost outside a transaction is made again for the next
+// statement. The server's notices and warnings are never printed.
 class PgDatabase final : public Database {
 public:
     PgDatabase(const std::string& address, std::vector<PgTable> tables);
@@ -65,10 +78,10 @@ public:
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;
-    bool IsTransactionOpen() const override { return conn_ && inTransaction_; }
+    bool IsTransactionOpen() const override { return open_ && inTransaction_; }
 
     void Close() override;
-    bool IsOpen() const override { return conn_ != nullptr; }
+    bool IsOpen() const override { return open_; }
     const std::string& Path() const override { return display_; }
 
     void SetReuseStatements(bool reuse) override { reuse_ = reuse; }
@@ -89,7 +102,13 @@ private:
     struct Closer {
         void operator()(pg_conn* c) const;
     };
+    class Wait;
+    class Asking;
 
+    // Makes the connection and its session's settings; raises for a server that cannot be had.
+    void Connect();
+    // Forgets the connection without waiting for anything of the server.
+    void Drop();
     // Runs `sql` with its parameters; `context` is the wording of a failure to run it
     // ("Error executing SQL statement" for a run, "Could not retrieve data" for a query).
     Result Run(std::string_view sql, const SqlParams& params, const char* context);
@@ -100,17 +119,34 @@ private:
         std::vector<int> lengths, formats;
     };
     Bound Bind(std::string_view sql, const SqlParams& params) const;
-    void Reconnect();
     static bool Succeeded(const Result& r);
     bool Retriable(std::string_view sql) const;
     Result Plain(const std::string& sql, const char* context, std::string_view shown);
     [[noreturn]] void Fail(const char* context, std::string_view sql, const pg_result* result);
-    const std::string& Prepared(std::string_view sql, int& params);
+    // The statement's name (prepared on first use) or its text; none with `failure` set when the
+    // server refused to prepare it.
+    const std::string* Prepared(std::string_view sql, Result& failure);
 
+    // One question and its answer, each wait bounded: `send` is a PQsend… call. Answers the
+    // first failure, else the last result; none when the connection was lost on the way.
+    Result Ask(const std::function<int()>& send, std::string_view shown);
+    bool Flush(Wait& wait, std::string_view shown);
+    // Reads until a result can be had without waiting; false when the connection was lost.
+    bool Readable(Wait& wait, std::string_view shown);
+    short Await(Wait& wait, short events, std::string_view shown);
+    [[noreturn]] void Unanswered(std::string_view shown);
+    [[noreturn]] void GaveUp(std::string_view shown);
+    // "sorinel@reception-1 (192.168.1.12)", … for every other session that holds a lock on the
+    // tables against writers; empty when the server cannot tell.
+    std::string LockHolders();
+
+    std::string address_;
     std::unique_ptr<pg_conn, Closer> conn_;
     std::string display_;
     std::vector<PgTable> tables_;
+    bool open_ = false;
     bool inTransaction_ = false;
+    bool asking_ = false;
     bool reuse_ = true;
     struct Known {
         std::string name; // of the prepared statement; empty when not prepared

@@ -14,9 +14,9 @@
 class ESQLiteException : public std::runtime_error {
 public:
     explicit ESQLiteException(const std::string& message, std::string file = {}, int code = 0,
-                              bool unreachable = false)
+                              bool unreachable = false, bool cancelled = false)
         : std::runtime_error(message), file_(std::move(file)), code_(code),
-          unreachable_(unreachable) {}
+          unreachable_(unreachable), cancelled_(cancelled) {}
 
     const std::string& file() const { return file_; }
     int code() const { return code_; }
@@ -26,11 +26,15 @@ public:
     // The server that holds the data could not be reached (or was lost on the way): nothing
     // is wrong with the data, and the same work may succeed once it answers again.
     bool ServerUnreachable() const { return unreachable_; }
+    // The user gave up waiting for the server (ServerWaitHook): nothing was said to be wrong,
+    // and the connection was dropped, so that the server rolls back what it was doing.
+    bool Cancelled() const { return cancelled_; }
 
 private:
     std::string file_;
     int code_;
     bool unreachable_;
+    bool cancelled_;
 };
 
 // "<file>: <message>" for a database failure that names its file, the bare message for any

@@ -81,7 +81,11 @@ QString FailureBoxText(const std::exception& failure) {
         // The server's failures in the clerk's words, and the server's reason without the
         // statement: SQL means nothing to her (the command line keeps it for the IT person).
         const bool server = db->file().rfind("postgresql://", 0) == 0;
-        if (db->ServerUnreachable())
+        if (db->Cancelled())
+            text = QStringLiteral("学習データのサーバー「%1」の応答を待つのを中止しました。"
+                                  "入力した内容はそのまま残っています。\n")
+                       .arg(Q(db->file()));
+        else if (db->ServerUnreachable())
             text = QStringLiteral("学習データのサーバー「%1」に接続できませんでした。ネットワークと"
                                   "サーバーを確かめてから、もう一度お試しください。"
                                   "入力した内容はそのまま残っています。\n")

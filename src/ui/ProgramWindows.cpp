@@ -6,9 +6,10 @@
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ReviewWindow.h"
+#include "ui/ServerWaitWindow.h"
 
 ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors)
-    : web_(std::move(siteBase)) {
+    : serverWait_(std::make_unique<ServerWaitWindow>()), web_(std::move(siteBase)) {
     main_ = std::make_unique<MainWindow>(std::move(place), std::move(errors));
     web_.opener = WebPages::BrowserOpener(
         QStringLiteral("xdg-open"),
@@ -24,6 +25,8 @@ ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink erro
 }
 
 ProgramWindows::~ProgramWindows() {
+    // Windows half taken down are never painted: a wait while they go waits without them.
+    serverWait_.reset();
     autoLearning_.reset();
     about_.reset();
     review_.reset();

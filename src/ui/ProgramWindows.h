@@ -15,6 +15,7 @@ class LearningDialog;
 class ReviewWindow;
 class AboutWindow;
 class AutoLearningWindow;
+class ServerWaitWindow;
 
 // The program's windows, created in their order (main window, view, learning dialog, review,
 // about window, automatic learning) and destroyed in the reverse order, so the main window's
@@ -36,6 +37,8 @@ public:
     WebPages& Web() { return web_; }
 
 private:
+    // First made, last gone: every window may wait for the server.
+    std::unique_ptr<ServerWaitWindow> serverWait_;
     WebPages web_;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<ClaimView> view_;

@@ -2,6 +2,7 @@
 // needed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "data/LearnedTables.h"
@@ -10,6 +11,7 @@
 #include "data/StatisticsTables.h"
 #include "db/PgDatabase.h"
 #include "db/SQLiteException.h"
+#include "db/ServerWait.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -83,6 +85,49 @@ TEST(ServerSetting, ASettingThatIsNoServerAddressIsRefusedWithoutRepeatingIt) {
         }
     }
     unsetenv("SORINEL_SERVER");
+}
+
+TEST(ServerSetting, TheTimeoutComesFromTheEnvironmentElseTheSettingsFileInSeconds) {
+    using std::chrono::milliseconds;
+    TempDir dir;
+    unsetenv("SORINEL_SERVER_TIMEOUT");
+    EXPECT_EQ(ServerTimeoutFor(dir.file("none.conf")), kServerTimeout);
+    EXPECT_EQ(ServerTimeoutFor(dir.write("a.conf", "ServerTimeout=\n")), kServerTimeout);
+    const std::string conf = dir.write("b.conf", "[General]\nServerTimeout = 12\n");
+    EXPECT_EQ(ServerTimeoutFor(conf), milliseconds(12000));
+    setenv("SORINEL_SERVER_TIMEOUT", "2.5", 1);
+    EXPECT_EQ(ServerTimeoutFor(conf), milliseconds(2500));
+    const struct {
+        const char* value;
+        long long ms; // 0: refused
+    } cases[] = {
+        {"30", 30000}, {"0.1", 100}, {"3600", 3600000}, {" 7 ", 7000}, {"1.25", 1250},
+        {"0", 0},      {"0.05", 0},  {"3601", 0},       {"-1", 0},     {"5s", 0},
+        {"1e3", 0},    {".5", 0},    {"5.", 0},         {"ten", 0},    {"99999999999", 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromFile : {false, true}) {
+            std::string where;
+            if (fromFile) {
+                unsetenv("SORINEL_SERVER_TIMEOUT");
+                where = dir.write("c.conf", std::string("ServerTimeout=") + c.value + "\n");
+            } else {
+                setenv("SORINEL_SERVER_TIMEOUT", c.value, 1);
+                where = conf;
+            }
+            try {
+                const milliseconds got = ServerTimeoutFor(where);
+                EXPECT_EQ(got.count(), c.ms) << c.value;
+            } catch (const ServerSettingError& e) {
+                EXPECT_EQ(c.ms, 0) << c.value << ": " << e.what();
+                EXPECT_NE(std::string(e.what()).find(fromFile ? "ServerTimeout="
+                                                              : "SORINEL_SERVER_TIMEOUT"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+    unsetenv("SORINEL_SERVER_TIMEOUT");
 }
 
 TEST(ServerSetting, MessagesNameTheServerWithoutItsPassword) {

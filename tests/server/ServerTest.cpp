@@ -420,8 +420,8 @@ TEST_F(Server, AServerGoneInTheMiddleOfAPassIsSaidAndKeepsWhatItHadBefore) {
     bool inside = false;
     for (int i = 0; i < 600 && !inside; ++i) {
         inside = ServerRows(own.Address("postgres"),
-                            "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
-                            "'sorinel' AND state LIKE 'idle in transaction%';") !=
+                            "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE "
+                            "'sorinel-cli@%' AND state LIKE 'idle in transaction%';") !=
                  std::vector<std::string>{"0"};
         if (!inside)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -58,3 +58,7 @@ std::string TestServer::NewDatabase() {
 void TestServer::Halt() { Script("halt"); }
 
 void TestServer::Resume() { Script("resume"); }
+
+void TestServer::Freeze() { Script("freeze"); }
+
+void TestServer::Thaw() { Script("thaw"); }

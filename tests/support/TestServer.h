@@ -25,6 +25,10 @@ public:
     // starts it again on the same port.
     void Halt();
     void Resume();
+    // Stops every process of the server where it stands (SIGSTOP), as a server that hangs: it
+    // still takes connections and what is sent, and answers nothing. Thaw lets it go on.
+    void Freeze();
+    void Thaw();
 
 private:
     void Script(const std::string& action) const;

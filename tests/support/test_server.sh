@@ -2,7 +2,8 @@
 # A private PostgreSQL server for the tests: start DIR makes a cluster in DIR, starts it on a free
 # port of 127.0.0.1 (written to DIR/port) with the superuser "sorinel" and no password (trust),
 # fsync off (only a crash of the machine could lose data, and the tests never reach it);
-# stop DIR stops it at once and removes DIR. The system's own cluster is never touched. Run as
+# stop DIR stops it at once and removes DIR; freeze DIR and thaw DIR stop and continue every
+# process of it. The system's own cluster is never touched. Run as
 # root, the server runs as the system user postgres, since PostgreSQL refuses to run as root.
 set -euo pipefail
 action=$1
@@ -39,6 +40,11 @@ start)
     exit 1
     ;;
 stop)
+    if [ -f "$dir/data/postmaster.pid" ]; then
+        # A server left frozen by a failed test must be able to stop.
+        pid=$(head -n 1 "$dir/data/postmaster.pid")
+        kill -CONT "$pid" $(ps -o pid= --ppid "$pid" || true) 2>/dev/null || true
+    fi
     if [ -d "$dir/data" ]; then
         "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
@@ -54,8 +60,23 @@ resume)
         -o "-k $dir -p $port -h 127.0.0.1 -c fsync=off -c full_page_writes=off" \
         >/dev/null 2>&1
     ;;
+freeze | thaw)
+    # SIGSTOP of the postmaster and every backend: a server that still takes connections and
+    # acknowledges what is sent (the kernel does) but answers nothing. The postmaster stops first,
+    # so that no backend starts meanwhile, and goes on last.
+    pid=$(head -n 1 "$dir/data/postmaster.pid")
+    if [ "$action" = freeze ]; then
+        kill -STOP "$pid"
+        children=$(ps -o pid= --ppid "$pid" || true)
+        [ -z "$children" ] || kill -STOP $children
+    else
+        children=$(ps -o pid= --ppid "$pid" || true)
+        [ -z "$children" ] || kill -CONT $children
+        kill -CONT "$pid"
+    fi
+    ;;
 *)
-    echo "usage: test_server.sh start|stop|halt|resume DIR" >&2
+    echo "usage: test_server.sh start|stop|halt|resume|freeze|thaw DIR" >&2
     exit 2
     ;;
 esac

@@ -13,7 +13,9 @@
 #include "app/cli/Runner.h"
 #include "common/Version.h"
 #include "data/DataFolder.h"
+#include "data/ServerSetting.h"
 #include "db/SQLiteException.h"
+#include "db/ServerWait.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ no other command makes a table there (one that is missing is said, naming "serve
 masters and the indications stay files of the data folder. A terminal whose data.dll holds
 links or exemptions of its own that the server setting leaves unused is told so once, on
 standard error.
+A server that gives no answer for 30 seconds (connecting, or to any statement) is given up: the
+command says that it does not answer and exits 2. The seconds: $SORINEL_SERVER_TIMEOUT, else
+ServerTimeout= in ~/.config/sorinel/sorinel.conf (0.1 to 3600).
 
 init    Makes whichever of the four files is missing, with its tables and indexes and no
         row; a file that is there is never touched. Says what it made.
@@ -254,7 +259,10 @@ int main(int argc, char** argv) {
     }
     int status = kExitOk;
     try {
-        status = Run(ParseOptions(argc, argv));
+        const Options options = ParseOptions(argc, argv);
+        if (options.place.OnServer())
+            SetServerTimeout(ServerTimeoutFor());
+        status = Run(options);
     } catch (const UsageError& e) {
         std::cerr << "sorinel-cli: " << e.what() << "\n\n" << Usage();
         status = kExitFailed;
