@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "data/LearnedTables.h"
+#include "data/LocalLearnedData.h"
 #include "data/ServerTables.h"
 #include "dataset/DataSet.h"
 #include "db/PgDatabase.h"
@@ -481,6 +482,8 @@ TEST_F(ServerWait, TheServersNoticesAndWarningsNeverReachStandardError) {
     }
     const std::string file =
         dir_.write("taught.tsv", "table\tc1\tc2\tc3\nbrain\t9IY-1SY\t薬\t病\n");
+    // The folder's own learned data was said on an earlier run: what is left is the server's.
+    RememberLocalDataTold(DataPlace(Demo(), address));
     const CliRun r =
         Exec("learned import --data-dir " + Demo().string() + " --server " + address + " " + file);
     EXPECT_EQ(r.status, 0) << r.err;
