@@ -56,7 +56,7 @@ std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
         case Verdict::NotChecked: {
             std::string types;
             for (const std::string& type : c.unreadRecordTypes)
-                types += (types.empty() ? "" : " ") + type;
+                types += (types.empty() ? "" : " ") + SjisToUtf8(type);
             rows.Add({chart, name, "対象外", types, "", "", "", ""});
             continue;
         }

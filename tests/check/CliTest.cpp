@@ -863,6 +863,36 @@ TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
                               "(CD, SS)\n");
 }
 
+// A record whose type is written wrongly may be an item with points that the check cannot see:
+// its patient is "対象外" too, and the type is shown as written, quoted, wherever it is said.
+// An empty line and the end-of-file byte are no records.
+TEST_F(Cli, ATypeWrittenWronglyIsNotCheckedAndShownAsWritten) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim =
+        dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト病院\n"
+                                       "RE,1,1112,42204,山田,1,3450612,,,,,,,1\n"
+                                       "SY,8830052\nsi,,,160000310,,12100,1\n"
+                                       "RE,1,1112,42204,鈴木,1,3450612,,,,,,,2\n"
+                                       "SY,8830052\n SI,,,160000310,,12100,1\n"
+                                       ",,,160000310,,12100,1\n"
+                                       "RE,1,1112,42204,佐藤,1,3450612,,,,,,,3\n"
+                                       "SY,8830052\n\nSI,,,111000110,,270,1\nGO\n\x1A"));
+    const CliRun r = Exec("check " + Data() + claim);
+    EXPECT_EQ(r.out, "14行3人分\n"
+                     "1 山田                対象外\n"
+                     "2 鈴木                対象外\n"
+                     "3 佐藤                ○\n");
+    EXPECT_EQ(r.err, "Note: 2 patients were not checked (対象外): their claims hold records that "
+                     "the check does not read and that may carry points (\"si\", \" SI\", \"\")\n");
+    EXPECT_EQ(r.status, 0);
+    const CliRun csv = Exec("check --csv " + Data() + claim);
+    EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
+                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
+                       "1,山田,対象外,\"\"\"si\"\"\",,,,\r\n"
+                       "2,鈴木,対象外,\"\"\" SI\"\" \"\"\"\"\",,,,\r\n"
+                       "3,佐藤,○,,,,,\r\n");
+}
+
 // A folder moved by init and a learned-data import has masters without rows: the check says so
 // instead of showing every item as an error without a word.
 TEST_F(Cli, EmptyMastersAreSaidAtTheStart) {

@@ -12,6 +12,7 @@
 #include "check/MonthReport.h"
 #include "check/ResultCsv.h"
 #include "claim/ClaimFile.h"
+#include "common/Sjis.h"
 #include "data/Session.h"
 #include "db/SQLiteException.h"
 
@@ -78,7 +79,7 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
 std::string NotCheckedNote(const VerdictPrinter& verdicts) {
     std::string types;
     for (const std::string& type : verdicts.unreadTypes)
-        types += (types.empty() ? "" : ", ") + type;
+        types += (types.empty() ? "" : ", ") + SjisToUtf8(type);
     const bool one = verdicts.notChecked == 1;
     return "Note: " + std::to_string(verdicts.notChecked) +
            (one ? " patient was not checked (対象外): the claim holds"
