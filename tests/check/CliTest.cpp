@@ -339,6 +339,36 @@ TEST_F(Cli, AWriteWaitsForAnotherProgramsWriteLock) {
               std::vector<std::string>{"m1"});
 }
 
+// Another program holds data.dll's write lock all through a check: every verdict stands as
+// without it, a note says that the link will be stored later, and the next check stores it.
+TEST_F(Cli, ALinkAnotherProgramsLockKeepsFromDataDllFailsNothing) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const std::string learned = dir_.file(kLearnFileName);
+    const std::string links = "SELECT c1 FROM brain WHERE c1 LIKE '62%'";
+    // The folder as a check that ran before leaves it, with its indexes.
+    const std::string nobody = dir_.write("n.UKE", ClaimBytes("IR,1,13,1\nRE,1,1112,42204,X\n"));
+    ASSERT_EQ(Exec("check " + Data() + nobody).status, 0);
+    CliRun held;
+    {
+        TSQLiteDatabase holder(learned);
+        holder.ExecSQL("BEGIN IMMEDIATE;");
+        held = Exec("check " + Data() + claim);
+    }
+    EXPECT_TRUE(RowsOf(learned, links).empty());
+    const CliRun free = Exec("check " + Data() + claim);
+    EXPECT_EQ(held.status, free.status);
+    EXPECT_EQ(held.out, free.out);
+    EXPECT_NE(held.err.find("Note: 1 link that the check derived from a drug's indication was not "
+                            "stored, since another program or terminal holds " +
+                            learned +
+                            ": they counted in this check, and a later check will store them\n"),
+              std::string::npos)
+        << held.err;
+    EXPECT_EQ(free.err, "");
+    EXPECT_EQ(RowsOf(learned, links), std::vector<std::string>{"620000001IY-8830052SY"});
+}
+
 // A check while another program reads the masters (an automatic-learning pass, say): its
 // verdicts stand and its status is theirs; the statistics that could not be made meanwhile are
 // skipped with a note naming the file.

@@ -87,11 +87,30 @@ std::string NotCheckedNote(const VerdictPrinter& verdicts) {
            " records that the check does not read and that may carry points (" + types + ")";
 }
 
+std::string NotStoredNote(std::size_t links, const std::string& file) {
+    return "Note: " + std::to_string(links) +
+           (links == 1 ? " link that the check derived from a drug's indication was"
+                       : " links that the check derived from drugs' indications were") +
+           " not stored, since another program or terminal holds " + file +
+           ": they counted in this check, and a later check will store them";
+}
+
 // One file: its summary, verdicts and what else was asked; answers its status. The report, when
 // asked for, is read in the pass that gives the verdicts, as the CSV is.
 int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFile& file,
              Lookups& lookups, const std::string& printDate, const Printer& print,
              std::ostream& out, std::ostream& err, std::optional<Printout>& report) {
+    // Said once for the file, however many of its passes met the lock.
+    std::size_t notStored = 0;
+    std::string heldFile;
+    lookups.OnLinksNotStored([&](std::size_t links, const std::string& held) {
+        notStored = std::max(notStored, links);
+        heldFile = held;
+    });
+    struct Unhear {
+        Lookups& lookups;
+        ~Unhear() { lookups.OnLinksNotStored({}); }
+    } unhear{lookups};
     if (!request.csv)
         print.Line(file.SummaryText());
     if (file.FromUtf8())
@@ -119,6 +138,10 @@ int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFi
     RequirePatients(file);
     if (request.detail)
         PrintDetail(file, lookups, print);
+    if (notStored > 0) {
+        out.flush();
+        err << NotStoredNote(notStored, heldFile) << '\n';
+    }
     return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
 }
 
