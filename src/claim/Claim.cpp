@@ -169,7 +169,7 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
     bool insured = false;                                          // an HO record was read
     std::optional<std::pair<std::string, std::string>> publicFund; // the first KO's days, points
     SplitRead(file.Lines()[first], f);
-    claim.treatDate = Nengou(Text(f[3]) + "00");
+    claim.treatDate = TreatmentDate(f[3]);
     claim.treatMonth = Text(f[3]);
     claim.patientName = Text(f[4]);
     claim.birthDate = Nengou(f[6]);

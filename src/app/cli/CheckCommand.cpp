@@ -36,7 +36,7 @@ public:
     void PatientChecked(int index, const Claim& claim) override {
         const Verdict verdict = VerdictOf(claim);
         if (!quiet_)
-            print_.Line(VerdictLine(claim.chartNo, file_.PatientName(index), verdict));
+            print_.Line({claim.chartNo, VerdictLineAfterChart(file_.PatientName(index), verdict)});
         anyUnbacked = anyUnbacked || verdict == Verdict::Unbacked;
         if (verdict == Verdict::NotChecked) {
             ++notChecked;
@@ -122,7 +122,8 @@ int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFi
     if (request.csv) {
         // The CSV reads every patient as the view does, which checks it as the open pass would
         // (and learns the same links): one pass is enough.
-        out << ResultCsv(file, lookups, heard);
+        WriteResultCsv(
+            file, lookups, [&](std::string_view piece) { out << piece; }, heard);
         if (!request.report.empty())
             report = MonthReportOf(file, lookups, printDate);
     } else if (!request.report.empty()) {

@@ -8,8 +8,14 @@
 #include "data/Session.h"
 #include "db/SQLiteException.h"
 
-void Printer::Line(const std::string& sjis) const {
-    out_ << (cp932_ ? sjis : SjisToUtf8(sjis)) << '\n';
+void Printer::Line(std::initializer_list<std::string_view> pieces) const {
+    for (const std::string_view sjis : pieces) {
+        if (cp932_)
+            out_ << sjis;
+        else
+            SjisToUtf8Pieces(sjis, [&](std::string_view utf8) { out_ << utf8; });
+    }
+    out_ << '\n';
 }
 
 void Printer::Lines(const std::vector<std::string>& lines) const {
