@@ -349,13 +349,19 @@ TEST_F(Cli, ALinkAnotherProgramsLockKeepsFromDataDllFailsNothing) {
     // The folder as a check that ran before leaves it, with its indexes.
     const std::string nobody = dir_.write("n.UKE", ClaimBytes("IR,1,13,1\nRE,1,1112,42204,X\n"));
     ASSERT_EQ(Exec("check " + Data() + nobody).status, 0);
-    CliRun held;
+    CliRun held, learn;
     {
         TSQLiteDatabase holder(learned);
         holder.ExecSQL("BEGIN IMMEDIATE;");
         held = Exec("check " + Data() + claim);
+        learn = Exec("learn " + Data() + claim); // the automatic learning derives links too
     }
     EXPECT_TRUE(RowsOf(learned, links).empty());
+    EXPECT_EQ(learn.status, 0) << learn.err;
+    EXPECT_NE(learn.err.find("Note: 1 link that the automatic learning derived from a drug's "
+                             "indication was not stored"),
+              std::string::npos)
+        << learn.err;
     const CliRun free = Exec("check " + Data() + claim);
     EXPECT_EQ(held.status, free.status);
     EXPECT_EQ(held.out, free.out);

@@ -87,14 +87,6 @@ std::string NotCheckedNote(const VerdictPrinter& verdicts) {
            " records that the check does not read and that may carry points (" + types + ")";
 }
 
-std::string NotStoredNote(std::size_t links, const std::string& file) {
-    return "Note: " + std::to_string(links) +
-           (links == 1 ? " link that the check derived from a drug's indication was"
-                       : " links that the check derived from drugs' indications were") +
-           " not stored, since another program or terminal holds " + file +
-           ": they counted in this check, and a later check will store them";
-}
-
 // One file: its summary, verdicts and what else was asked; answers its status. The report, when
 // asked for, is read in the pass that gives the verdicts, as the CSV is.
 int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFile& file,
@@ -141,7 +133,7 @@ int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFi
         PrintDetail(file, lookups, print);
     if (notStored > 0) {
         out.flush();
-        err << NotStoredNote(notStored, heldFile) << '\n';
+        err << NotStoredNote(notStored, heldFile, "check") << '\n';
     }
     return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
 }

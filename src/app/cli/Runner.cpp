@@ -28,6 +28,14 @@ std::string Utf8ClaimNote(const std::string& path) {
            "\" is UTF-8, not Shift_JIS as claim files are: it was read converted to Shift_JIS";
 }
 
+std::string NotStoredNote(std::size_t links, const std::string& file, const std::string& work) {
+    return "Note: " + std::to_string(links) +
+           (links == 1 ? " link that the " + work + " derived from a drug's indication was"
+                       : " links that the " + work + " derived from drugs' indications were") +
+           " not stored, since another program or terminal holds " + file +
+           ": they counted in this " + work + ", and a later check will store them";
+}
+
 std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err,
                                            std::string* failure) {
     try {

@@ -54,3 +54,7 @@ std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream
 
 // What the command line says of a claim file read converted from UTF-8.
 std::string Utf8ClaimNote(const std::string& path);
+
+// What the command line says of the links that `work` ("check") derived from indications and
+// could not store, since another program or terminal held `file`.
+std::string NotStoredNote(std::size_t links, const std::string& file, const std::string& work);
