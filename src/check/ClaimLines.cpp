@@ -30,8 +30,12 @@ const ItemLayout& LayoutOf(ItemKind kind) {
 
 } // namespace
 
+std::string VerdictLineAfterChart(std::string_view patientName, Verdict verdict) {
+    return " " + PadCutLeft(patientName, 20, 20) + VerdictWord(verdict);
+}
+
 std::string VerdictLine(const std::string& chartNo, std::string_view patientName, Verdict verdict) {
-    return chartNo + " " + PadCutLeft(patientName, 20, 20) + VerdictWord(verdict);
+    return chartNo + VerdictLineAfterChart(patientName, verdict);
 }
 
 std::vector<std::string> BasicInfoLines(const Claim& c) {

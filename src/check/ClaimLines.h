@@ -12,6 +12,9 @@
 
 // Chart number, one blank, the name padded and cut to 20 bytes, then "○", "病名もれ" or "対象外".
 std::string VerdictLine(const std::string& chartNo, std::string_view patientName, Verdict verdict);
+// The same line from the blank on, for whoever writes the chart number by itself: a chart
+// number may be as long as its line.
+std::string VerdictLineAfterChart(std::string_view patientName, Verdict verdict);
 
 // The individual view's lists.
 std::vector<std::string> BasicInfoLines(const Claim& claim);

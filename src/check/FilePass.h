@@ -17,5 +17,6 @@ public:
 // The open pass over a loaded file: every patient in file order as CheckPatient checks it, in
 // one pass of the lookups (Lookups::Pass). The file belongs to the caller; nothing is kept. A
 // failure ends the pass where it happens and is raised; what the listener was told before
-// stays told, and the links of the last batch are not stored.
+// stays told, and the links of the last batch are not stored. Another program's lock on the
+// learned data is no failure: see Lookups::StoreDerivedLinks.
 void CheckFile(const ClaimFile& file, Lookups& lookups, PassListener& listener);

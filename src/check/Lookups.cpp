@@ -1,5 +1,7 @@
 #include "Lookups.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "claim/ClaimFile.h"
@@ -9,6 +11,7 @@
 #include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
+#include "db/SQLiteException.h"
 
 std::string ItemNameNotFound(ItemKind kind, const std::string& code) {
     switch (kind) {
@@ -80,6 +83,8 @@ bool Lookups::IsExempt(const std::string& exemptionKey) {
 }
 
 bool Lookups::IsLinked(const std::string& learningKey) {
+    if (keptKeys_.Size() > 0 && keptKeys_.Contains(learningKey))
+        return true;
     if (snapshot_)
         return snapshot_->links.Contains(learningKey);
     return KeyExists(learned::kLink, learningKey);
@@ -112,28 +117,73 @@ void Lookups::StoreLink(const DerivedLink& link) {
     db.ExecSQL(learned::kInsertLink,
                {SqlParam::Text(link.key), SqlParam::Text(drug), SqlParam::Text(disease)});
     ++mine;
+    batchRows_.push_back(std::move(row));
     if (snapshot_)
         snapshot_->links.Insert(link.key);
 }
 
-void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
-    Database& db = session_.Learned();
-    if (!batchOpen_) {
-        db.BeginTransaction();
-        batchOpen_ = true;
-        batchBegun_ = std::chrono::steady_clock::now();
-    }
+void Lookups::RollbackBatch() {
+    batchOpen_ = false;
+    // What the rolled-back rows counted as this pass's own copies is no longer stored.
+    for (const std::string& row : batchRows_)
+        --storedHere_[row];
+    batchRows_.clear();
     try {
-        for (const DerivedLink& link : links)
-            StoreLink(link);
+        session_.Learned().Rollback();
+    } catch (const std::exception&) {
+        // The failure that got us here is the one worth reading.
+    }
+}
+
+void Lookups::KeepBatch(std::vector<DerivedLink> rest, const std::string& file,
+                        std::chrono::steady_clock::duration waited) {
+    RollbackBatch();
+    kept_ = std::move(batchLinks_);
+    batchLinks_.clear();
+    kept_.insert(kept_.end(), std::make_move_iterator(rest.begin()),
+                 std::make_move_iterator(rest.end()));
+    for (const DerivedLink& link : kept_)
+        keptKeys_.Insert(link.key);
+    keptFile_ = file;
+    // Each try waits for the lock up to the busy timeout: the pass works at least as long before
+    // the next, so that a file held for long slows it by half at most.
+    retryAt_ = std::chrono::steady_clock::now() +
+               std::max<std::chrono::steady_clock::duration>(kBatchMs, waited);
+}
+
+void Lookups::StoreInBatch(std::vector<DerivedLink> links) {
+    Database& db = session_.Learned();
+    const auto began = std::chrono::steady_clock::now();
+    // What an earlier batch could not store goes first, in the order it was derived.
+    if (!kept_.empty()) {
+        links.insert(links.begin(), std::make_move_iterator(kept_.begin()),
+                     std::make_move_iterator(kept_.end()));
+        kept_.clear();
+    }
+    std::size_t stored = 0;
+    try {
+        if (!batchOpen_) {
+            db.BeginTransaction();
+            batchOpen_ = true;
+            batchBegun_ = began;
+        }
+        for (; stored < links.size(); ++stored) {
+            StoreLink(links[stored]);
+            batchLinks_.push_back(links[stored]);
+        }
+    } catch (const ESQLiteException& e) {
+        if (!pass_ || !e.InUse()) {
+            batchLinks_.clear();
+            RollbackBatch();
+            throw;
+        }
+        links.erase(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(stored));
+        KeepBatch(std::move(links), e.file(), std::chrono::steady_clock::now() - began);
+        return;
     } catch (...) {
         // Nothing of this batch is kept, so that later derivations can begin their own.
-        batchOpen_ = false;
-        try {
-            db.Rollback();
-        } catch (const std::exception&) {
-            // The failure that got us here is the one worth reading.
-        }
+        batchLinks_.clear();
+        RollbackBatch();
         throw;
     }
     // The straightforward way commits each link by itself, as the check once did.
@@ -141,21 +191,38 @@ void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
         CommitBatch();
 }
 
+void Lookups::StoreDerivedLinks(const std::vector<DerivedLink>& links) {
+    if (pass_ && !kept_.empty() && std::chrono::steady_clock::now() < retryAt_) {
+        kept_.insert(kept_.end(), links.begin(), links.end());
+        for (const DerivedLink& link : links)
+            keptKeys_.Insert(link.key);
+        return;
+    }
+    StoreInBatch(links);
+}
+
 void Lookups::CommitBatch() {
     if (!batchOpen_)
         return;
-    batchOpen_ = false;
-    Database& db = session_.Learned();
+    const auto began = std::chrono::steady_clock::now();
     try {
-        db.Commit();
-    } catch (...) {
-        try {
-            db.Rollback();
-        } catch (const std::exception&) {
-            // The failed commit is the failure worth reading.
+        session_.Learned().Commit();
+    } catch (const ESQLiteException& e) {
+        if (!pass_ || !e.InUse()) {
+            batchLinks_.clear();
+            RollbackBatch();
+            throw;
         }
+        KeepBatch({}, e.file(), std::chrono::steady_clock::now() - began);
+        return;
+    } catch (...) {
+        batchLinks_.clear();
+        RollbackBatch();
         throw;
     }
+    batchOpen_ = false;
+    batchLinks_.clear();
+    batchRows_.clear();
 }
 
 void Lookups::SetStraightforward(bool on) {
@@ -220,6 +287,7 @@ Lookups::Pass::Pass(Lookups& lookups, std::size_t expectedLookups) : lookups_(lo
         lookups_.memo_.emplace();
     lookups_.pass_ = this;
     lookups_.storedHere_.clear();
+    lookups_.batchRows_.clear();
 }
 
 Lookups::Pass::~Pass() {
@@ -232,19 +300,27 @@ void Lookups::Pass::Finish() { lookups_.EndPass(true); }
 bool Lookups::Pass::HasSnapshot() const { return lookups_.snapshot_.has_value(); }
 
 void Lookups::EndPass(bool commit) {
-    snapshot_.reset();
-    memo_.reset();
-    pass_ = nullptr;
-    if (batchOpen_) {
-        if (commit) {
-            CommitBatch();
-        } else {
-            batchOpen_ = false;
-            try {
-                session_.Learned().Rollback();
-            } catch (const std::exception&) {
-                // A pass ended by a failure: that failure is the one reported.
+    // However the last try ends, the pass is over; what it could not store is derived again by
+    // a later check.
+    struct Over {
+        Lookups& l;
+        ~Over() {
+            l.snapshot_.reset();
+            l.memo_.reset();
+            l.pass_ = nullptr;
+            if (l.batchOpen_) {
+                l.batchLinks_.clear();
+                l.RollbackBatch();
             }
+            l.kept_.clear();
+            l.keptKeys_ = KeySet();
         }
-    }
+    } over{*this};
+    if (!commit)
+        return;
+    if (!kept_.empty())
+        StoreInBatch({});
+    CommitBatch();
+    if (!kept_.empty() && notStored_)
+        notStored_(kept_.size(), keptFile_);
 }

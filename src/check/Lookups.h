@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +58,18 @@ public:
     // meanwhile (the same row, found under the write lock, beyond the rows this pass stored
     // itself) is not stored twice. Outside a pass they are committed at once; inside one they
     // join its open batch (below).
+    //
+    // Inside a pass, a store that fails because another program or terminal holds the learned
+    // data (ESQLiteException::InUse) fails nothing: the batch's links are kept in memory, back
+    // their drugs for the rest of the pass as stored ones would, and are tried again with the
+    // pass's next batch, once the pass has worked at least as long as the failed try waited,
+    // and at its end. Any other failure is raised.
     void StoreDerivedLinks(const std::vector<DerivedLink>& links);
+    // Hears, once at the end of a pass, how many of its derived links are still unstored because
+    // `file` (data.dll or the server) was held by another program: a later check that meets
+    // their drugs derives and stores them again.
+    using NotStoredListener = std::function<void(std::size_t links, const std::string& file)>;
+    void OnLinksNotStored(NotStoredListener listener) { notStored_ = std::move(listener); }
 
     // One reading of many claims (the open pass, the CSV, the collection pass, the view's
     // reading of one patient): its lookups share one read transaction per file; the learned
@@ -98,7 +110,11 @@ private:
     bool KeyExists(const char* sql, const std::string& key);
     void LoadSnapshot();
     void StoreLink(const DerivedLink& link);
+    void StoreInBatch(std::vector<DerivedLink> links);
     void CommitBatch();
+    void KeepBatch(std::vector<DerivedLink> rest, const std::string& file,
+                   std::chrono::steady_clock::duration waited);
+    void RollbackBatch();
     void EndPass(bool commit);
 
     // The learned keys as one read found them, and every key this pass derived since.
@@ -124,4 +140,16 @@ private:
     std::chrono::steady_clock::time_point batchBegun_;
     // How many copies of each derived row this pass stored, by key and names.
     std::unordered_map<std::string, int> storedHere_;
+    // The open batch's links in the order stored and the rows it counted in storedHere_, so
+    // that a batch another program's lock kept from its commit can be kept and tried again.
+    std::vector<DerivedLink> batchLinks_;
+    std::vector<std::string> batchRows_;
+    // Derived links this pass could not store yet (never while a batch is open), the keys of
+    // every link it kept so (they back their drugs), the file that was held, and when the pass
+    // tries again.
+    std::vector<DerivedLink> kept_;
+    KeySet keptKeys_;
+    std::string keptFile_;
+    std::chrono::steady_clock::time_point retryAt_;
+    NotStoredListener notStored_;
 };

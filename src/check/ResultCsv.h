@@ -20,6 +20,11 @@ class Lookups;
 // of the lookups; `checked` hears each patient's claim. Raises what the check raises.
 std::string ResultCsv(const ClaimFile& file, Lookups& lookups,
                       const std::function<void(int index, const Claim& claim)>& checked = {});
+// The same text handed to `write` piece by piece as it is made, never held whole: a file whose
+// names are as long as its lines takes no more memory than its check.
+using CsvSink = std::function<void(std::string_view)>;
+void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& write,
+                    const std::function<void(int index, const Claim& claim)>& checked = {});
 
 // One field: quoted, its quotes doubled, when it holds a comma, a quote, CR or LF.
 std::string CsvField(std::string_view text);

@@ -89,10 +89,41 @@ bool UnreadRecordWithPoints(std::string_view type) {
     static constexpr std::string_view kKnown[] = {"SY", "SI", "IY", "TO", "IR", "RE",
                                                   "HO", "KO", "KH", "SN", "JD", "MF",
                                                   "CO", "SJ", "TI", "TS", "GO"};
-    const auto typeChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    if (type.size() != 2 || !typeChar(type[0]) || !typeChar(type[1]))
-        return false;
     return std::find(std::begin(kKnown), std::end(kKnown), type) == std::end(kKnown);
+}
+
+std::string ShownRecordType(std::string_view type) {
+    const auto typeChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (type.size() == 2 && typeChar(type[0]) && typeChar(type[1]))
+        return std::string(type);
+    // Written out, so that a blank, a lower-case letter or nothing at all can be seen, and
+    // escaped, so that no byte of the file moves a terminal's cursor or ends a line.
+    std::string shown = "\"";
+    std::size_t at = 0;
+    while (at < type.size() && at < kShownTypeBytes) {
+        const auto b = static_cast<unsigned char>(type[at]);
+        const auto next = at + 1 < type.size() ? static_cast<unsigned char>(type[at + 1]) : 0;
+        if (IsSjisLeadByte(b) && next >= 0x40 && next <= 0xFC && next != 0x7F) {
+            shown.append(type.substr(at, 2));
+            at += 2;
+            continue;
+        }
+        const bool printable = (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') ||
+                               (b >= 0xA1 && b <= 0xDF); // half-width katakana
+        if (printable) {
+            shown += static_cast<char>(b);
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kHex[b >> 4];
+            shown += kHex[b & 0xF];
+        }
+        ++at;
+    }
+    shown += '"';
+    if (at < type.size())
+        shown += "...";
+    return shown;
 }
 
 std::string OutcomeWord(const std::string& code) {
@@ -138,15 +169,22 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
     bool insured = false;                                          // an HO record was read
     std::optional<std::pair<std::string, std::string>> publicFund; // the first KO's days, points
     SplitRead(file.Lines()[first], f);
-    claim.treatDate = Nengou(Text(f[3]) + "00");
+    claim.treatDate = TreatmentDate(f[3]);
     claim.treatMonth = Text(f[3]);
     claim.patientName = Text(f[4]);
     claim.birthDate = Nengou(f[6]);
     claim.chartNo = Text(f[13]);
 
     for (std::size_t n = first + 1; n < end; ++n) {
-        SplitRead(file.Lines()[n], f);
-        const std::string_view type = f[0];
+        const std::string_view line = file.Lines()[n];
+        // The end-of-file byte that a writer puts after the last record, on a line of its own
+        // or right after it, is no part of any record.
+        if (line.empty() || line == "\x1A")
+            continue;
+        SplitRead(line, f);
+        std::string_view type = f[0];
+        if (n + 1 == file.Lines().size() && type.ends_with('\x1A'))
+            type.remove_suffix(1);
         if (type == "RE" || type == "GO")
             break;
         if (type == "HO") {
@@ -171,10 +209,11 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
                 {Text(f[3]), Text(f[4]), DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
         } else if (type == "TO") {
             claim.materials.push_back({Text(f[3]), {}, Text(f[5]), Text(f[6]), {}, false});
-        } else if (UnreadRecordWithPoints(type) &&
-                   std::find(claim.unreadRecordTypes.begin(), claim.unreadRecordTypes.end(),
-                             type) == claim.unreadRecordTypes.end()) {
-            claim.unreadRecordTypes.push_back(Text(type));
+        } else if (UnreadRecordWithPoints(type)) {
+            std::string shown = ShownRecordType(type);
+            if (std::find(claim.unreadRecordTypes.begin(), claim.unreadRecordTypes.end(), shown) ==
+                claim.unreadRecordTypes.end())
+                claim.unreadRecordTypes.push_back(std::move(shown));
         }
     }
     if (!insured && publicFund) {

@@ -78,7 +78,8 @@ struct Claim {
     std::vector<Disease> diseases;
     std::vector<ClaimItem> procedures, drugs, materials;
     // The record types of the claim that the check does not read and that may carry points (a
-    // DPC claim's CD or GT, a dental claim's SS), each once, in the order met.
+    // DPC claim's CD or GT, a dental claim's SS, a type written wrongly), each once, in the order
+    // met, as ShownRecordType shows them.
     std::vector<std::string> unreadRecordTypes;
     // Whether every disease carries its master's name: the check looks them up itself, once,
     // when a drug needs its indication searched and they are not.
@@ -94,12 +95,21 @@ struct Claim {
 // check found.
 Verdict VerdictOf(const Claim& claim);
 
-// Whether a record of this type keeps a claim from a verdict: a record type (two upper-case
-// letters or digits) that the check does not read and that is not known to be without points of
-// its own. Known without: IR RE HO KO KH SN JD MF CO SJ TI TS GO (HO and KO carry the totals
-// of the items); read: SY SI IY TO. Lines of another shape (an empty line) are no records and
-// are passed over, as they always were.
+// Whether a record of this type keeps a claim from a verdict: any type that the check does not
+// read and that is not known to be without points of its own. Known without: IR RE HO KO KH SN
+// JD MF CO SJ TI TS GO (HO and KO carry the totals of the items); read: SY SI IY TO. A type
+// written wrongly ("si", " SI", "SIX", an empty one before a comma) is none of these: the line
+// may be an item that the check cannot see. Only a line that is no record at all (an empty
+// line, the end-of-file byte 0x1A) has no type to ask about.
 bool UnreadRecordWithPoints(std::string_view type);
+
+// A record type as the messages, the CSV and the report show it: a well-formed one (two
+// upper-case letters or digits) bare, CD; any other in double quotes as written, "si", " SI",
+// "" for an empty one, with each byte that is no printable character and each quote and
+// backslash written \xHH, cut after its first kShownTypeBytes bytes (between characters) with
+// "..." after the quotes.
+inline constexpr std::size_t kShownTypeBytes = 16;
+std::string ShownRecordType(std::string_view type);
 
 // The outcome word of an SY record's outcome code.
 std::string OutcomeWord(const std::string& code);

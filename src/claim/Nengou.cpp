@@ -66,8 +66,28 @@ const std::string* WesternEra(int yyyymmdd, int& eraYear) {
     return nullptr;
 }
 
+// A date that is no date is shown as written up to kEchoBytes bytes (cut between characters),
+// then "…": a field of a malformed line may be as long as the line.
+constexpr std::size_t kEchoBytes = 64;
+
 std::string DataError(std::string_view date) {
-    return SJIS("データエラー") + std::string(date) + "!";
+    std::size_t end = 0;
+    while (end < date.size()) {
+        const std::size_t next =
+            end + (IsSjisLeadByte(static_cast<unsigned char>(date[end])) ? 2 : 1);
+        if (next > kEchoBytes)
+            break;
+        end = next;
+    }
+    end = std::min(end, date.size());
+    return SJIS("データエラー") + std::string(date.substr(0, end)) +
+           (end < date.size() ? SJIS("…") : "") + "!";
+}
+
+// The month with day 00. Of a month too long to be one, only what Nengou shows of it is copied:
+// its first kEchoBytes + 1 bytes give the same era date as the whole.
+std::string WithDay00(std::string_view month) {
+    return std::string(month.substr(0, kEchoBytes + 1)) + "00";
 }
 
 } // namespace
@@ -93,8 +113,10 @@ std::string Nengou(std::string_view date) {
     return EraDate(era, Chars(date, 1, 2), Chars(date, 3, 2), Chars(date, 5, 2));
 }
 
+std::string TreatmentDate(std::string_view month) { return Nengou(WithDay00(month)); }
+
 std::string EraMonth(std::string_view month) {
-    std::string text = Nengou(std::string(month) + "00");
+    std::string text = TreatmentDate(month);
     const std::string& noDay = SJIS("00日");
     if (text.size() > noDay.size() &&
         text.compare(text.size() - noDay.size(), noDay.size(), noDay) == 0)

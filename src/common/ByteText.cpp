@@ -1,5 +1,7 @@
 #include "ByteText.h"
 
+#include <algorithm>
+
 std::string LeftStr(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }
 
 std::string RightStr(std::string_view text, std::size_t n) {
@@ -8,16 +10,20 @@ std::string RightStr(std::string_view text, std::size_t n) {
     return std::string(text.substr(text.size() - n));
 }
 
+// The fields are cut from the text before anything is copied: a name may be as long as the line
+// it stands in, and the field keeps a few bytes of it.
 std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep) {
-    std::string field(text);
-    field.append(spaces, ' ');
-    return LeftStr(field, keep);
+    std::string field(text.substr(0, keep));
+    field.append(std::min(spaces, keep - field.size()), ' ');
+    return field;
 }
 
 std::string PadCutRight(std::string_view text, std::size_t spaces, std::size_t keep) {
-    std::string field(spaces, ' ');
+    if (text.size() >= keep)
+        return std::string(text.substr(text.size() - keep));
+    std::string field(std::min(spaces, keep - text.size()), ' ');
     field.append(text);
-    return RightStr(field, keep);
+    return field;
 }
 
 std::string NumberField(std::string_view text, std::size_t spaces, std::size_t keep) {

@@ -126,6 +126,24 @@ std::string SjisToUtf8(std::string_view sjis) {
     return out;
 }
 
+void SjisToUtf8Pieces(std::string_view sjis, const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    while (!sjis.empty()) {
+        // SjisToUtf8 reads a lead byte and a trail byte as one character, whether the pair is
+        // assigned or not, and every other byte alone: a cut between two such is a cut between
+        // characters.
+        std::size_t end = 0;
+        while (end < sjis.size() && end < kPiece) {
+            const bool pair = end + 1 < sjis.size() &&
+                              IsSjisLeadByte(static_cast<unsigned char>(sjis[end])) &&
+                              IsTrailByte(static_cast<unsigned char>(sjis[end + 1]));
+            end += pair ? 2 : 1;
+        }
+        sink(SjisToUtf8(sjis.substr(0, end)));
+        sjis.remove_prefix(end);
+    }
+}
+
 std::string Utf8ToSjis(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

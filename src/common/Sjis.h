@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@
 // Bytes that form no CP932 character (a stray trail byte, an unassigned code, a lead byte cut
 // off at the end of the text) each become "?"; the text around them converts as usual.
 std::string SjisToUtf8(std::string_view sjis);
+// The same, handed to `sink` in pieces of about 64 KiB cut between characters, so that a long
+// text is never held a second time: the pieces joined are what SjisToUtf8 gives.
+void SjisToUtf8Pieces(std::string_view sjis, const std::function<void(std::string_view)>& sink);
 
 // Character by character: one without a CP932 form (a character of four bytes included)
 // becomes "?", and so does each byte that is no part of a well-formed UTF-8 character.

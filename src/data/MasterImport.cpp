@@ -1,6 +1,7 @@
 #include "MasterImport.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "data/DataFiles.h"
@@ -88,13 +89,23 @@ MasterFile ParseMasterFile(const std::filesystem::path& path, std::string_view b
     if (f.rows.empty())
         throw ImportError(path.string() + ": not a code master file: it has no rows");
     f.full = mode == MasterFileMode::Full || (mode == MasterFileMode::Detect && anyUnchanged);
-    for (const Row& row : f.rows) {
-        // A short row in a full file is a cut line, not a partial update.
-        if (f.full && row.size() != f.columns)
+    if (!f.full)
+        return f;
+    // A row of another width in a full file is a cut or a damaged line, not a partial update.
+    // The file's width is the one most of its rows have, so that the message names the odd
+    // row, whether it lacks fields or has more.
+    std::map<std::size_t, std::size_t> widths;
+    for (const Row& row : f.rows)
+        ++widths[row.size()];
+    std::size_t width = f.rows.front().size();
+    for (const auto& [w, rows] : widths)
+        if (rows > widths[width])
+            width = w;
+    for (const Row& row : f.rows)
+        if (row.size() != width)
             FailAt(path, row.line,
                    std::to_string(row.size()) + " fields where the file has " +
-                       std::to_string(f.columns));
-    }
+                       std::to_string(width));
     return f;
 }
 

@@ -120,6 +120,15 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     LayoutClient();
     Manage(places_, WindowPlaces::Origin::Centred);
 
+    // Another program held the learned data for longer than the check waits: the verdicts
+    // stand, and the clerk reads why the links will be stored by a later check.
+    lookups_.OnLinksNotStored([this](std::size_t links, const std::string&) {
+        SetNote(Tab(), QStringLiteral("学習データを他のプログラムが使用中のため、適応症から見つけた"
+                                      "結び付け %1 件は保存できませんでした（判定には使いました。"
+                                      "次の確認で保存します）")
+                           .arg(links));
+    });
+
     setWindowTitle(ApplicationCaption());
     RunHandler(errors_, [&] { StartDataFiles(); });
 }

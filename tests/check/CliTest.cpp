@@ -351,6 +351,42 @@ TEST_F(Cli, AWriteWaitsForAnotherProgramsWriteLock) {
               std::vector<std::string>{"m1"});
 }
 
+// Another program holds data.dll's write lock all through a check: every verdict stands as
+// without it, a note says that the link will be stored later, and the next check stores it.
+TEST_F(Cli, ALinkAnotherProgramsLockKeepsFromDataDllFailsNothing) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const std::string learned = dir_.file(kLearnFileName);
+    const std::string links = "SELECT c1 FROM brain WHERE c1 LIKE '62%'";
+    // The folder as a check that ran before leaves it, with its indexes.
+    const std::string nobody = dir_.write("n.UKE", ClaimBytes("IR,1,13,1\nRE,1,1112,42204,X\n"));
+    ASSERT_EQ(Exec("check " + Data() + nobody).status, 0);
+    CliRun held, learn;
+    {
+        TSQLiteDatabase holder(learned);
+        holder.ExecSQL("BEGIN IMMEDIATE;");
+        held = Exec("check " + Data() + claim);
+        learn = Exec("learn " + Data() + claim); // the automatic learning derives links too
+    }
+    EXPECT_TRUE(RowsOf(learned, links).empty());
+    EXPECT_EQ(learn.status, 0) << learn.err;
+    EXPECT_NE(learn.err.find("Note: 1 link that the automatic learning derived from a drug's "
+                             "indication was not stored"),
+              std::string::npos)
+        << learn.err;
+    const CliRun free = Exec("check " + Data() + claim);
+    EXPECT_EQ(held.status, free.status);
+    EXPECT_EQ(held.out, free.out);
+    EXPECT_NE(held.err.find("Note: 1 link that the check derived from a drug's indication was not "
+                            "stored, since another program or terminal holds " +
+                            learned +
+                            ": they counted in this check, and a later check will store them\n"),
+              std::string::npos)
+        << held.err;
+    EXPECT_EQ(free.err, "");
+    EXPECT_EQ(RowsOf(learned, links), std::vector<std::string>{"620000001IY-8830052SY"});
+}
+
 // A check while another program reads the masters (an automatic-learning pass, say): its
 // verdicts stand and its status is theirs; the statistics that could not be made meanwhile are
 // skipped with a note naming the file.
@@ -879,6 +915,36 @@ TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
     EXPECT_EQ(notChecked.err, "Note: 2 patients were not checked (対象外): their claims hold "
                               "records that the check does not read and that may carry points "
                               "(CD, SS)\n");
+}
+
+// A record whose type is written wrongly may be an item with points that the check cannot see:
+// its patient is "対象外" too, and the type is shown as written, quoted, wherever it is said.
+// An empty line and the end-of-file byte are no records.
+TEST_F(Cli, ATypeWrittenWronglyIsNotCheckedAndShownAsWritten) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim =
+        dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト病院\n"
+                                       "RE,1,1112,42204,山田,1,3450612,,,,,,,1\n"
+                                       "SY,8830052\nsi,,,160000310,,12100,1\n"
+                                       "RE,1,1112,42204,鈴木,1,3450612,,,,,,,2\n"
+                                       "SY,8830052\n SI,,,160000310,,12100,1\n"
+                                       ",,,160000310,,12100,1\n"
+                                       "RE,1,1112,42204,佐藤,1,3450612,,,,,,,3\n"
+                                       "SY,8830052\n\nSI,,,111000110,,270,1\nGO\n\x1A"));
+    const CliRun r = Exec("check " + Data() + claim);
+    EXPECT_EQ(r.out, "14行3人分\n"
+                     "1 山田                対象外\n"
+                     "2 鈴木                対象外\n"
+                     "3 佐藤                ○\n");
+    EXPECT_EQ(r.err, "Note: 2 patients were not checked (対象外): their claims hold records that "
+                     "the check does not read and that may carry points (\"si\", \" SI\", \"\")\n");
+    EXPECT_EQ(r.status, 0);
+    const CliRun csv = Exec("check --csv " + Data() + claim);
+    EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
+                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
+                       "1,山田,対象外,\"\"\"si\"\"\",,,,\r\n"
+                       "2,鈴木,対象外,\"\"\" SI\"\" \"\"\"\"\",,,,\r\n"
+                       "3,佐藤,○,,,,,\r\n");
 }
 
 // A folder moved by init and a learned-data import has masters without rows: the check says so

@@ -191,6 +191,20 @@ TEST_F(MonthReportFile, AMonthWithoutUnbackedPatientsSaysSoAndAHeaderlessFileLea
     EXPECT_EQ(Utf8Lines(Report()), expected);
 }
 
+// A record whose type is written wrongly keeps its patient from "○", and the report shows the
+// type as written, so that the clerk can find the line.
+TEST_F(MonthReportFile, ATypeWrittenWronglyIsNotCheckedAndShownAsWritten) {
+    Open(kData, "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
+                "SY,8830052,4220401,1\n"
+                "\n"
+                "si,,,111000110,,270,1\n"
+                ",,,160000310,,12100,1\n"
+                "GO\n");
+    const std::vector<std::string> lines = Utf8Lines(Report());
+    EXPECT_EQ(lines[4], "判定: ○ 0人　病名もれ 0人　対象外 1人");
+    EXPECT_EQ(lines.back(), "  00123      山田　太郎           読まない記録: \"si\" \"\"");
+}
+
 // What the view's printout says where it comes from, and the name a PDF of it is offered.
 TEST(PatientPrint, HeaderAndSuggestedName) {
     Claim claim;

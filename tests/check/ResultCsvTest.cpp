@@ -62,6 +62,24 @@ TEST_F(ResultCsvFile, HeaderRowsPerUnbackedItemAndPerCleanPatient) {
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 0}, {1, 3}}));
 }
 
+// The rows go out as each patient is checked, never gathered into one text first: a file as
+// long as its memory would take it twice over.
+TEST_F(ResultCsvFile, RowsAreWrittenAsThePatientsAreChecked) {
+    Open(kData, "RE,1,1112,42204,山田　太郎,1,3450612,,,,,,,00123\n"
+                "RE,1,1112,42204,鈴木,1,4010203,,,,,,,9\nIY,,,620000002,2,,\n");
+    std::string written;
+    std::vector<std::string> before; // what was written when each patient had been checked
+    WriteResultCsv(
+        file_, lookups_, [&](std::string_view piece) { written += piece; },
+        [&](int, const Claim&) { before.push_back(written); });
+    const std::string header = "\xEF\xBB\xBF"
+                               "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n";
+    const std::string first = header + "00123,山田　太郎,○,,,,,\r\n";
+    EXPECT_EQ(before, (std::vector<std::string>{header, first}));
+    EXPECT_EQ(written, first + "9,鈴木,病名もれ,IY,620000002,\"軟膏\"\"Ｃ\"\",10g\",,\r\n");
+    EXPECT_EQ(written, ResultCsv(file_, lookups_));
+}
+
 TEST_F(ResultCsvFile, FileWithoutPatientsGivesTheHeaderAlone) {
     Open(kData, "IR,1\nGO\n");
     EXPECT_EQ(ResultCsv(file_, lookups_), "\xEF\xBB\xBF"

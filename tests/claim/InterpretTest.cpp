@@ -172,9 +172,9 @@ TEST(InterpretPatient, DaysAndPointsFromHoElseFromTheFirstKo) {
     }
 }
 
-// A claim that holds records with points the check does not read (a DPC claim's CD and GT) gets
-// no verdict of its own items; records without points and lines that are no records change
-// nothing.
+// A claim that holds records with points the check does not read (a DPC claim's CD and GT, a
+// record whose type is written wrongly) gets no verdict of its own items; records without points
+// and lines that are no records change nothing.
 TEST(InterpretPatient, RecordsTheCheckDoesNotReadKeepTheClaimFromAVerdict) {
     struct Case {
         Lines records;
@@ -186,9 +186,15 @@ TEST(InterpretPatient, RecordsTheCheckDoesNotReadKeepTheClaimFromAVerdict) {
          {}},
         {{"BU,1", "CD,1,2,3,4,111000110,,270", "SI,,,111000110,,270,1", "GT,1,2,3,12000", "CD,1"},
          {"BU", "CD", "GT"}},
-        {{"SS,1,1,302000110,,100,1"}, {"SS"}},   // a dental record in a medical file
-        {{"", "cd,1", "C", "CDX,1", " CD"}, {}}, // no record types
-        {{"GO", "CD,1"}, {}},                    // nothing after GO is the patient's
+        {{"SS,1,1,302000110,,100,1"}, {"SS"}}, // a dental record in a medical file
+        // Types written wrongly may be items with points: shown as written, each once.
+        {{"si,,,111000110,,270,1", " SI,,,1", "SIX,1", ",,,111000110,,270,1", "si,2", "C"},
+         {"\"si\"", "\" SI\"", "\"SIX\"", "\"\"", "\"C\""}},
+        {{"cd,1", "C", "CDX,1", " CD"}, {"\"cd\"", "\"C\"", "\"CDX\"", "\" CD\""}},
+        // Lines that are no records: an empty one, the end-of-file byte alone or after GO.
+        {{"", "SI,,,111000110,,270,1", "\x1A"}, {}},
+        {{"SI,,,111000110,,270,1", "GO\x1A"}, {}},
+        {{"GO", "CD,1"}, {}}, // nothing after GO is the patient's
     };
     for (const Case& k : cases) {
         Lines lines = {"IR", "RE,,,42204,A"};
@@ -202,6 +208,30 @@ TEST(InterpretPatient, RecordsTheCheckDoesNotReadKeepTheClaimFromAVerdict) {
                                     : Verdict::NotChecked)
             << k.records.front();
     }
+}
+
+// A type as the messages show it: a well-formed one bare, any other quoted so that blanks and
+// emptiness show, bytes that would move a terminal's cursor escaped, a long one cut.
+TEST(ShownRecordType, WellFormedBareOthersQuotedEscapedAndCut) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"CD", "CD"},
+        {"S1", "S1"},
+        {"si", "\"si\""},
+        {"", "\"\""},
+        {" SI", "\" SI\""},
+        {"a\"b\\c", "\"a\\x22b\\x5Cc\""},
+        {"\t\x1B[2J\x7F", "\"\\x09\\x1B[2J\\x7F\""},
+        {S("ＳＩ"), S("\"ＳＩ\"")},
+        {S("ｼｲ"), S("\"ｼｲ\"")},
+        // A lead byte without its partner is no character, and what follows it stays its own.
+        {"\x83\n", "\"\\x83\\x0A\""},
+        {"\x83", "\"\\x83\""},
+        {"\x80\xFF", "\"\\x80\\xFF\""},
+        {"SI 111000110 270 1", "\"SI 111000110 270\"..."},
+        {std::string(15, 'x') + S("ア") + "y", "\"" + std::string(15, 'x') + S("ア") + "\"..."},
+    };
+    for (const auto& [type, shown] : cases)
+        EXPECT_EQ(ShownRecordType(type), shown) << type;
 }
 
 TEST(ShownName, ModifiersAroundTheBaseNameInTheClaimsOrder) {

@@ -32,9 +32,31 @@ TEST(Nengou, UnknownEraCodeIsADataError) {
         {"6010501", "データエラー6010501!01年05月01日"},
         {"0220401", "データエラー0220401!22年04月01日"},
         {"x", "データエラーx!年月日"},
+        // A field as long as its line shows its first 64 bytes, cut between characters.
+        {std::string(64, 'x'), "データエラー" + std::string(64, 'x') + "!xx年xx月xx日"},
+        {std::string(65, 'x'), "データエラー" + std::string(64, 'x') + "…!xx年xx月xx日"},
+        {std::string(63, 'x') + Utf8ToSjis("アイ"),
+         "データエラー" + std::string(63, 'x') + "…!xx年xx月xx日"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SjisToUtf8(Nengou(c.input)), c.expected) << c.input;
+}
+
+// The treatment day of a month, and its era month, whatever the month's length: a long one is
+// never copied whole, and gives what Nengou gives of it with "00".
+TEST(Nengou, TreatmentDateIsTheMonthWithDay00) {
+    const std::string months[] = {"42204",
+                                  "202410",
+                                  "",
+                                  "62204",
+                                  std::string(64, 'x'),
+                                  std::string(65, 'x'),
+                                  std::string(200, 'x')};
+    for (const std::string& month : months)
+        EXPECT_EQ(TreatmentDate(month), Nengou(month + "00")) << month;
+    EXPECT_EQ(SjisToUtf8(TreatmentDate("202410")), "令和06年10月00日");
+    EXPECT_EQ(SjisToUtf8(EraMonth(std::string(1000, 'x'))),
+              "データエラー" + std::string(64, 'x') + "…!xx年xx月xx日");
 }
 
 TEST(Nengou, WesternDatesTakeTheEraOfTheirDay) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "common/Sjis.h"
 
 namespace {
@@ -98,6 +100,26 @@ TEST(Sjis, LongTextsConvertWhole) {
     }
     EXPECT_EQ(SjisToUtf8(sjis), utf8);
     EXPECT_EQ(Utf8ToSjis(utf8), sjis);
+}
+
+// A long text converts in pieces that join to the whole conversion, wherever a cut falls: within
+// runs of pairs, next to a lead byte without its partner, an unassigned pair, a stray byte.
+TEST(Sjis, PiecesJoinToTheWholeConversion) {
+    const char* const units[] = {"\x83\x41", "\x81\x20", "\xFF", "\x85\x40", "b", "\x81"};
+    for (std::size_t shift = 0; shift < 3; ++shift) {
+        std::string sjis(shift, 'a');
+        for (std::size_t i = 0; sjis.size() < 300 * 1024; ++i)
+            sjis += units[(i * 7 + i / 3) % std::size(units)];
+        std::string joined;
+        int pieces = 0;
+        SjisToUtf8Pieces(sjis, [&](std::string_view piece) {
+            joined += piece;
+            ++pieces;
+        });
+        EXPECT_EQ(joined, SjisToUtf8(sjis)) << shift;
+        EXPECT_GE(pieces, 4) << shift;
+    }
+    SjisToUtf8Pieces("", [](std::string_view) { ADD_FAILURE() << "a piece of nothing"; });
 }
 
 TEST(Sjis, LiteralMacroGivesShiftJis) {

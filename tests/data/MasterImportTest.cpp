@@ -368,6 +368,10 @@ TEST_F(MasterImport, AFileFailingHalfWayLeavesTheTableAsItWas) {
         {MasterRow("0", "Y", "", "三"), "line 3: the code is empty"},
         {MasterRow("x", "Y", "3", "三"), "line 3: change kind \"x\" is none of 0, 1, 2, 3, 5, 9"},
         {R"("0","Y","3","4","三")", "line 3: 5 fields where the file has 8"},
+        // A row wider than the rest is the odd one, not the rows before it.
+        {MasterRow("0", "Y", "3", "三") + ",\"x\"", "line 3: 9 fields where the file has 8"},
+        {MasterRow("0", "Y", "3", "三") + std::string(kMaxMasterColumns - 8, ','),
+         "line 3: 200 fields where the file has 8"},
         // Unknown change kinds, in full files and updates alike.
         {MasterRow("7", "Y", "3", "三"), "line 3: change kind \"7\" is none of 0, 1, 2, 3, 5, 9"},
         {MasterRow("4", "Y", "3", "三"), "line 3: change kind \"4\" is none of 0, 1, 2, 3, 5, 9",

@@ -471,6 +471,36 @@ TEST_F(Windows, ADentalFileIsRefusedBeforeAnyCheck) {
     EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT * FROM brain"), brain);
 }
 
+// Another program holds data.dll's write lock while a file opens: every patient gets its line,
+// the link found in an indication backs its drug all the same, and a line says that it will be
+// stored by a later check, which stores it.
+TEST_F(Windows, AFileOpenedWhileAnotherProgramHoldsDataDllShowsEveryVerdict) {
+    Start();
+    const QString claim = QString::fromStdString(Claim());
+    const std::string links = "SELECT c1 FROM brain WHERE c1 LIKE '62%'";
+    QLabel* note = Find<QLabel>(main_, "noteLabel");
+    const QStringList expected = {"00123 山田　太郎" + QString(10, ' ') + "○",
+                                  "9 鈴木" + QString(16, ' ') + "病名もれ",
+                                  " 一二三四五六七八九十○"};
+    {
+        TSQLiteDatabase holder(dir_.file(kLearnFileName));
+        holder.ExecSQL("BEGIN IMMEDIATE;");
+        main_->OpenFile(claim);
+    }
+    EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+    EXPECT_EQ(Lines(MainList()), expected);
+    EXPECT_EQ(note->text(),
+              "学習データを他のプログラムが使用中のため、適応症から見つけた結び付け 1 "
+              "件は保存できませんでした（判定には使いました。次の確認で保存します）");
+    EXPECT_TRUE(RowsOf(dir_.file(kLearnFileName), links).empty());
+
+    main_->OpenFile(claim);
+    EXPECT_EQ(Lines(MainList()), expected);
+    EXPECT_EQ(note->text(), "");
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), links),
+              std::vector<std::string>{"620000001IY-8830052SY"});
+}
+
 // A patient whose claim holds records the check does not read is "対象外", counted apart.
 TEST_F(Windows, PatientsTheCheckCannotJudgeAreCountedApart) {
     Start();

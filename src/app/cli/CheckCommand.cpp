@@ -12,6 +12,7 @@
 #include "check/MonthReport.h"
 #include "check/ResultCsv.h"
 #include "claim/ClaimFile.h"
+#include "common/Sjis.h"
 #include "data/Session.h"
 #include "db/SQLiteException.h"
 
@@ -35,7 +36,7 @@ public:
     void PatientChecked(int index, const Claim& claim) override {
         const Verdict verdict = VerdictOf(claim);
         if (!quiet_)
-            print_.Line(VerdictLine(claim.chartNo, file_.PatientName(index), verdict));
+            print_.Line({claim.chartNo, VerdictLineAfterChart(file_.PatientName(index), verdict)});
         anyUnbacked = anyUnbacked || verdict == Verdict::Unbacked;
         if (verdict == Verdict::NotChecked) {
             ++notChecked;
@@ -78,7 +79,7 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
 std::string NotCheckedNote(const VerdictPrinter& verdicts) {
     std::string types;
     for (const std::string& type : verdicts.unreadTypes)
-        types += (types.empty() ? "" : ", ") + type;
+        types += (types.empty() ? "" : ", ") + SjisToUtf8(type);
     const bool one = verdicts.notChecked == 1;
     return "Note: " + std::to_string(verdicts.notChecked) +
            (one ? " patient was not checked (対象外): the claim holds"
@@ -91,6 +92,17 @@ std::string NotCheckedNote(const VerdictPrinter& verdicts) {
 int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFile& file,
              Lookups& lookups, const std::string& printDate, const Printer& print,
              std::ostream& out, std::ostream& err, std::optional<Printout>& report) {
+    // Said once for the file, however many of its passes met the lock.
+    std::size_t notStored = 0;
+    std::string heldFile;
+    lookups.OnLinksNotStored([&](std::size_t links, const std::string& held) {
+        notStored = std::max(notStored, links);
+        heldFile = held;
+    });
+    struct Unhear {
+        Lookups& lookups;
+        ~Unhear() { lookups.OnLinksNotStored({}); }
+    } unhear{lookups};
     if (!request.csv)
         print.Line(file.SummaryText());
     if (file.FromUtf8())
@@ -102,7 +114,8 @@ int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFi
     if (request.csv) {
         // The CSV reads every patient as the view does, which checks it as the open pass would
         // (and learns the same links): one pass is enough.
-        out << ResultCsv(file, lookups, heard);
+        WriteResultCsv(
+            file, lookups, [&](std::string_view piece) { out << piece; }, heard);
         if (!request.report.empty())
             report = MonthReportOf(file, lookups, printDate);
     } else if (!request.report.empty()) {
@@ -118,6 +131,10 @@ int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFi
     RequirePatients(file);
     if (request.detail)
         PrintDetail(file, lookups, print);
+    if (notStored > 0) {
+        out.flush();
+        err << NotStoredNote(notStored, heldFile, "check") << '\n';
+    }
     return verdicts.anyUnbacked ? kExitUnbacked : kExitOk;
 }
 

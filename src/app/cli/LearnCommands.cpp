@@ -41,6 +41,9 @@ int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out,
                        [&](DataSession& s) {
                            Lookups lookups(s);
                            lookups.SetStraightforward(request.straightforward);
+                           lookups.OnLinksNotStored([&](std::size_t links, const std::string& f) {
+                               err << NotStoredNote(links, f, "automatic learning") << '\n';
+                           });
                            AutoLearning learning(request.place, request.straightforward);
                            Print(work(lookups, learning), print, out, request.cp932);
                            return kExitOk;

@@ -10,8 +10,14 @@
 #include "db/PgDatabase.h"
 #include "db/SQLiteException.h"
 
-void Printer::Line(const std::string& sjis) const {
-    out_ << (cp932_ ? sjis : SjisToUtf8(sjis)) << '\n';
+void Printer::Line(std::initializer_list<std::string_view> pieces) const {
+    for (const std::string_view sjis : pieces) {
+        if (cp932_)
+            out_ << sjis;
+        else
+            SjisToUtf8Pieces(sjis, [&](std::string_view utf8) { out_ << utf8; });
+    }
+    out_ << '\n';
 }
 
 void Printer::Lines(const std::vector<std::string>& lines) const {
@@ -34,6 +40,14 @@ void TellUnusedLocalData(const DataPlace& place, std::ostream& err) {
 std::string Utf8ClaimNote(const std::string& path) {
     return "Note: \"" + path +
            "\" is UTF-8, not Shift_JIS as claim files are: it was read converted to Shift_JIS";
+}
+
+std::string NotStoredNote(std::size_t links, const std::string& file, const std::string& work) {
+    return "Note: " + std::to_string(links) +
+           (links == 1 ? " link that the " + work + " derived from a drug's indication was"
+                       : " links that the " + work + " derived from drugs' indications were") +
+           " not stored, since another program or terminal holds " + file +
+           ": they counted in this " + work + ", and a later check will store them";
 }
 
 std::optional<ClaimFile> LoadMedicalClaims(const std::string& path, std::ostream& err,

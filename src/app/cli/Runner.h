@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ClaimFile;
@@ -18,11 +20,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUnbacked = 1; // a check found a "病名もれ" patient
 inline constexpr int kExitFailed = 2;
 
-// Lines of Shift_JIS text to a stream, as UTF-8 or as they are (cp932).
+// Lines of Shift_JIS text to a stream, as UTF-8 or as they are (cp932), converted piece by
+// piece: a line may be as long as a line of the claim file.
 class Printer {
 public:
     Printer(std::ostream& out, bool cp932) : out_(out), cp932_(cp932) {}
-    void Line(const std::string& sjis) const;
+    void Line(std::string_view sjis) const { Line({sjis}); }
+    // One line of the pieces one after the other, never joined in memory.
+    void Line(std::initializer_list<std::string_view> pieces) const;
     void Lines(const std::vector<std::string>& lines) const;
 
 private:
@@ -53,3 +58,7 @@ void TellUnusedLocalData(const DataPlace& place, std::ostream& err);
 
 // What the command line says of a claim file read converted from UTF-8.
 std::string Utf8ClaimNote(const std::string& path);
+
+// What the command line says of the links that `work` ("check") derived from indications and
+// could not store, since another program or terminal held `file`.
+std::string NotStoredNote(std::size_t links, const std::string& file, const std::string& work);

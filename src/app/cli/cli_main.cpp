@@ -68,8 +68,10 @@ check   Checks every patient of the claim file FILE as the desktop program does 
         the file: prints the summary (lines, patients), then one verdict line per patient
         ("○" every item backed, "病名もれ" at least one not, "対象外" not checked: the claim
         holds records that the check does not read and that may carry points, such as DPC's
-        CD, noted on standard error). Links found in drug indications are stored in data.dll on the way, as
-        in the desktop program. Only medical (医科) claim files are checked: a dental, pharmacy
+        CD or a record whose type is written wrongly, shown in quotes, noted on standard
+        error). Links found in drug indications are stored in data.dll on the way, as in the
+        desktop program; those that another program's lock kept out are noted, and a later
+        check stores them. Only medical (医科) claim files are checked: a dental, pharmacy
         or other file, as its IR record says, is refused before anything is opened.
         Several files (a month's 社保 and 国保 files, say) are checked in turn, each after a
         line "[file] FILE"; one that cannot be read is said on standard error and the others
