@@ -13,6 +13,7 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/IndicationImport.h"
+#include "data/LocalLearnedData.h"
 #include "data/MasterImport.h"
 #include "db/PgDatabase.h"
 #include "learning/ExemptionGroups.h"
@@ -170,6 +171,22 @@ void MainWindow::StartDataFiles() {
                          "（医薬品 y_….csv、診療行為 s_….csv、傷病名 b_….txt、特定器材 t_….csv）を"
                          "取り込んでください。")
                          .arg(where);
+        // What this terminal taught before the clinic moved to the server stays in its folder,
+        // unused: said once, so that it is moved rather than thought lost.
+        if (const auto local = UntoldLocalLearnedData(place_)) {
+            if (!notice.isEmpty())
+                notice += QStringLiteral("\n\n");
+            notice += QStringLiteral("この端末のデータの場所（%1）の data.dll には、学習済み項目 "
+                                     "%2 件と学習不要項目 %3 件がありますが、学習データのサーバー"
+                                     "「%4」を使っている間は使われません。サーバーに移すには、"
+                                     "システムの担当者に「sorinel-cli server upload」を頼んで"
+                                     "ください。（この案内は一度だけ表示します）")
+                          .arg(where)
+                          .arg(local->links)
+                          .arg(local->exemptions)
+                          .arg(QString::fromStdString(ServerDisplayName(place_.server)));
+            RememberLocalDataTold(place_);
+        }
     }
     // Said once the window is up. Before a problem nothing is opened, so nothing is created
     // empty or written into a foreign file.

@@ -776,10 +776,10 @@ TEST_F(Server, AnExportIsOneSnapshotOfTheServer) {
     Running exporting = Start("learned export" + In(a) + On(address_) + file);
     bool waiting = false;
     for (int i = 0; i < 200 && !waiting; ++i) {
-        waiting = ServerRows(address_, "SELECT count(*) FROM pg_stat_activity WHERE "
-                                       "application_name LIKE 'sorinel-cli@%' AND "
-                                       "wait_event_type = 'Lock';") !=
-                  std::vector<std::string>{"0"};
+        waiting =
+            ServerRows(address_, "SELECT count(*) FROM pg_stat_activity WHERE "
+                                 "application_name LIKE 'sorinel-cli@%' AND "
+                                 "wait_event_type = 'Lock';") != std::vector<std::string>{"0"};
         if (!waiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -122,6 +122,25 @@ TEST_F(ServerWindows, AServerThatCannotBeReachedAtTheStartIsSaidInJapanese) {
     EXPECT_FALSE(text.contains("hunter2"));
 }
 
+// A terminal switched to the server whose folder still holds what it taught is told once that
+// its own links and exemptions are not used until they are moved there.
+TEST_F(ServerWindows, ATerminalWithLearnedDataOfItsOwnIsToldOnce) {
+    server_ = TestServer::Shared().NewDatabase();
+    InitServer(server_);
+    const std::string links = RowsOf(dir_.file(kLearnFileName), "SELECT count(*) FROM brain")[0];
+    Start();
+    WAIT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].contains("学習済み項目 " + QString::fromStdString(links) + " 件"))
+        << notices_[0].toStdString();
+    EXPECT_TRUE(notices_[0].contains("sorinel-cli server upload"));
+    EXPECT_FALSE(notices_[0].contains("マスターの取り込み"));
+    End();
+    Start();
+    QTest::qWait(50);
+    EXPECT_EQ(notices_.size(), 1); // once
+    EXPECT_TRUE(errors_.empty());
+}
+
 // Started while the server is away, with a password in its address: every box names the server
 // without the password and says it cannot be reached (never that the folder's files are
 // unusable, never to import masters); once the server is back, the next file opens on it.
