@@ -1,11 +1,12 @@
 #include "WebLinks.h"
 
 #include <QProcess>
-#include <QSettings>
 #include <QUrl>
 #include <QWidget>
 
 #include <stdexcept>
+
+#include "data/ServerSetting.h"
 
 WebPages::WebPages(QString siteBase)
     : opener(BrowserOpener(QStringLiteral("xdg-open"), {})), siteBase_(std::move(siteBase)) {}
@@ -65,9 +66,9 @@ bool WebPages::IsWebBase(const QString& address) {
 QString WebPages::DefaultSiteBase() { return QStringLiteral("https://www.example.com/sorinel/"); }
 
 QString WebPages::FromSettings() {
-    // ~/.config/sorinel/sorinel.conf
-    QSettings settings(QStringLiteral("sorinel"), QStringLiteral("sorinel"));
-    return settings.value(QStringLiteral("SiteBase"), DefaultSiteBase()).toString();
+    // The settings file has one reader, the one both programs read the server with.
+    const std::optional<std::string> base = SettingValue(SettingsFile(), "SiteBase");
+    return base ? QString::fromStdString(*base) : DefaultSiteBase();
 }
 
 QString WebPages::UnsetTip() {

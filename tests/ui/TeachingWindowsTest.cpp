@@ -655,6 +655,23 @@ TEST_F(Teach, TheAboutWindowShowsTheVersionAndOpensThePages) {
 
 // Until the clinic sets its supplier's address, the buttons that would open the placeholder are
 // off and say where to set it; a set address turns them on.
+// SiteBase is read from the settings file by the reader that reads the server's line there.
+TEST(WebPagesSetting, SiteBaseComesFromTheSettingsFile) {
+    TempDir home;
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before ? before : "";
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+    std::filesystem::create_directories(home.path() / "sorinel");
+    EXPECT_EQ(WebPages::FromSettings(), WebPages::DefaultSiteBase()); // no file
+    home.write("sorinel/sorinel.conf", "[General]\nServer=postgresql://a,b/sorinel\n"
+                                       "SiteBase=\"https://clinic-supplier.example/base/\"\n");
+    EXPECT_EQ(WebPages::FromSettings(), "https://clinic-supplier.example/base/");
+    if (before)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(Teach, PageButtonsWaitForTheSiteBase) {
     for (const bool placeholder : {true, false}) {
         Start(placeholder ? WebPages::DefaultSiteBase() : "https://clinic-supplier.example/");
