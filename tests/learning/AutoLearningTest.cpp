@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "check/Lookups.h"
 #include "common/Sha256.h"
@@ -44,6 +45,32 @@ TEST(AutoLearningArithmetic, WeightsStatisticsAndSquareRoots) {
     for (const auto& [v, root] : std::vector<std::pair<std::int64_t, std::int64_t>>{
              {0, 0}, {1, 1}, {3, 1}, {4, 2}, {2392, 48}, {2401, 49}, {999999999999, 999999}})
         EXPECT_EQ(IntegerSquareRoot(v), root) << v;
+}
+
+// The proposals read the diseases' statistics from sums the database makes; they must be the
+// very figures the scores themselves give, truncated mean and integer division included.
+TEST(AutoLearningArithmetic, StatisticsFromSumsAgreeWithTheScores) {
+    std::mt19937_64 random(20261217);
+    for (int round = 0; round < 2000; ++round) {
+        // Mostly the weights a pass adds (a claim's 100 div n², summed over months), now and
+        // then far larger sums.
+        const std::int64_t top = round % 10 == 0 ? 5'000'000 : 400;
+        std::uniform_int_distribution<std::int64_t> score(0, top);
+        std::vector<std::int64_t> scores(1 + random() % 40);
+        std::int64_t sum = 0, squares = 0;
+        for (auto& x : scores) {
+            x = score(random);
+            sum += x;
+            squares += x * x;
+        }
+        const ScoreStatistics direct = StatisticsOf(scores);
+        const ScoreStatistics sums =
+            StatisticsOfSums(static_cast<std::int64_t>(scores.size()), sum, squares);
+        ASSERT_EQ(sums.mean, direct.mean) << round;
+        ASSERT_EQ(sums.variance, direct.variance) << round;
+        ASSERT_EQ(sums.deviation, direct.deviation) << round;
+    }
+    EXPECT_EQ(StatisticsOfSums(0, 0, 0).variance, 0);
 }
 
 const char* const kMasters = R"(
