@@ -1,5 +1,6 @@
 #include "Teaching.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "common/Sjis.h"
@@ -18,6 +19,13 @@ void WriteOne(const DataPlace& dataDir, const char* sql, const SqlParams& params
     db->ExecSQL(sql, params);
     transaction.Commit();
     db->Close();
+}
+
+SqlParams Params(const StoredChoice& stored) {
+    SqlParams params;
+    for (const std::string& value : stored.values)
+        params.push_back(SqlParam::Text(value));
+    return params;
 }
 
 const char* CaptionTail(ItemKind kind) {
@@ -48,15 +56,36 @@ Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
     if (line < 0 || static_cast<std::size_t>(line) > n)
         throw std::out_of_range("The chosen line is not a disease of the patient on display");
     const auto i = static_cast<std::size_t>(line);
-    const std::string itemName = SjisToUtf8(studyItemName);
-    if (i < n) {
-        const Disease& d = claim.diseases[i];
-        WriteOne(dataDir, learned::kInsertLink,
-                 {SqlParam::Text(LearningKey(studyKey, d.code)), SqlParam::Text(itemName),
-                  SqlParam::Text(SjisToUtf8(d.name))});
-        return Taught::Link;
-    }
-    WriteOne(dataDir, learned::kInsertExemption,
-             {SqlParam::Text(studyKey), SqlParam::Text(itemName)});
-    return Taught::Exemption;
+    return i < n ? TeachLink(dataDir, studyKey, studyItemName, claim.diseases[i]).taught
+                 : TeachExemption(dataDir, studyKey, studyItemName).taught;
+}
+
+StoredChoice TeachLink(const DataPlace& dataDir, const std::string& studyKey,
+                       const std::string& studyItemName, const Disease& disease) {
+    StoredChoice stored{
+        Taught::Link,
+        {LearningKey(studyKey, disease.code), SjisToUtf8(studyItemName), SjisToUtf8(disease.name)}};
+    WriteOne(dataDir, learned::kInsertLink, Params(stored));
+    return stored;
+}
+
+StoredChoice TeachExemption(const DataPlace& dataDir, const std::string& studyKey,
+                            const std::string& studyItemName) {
+    StoredChoice stored{Taught::Exemption, {studyKey, SjisToUtf8(studyItemName)}};
+    WriteOne(dataDir, learned::kInsertExemption, Params(stored));
+    return stored;
+}
+
+bool TakeBack(const DataPlace& dataDir, const StoredChoice& stored) {
+    const bool link = stored.taught == Taught::Link;
+    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+    Transaction transaction(*db);
+    const std::optional<std::string> rowid = db->FirstField(
+        link ? learned::kNewestLinkRowid : learned::kNewestExemptionRowid, Params(stored));
+    if (rowid)
+        db->ExecSQL(link ? learned::kDeleteLinkRow : learned::kDeleteExemptionRow,
+                    {SqlParam::Int(std::stoll(*rowid))});
+    transaction.Commit();
+    db->Close();
+    return rowid.has_value();
 }
