@@ -28,10 +28,6 @@ SqlParams Params(const StoredChoice& stored) {
     return params;
 }
 
-const char* CaptionTail(ItemKind kind) {
-    return kind == ItemKind::Material ? "に該当する学習項目" : "に該当する傷病名";
-}
-
 } // namespace
 
 StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line) {
@@ -39,7 +35,12 @@ StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line) {
     if (line < 0 || static_cast<std::size_t>(line) >= items.size())
         throw std::out_of_range("The chosen line is not an item of the patient on display");
     const ClaimItem& item = items[static_cast<std::size_t>(line)];
-    return {ExemptionKey(item.code, kind), item.name, item.name + Utf8ToSjis(CaptionTail(kind))};
+    return {ExemptionKey(item.code, kind), item.name, StudyCaption(kind, item.name)};
+}
+
+std::string StudyCaption(ItemKind kind, const std::string& itemName) {
+    return itemName +
+           (kind == ItemKind::Material ? SJIS("に該当する学習項目") : SJIS("に該当する傷病名"));
 }
 
 std::vector<std::string> LearningDialogLines(const Claim& claim) {

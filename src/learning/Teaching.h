@@ -20,6 +20,8 @@ struct StudyItem {
 
 // Item `line` of a kind of the claim. Raises std::out_of_range when the claim has no such item.
 StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line);
+// The dialog's label for an item of that kind and name (Shift_JIS).
+std::string StudyCaption(ItemKind kind, const std::string& itemName);
 
 // The learning dialog's lines: every disease of the claim as the claim names it (ShownName), then
 // "学習不要". A chosen disease is stored under its base name, as the check knows it.
