@@ -91,6 +91,11 @@ TEST_F(MonthTable, TheKeysTeachEveryOpenFileAndCtrlZTakesBack) {
 
     QTest::keyClick(Items(), Qt::Key_Return);
     WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Diseases()));
+    QTest::keyClick(Diseases(), Qt::Key_Escape); // back up, the window staying
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Items()));
+    EXPECT_TRUE(Table().isVisible());
+    QTest::keyClick(Items(), Qt::Key_Return);
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Diseases()));
     EXPECT_EQ(Diseases()->currentRow(), 0);
     QTest::keyClick(Diseases(), Qt::Key_Return);
     WAIT_EQ(Learned("SELECT * FROM brain"), Rows{"620000002IY-8830052SY|胃薬Ｂ|腰痛症"});
