@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1192,6 +1193,45 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
                          "SELECT * FROM musi WHERE c1 <> '111000110SI-'"),
                   c.musi);
     }
+}
+
+// The real file: an uncoded disease written two ways on one claim stands beside its items under
+// both names, each whole however long; a link to the code backs the item beside either.
+TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCode) {
+    const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    BuildDataSet(dir_.path(), kData);
+    const auto rows = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    const CliRun r = Exec("month-items " + Data() + real);
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> table = rows(r.out);
+    ASSERT_EQ(table.size(), 125u); // the header and 124 items
+    const auto uncoded = std::find_if(table.begin(), table.end(), [](const std::string& line) {
+        // An item of that claim alone.
+        return line.find("\t1\t0000999 例外コード（テスト） (1)") != std::string::npos;
+    });
+    ASSERT_NE(uncoded, table.end());
+    EXPECT_NE(uncoded->find("\t0000999 例外コード（寿限無寿限無"), std::string::npos);
+    EXPECT_NE(uncoded->find("長久命の長助の疑い） (1)"), std::string::npos) << *uncoded;
+    const std::string row = uncoded->substr(0, uncoded->find('\t'));
+    const std::string code = uncoded->substr(uncoded->find('\t', row.size() + 1) + 1, 9);
+    const CliRun linked = Exec("month-items " + Data() + "--link " + row + " 0000999 " + real);
+    EXPECT_EQ(linked.status, 1);
+    const std::vector<std::string> after = rows(linked.out);
+    EXPECT_EQ(after.size(), 124u);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [&](const std::string& line) {
+                                return line.find("\t" + code + "\t") != std::string::npos;
+                            }),
+              0)
+        << code;
 }
 
 // Every patient of a month's files together; the table is empty once everything is taught.
