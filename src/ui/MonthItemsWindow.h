@@ -19,7 +19,8 @@ class QPushButton;
 // first; below, the diseases it stands beside on those claims, most frequent first, and
 // "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter on a disease
 // links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
-// does; the Delete key on an item stores 学習不要 at once. Every store checks every open file
+// does; the Delete key on an item stores 学習不要 (asked first, as there, for an item without any
+// disease beside it). Every store checks every open file
 // again and reads the table afresh. 元に戻す (Ctrl+Z, wherever the focus is) takes the last store
 // back, one per press, as long as the window is open. The search field keeps the items whose
 // line or diseases hold the text.
