@@ -20,10 +20,9 @@ class QPushButton;
 // "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter on a disease
 // links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
 // does; the Delete key on an item stores 学習不要 (asked first, as there, for an item without any
-// disease beside it). Every store checks every open file
-// again and reads the table afresh. 元に戻す (Ctrl+Z, wherever the focus is) takes the last store
-// back, one per press, as long as the window is open. The search field keeps the items whose
-// line or diseases hold the text.
+// disease beside it). Every store checks every open file again and reads the table afresh.
+// 元に戻す (Ctrl+Z, wherever the focus is) takes the last store back, one per press, as long as
+// the window is open. The search field keeps the items whose line or diseases hold the text.
 class MonthItemsWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
