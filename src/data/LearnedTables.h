@@ -72,4 +72,12 @@ inline constexpr const char* kExemptionRowid =
 inline constexpr const char* kDeleteExemptionRow = "DELETE FROM musi WHERE rowid = ?;";
 inline constexpr const char* kDeleteGroupRowsOf = "DELETE FROM musi_group WHERE c3 = ?;";
 
+// Taking back one store of the month's table: the newest row of exactly its values, so that an
+// older copy (the clerk's, a group's) stays.
+inline constexpr const char* kNewestLinkRowid =
+    "SELECT rowid FROM brain WHERE c1 IS ? AND c2 IS ? AND c3 IS ? ORDER BY rowid DESC LIMIT 1;";
+inline constexpr const char* kNewestExemptionRowid =
+    "SELECT rowid FROM musi WHERE c1 IS ? AND c2 IS ? ORDER BY rowid DESC LIMIT 1;";
+inline constexpr const char* kDeleteLinkRow = "DELETE FROM brain WHERE rowid = ?;";
+
 } // namespace learned

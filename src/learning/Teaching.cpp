@@ -1,5 +1,6 @@
 #include "Teaching.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "common/Sjis.h"
@@ -20,8 +21,11 @@ void WriteOne(const DataPlace& dataDir, const char* sql, const SqlParams& params
     db->Close();
 }
 
-const char* CaptionTail(ItemKind kind) {
-    return kind == ItemKind::Material ? "に該当する学習項目" : "に該当する傷病名";
+SqlParams Params(const StoredChoice& stored) {
+    SqlParams params;
+    for (const std::string& value : stored.values)
+        params.push_back(SqlParam::Text(value));
+    return params;
 }
 
 } // namespace
@@ -31,7 +35,12 @@ StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line) {
     if (line < 0 || static_cast<std::size_t>(line) >= items.size())
         throw std::out_of_range("The chosen line is not an item of the patient on display");
     const ClaimItem& item = items[static_cast<std::size_t>(line)];
-    return {ExemptionKey(item.code, kind), item.name, item.name + Utf8ToSjis(CaptionTail(kind))};
+    return {ExemptionKey(item.code, kind), item.name, StudyCaption(kind, item.name)};
+}
+
+std::string StudyCaption(ItemKind kind, const std::string& itemName) {
+    return itemName +
+           (kind == ItemKind::Material ? SJIS("に該当する学習項目") : SJIS("に該当する傷病名"));
 }
 
 std::vector<std::string> LearningDialogLines(const Claim& claim) {
@@ -48,15 +57,36 @@ Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
     if (line < 0 || static_cast<std::size_t>(line) > n)
         throw std::out_of_range("The chosen line is not a disease of the patient on display");
     const auto i = static_cast<std::size_t>(line);
-    const std::string itemName = SjisToUtf8(studyItemName);
-    if (i < n) {
-        const Disease& d = claim.diseases[i];
-        WriteOne(dataDir, learned::kInsertLink,
-                 {SqlParam::Text(LearningKey(studyKey, d.code)), SqlParam::Text(itemName),
-                  SqlParam::Text(SjisToUtf8(d.name))});
-        return Taught::Link;
-    }
-    WriteOne(dataDir, learned::kInsertExemption,
-             {SqlParam::Text(studyKey), SqlParam::Text(itemName)});
-    return Taught::Exemption;
+    return i < n ? TeachLink(dataDir, studyKey, studyItemName, claim.diseases[i]).taught
+                 : TeachExemption(dataDir, studyKey, studyItemName).taught;
+}
+
+StoredChoice TeachLink(const DataPlace& dataDir, const std::string& studyKey,
+                       const std::string& studyItemName, const Disease& disease) {
+    StoredChoice stored{
+        Taught::Link,
+        {LearningKey(studyKey, disease.code), SjisToUtf8(studyItemName), SjisToUtf8(disease.name)}};
+    WriteOne(dataDir, learned::kInsertLink, Params(stored));
+    return stored;
+}
+
+StoredChoice TeachExemption(const DataPlace& dataDir, const std::string& studyKey,
+                            const std::string& studyItemName) {
+    StoredChoice stored{Taught::Exemption, {studyKey, SjisToUtf8(studyItemName)}};
+    WriteOne(dataDir, learned::kInsertExemption, Params(stored));
+    return stored;
+}
+
+bool TakeBack(const DataPlace& dataDir, const StoredChoice& stored) {
+    const bool link = stored.taught == Taught::Link;
+    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+    Transaction transaction(*db);
+    const std::optional<std::string> rowid = db->FirstField(
+        link ? learned::kNewestLinkRowid : learned::kNewestExemptionRowid, Params(stored));
+    if (rowid)
+        db->ExecSQL(link ? learned::kDeleteLinkRow : learned::kDeleteExemptionRow,
+                    {SqlParam::Int(std::stoll(*rowid))});
+    transaction.Commit();
+    db->Close();
+    return rowid.has_value();
 }

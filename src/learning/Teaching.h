@@ -20,6 +20,8 @@ struct StudyItem {
 
 // Item `line` of a kind of the claim. Raises std::out_of_range when the claim has no such item.
 StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line);
+// The dialog's label for an item of that kind and name (Shift_JIS).
+std::string StudyCaption(ItemKind kind, const std::string& itemName);
 
 // The learning dialog's lines: every disease of the claim as the claim names it (ShownName), then
 // "学習不要". A chosen disease is stored under its base name, as the check knows it.
@@ -34,3 +36,18 @@ enum class Taught { Link, Exemption };
 // included. Raises std::out_of_range for a line the dialog does not have.
 Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
                    const std::string& studyItemName, const Claim& claim, int line);
+
+// The same two stores for an item chosen elsewhere than on one claim (the month's table), each
+// answering what it stored, value for value as stored (UTF-8), so that it can be taken back.
+struct StoredChoice {
+    Taught taught = Taught::Link;
+    std::vector<std::string> values; // brain c1, c2, c3; musi c1, c2
+};
+StoredChoice TeachLink(const DataPlace& dataDir, const std::string& studyKey,
+                       const std::string& studyItemName, const Disease& disease);
+StoredChoice TeachExemption(const DataPlace& dataDir, const std::string& studyKey,
+                            const std::string& studyItemName);
+// Deletes one row holding exactly the stored values, the newest such copy, in a transaction of
+// its own: a copy stored before, by the clerk or a group, stays. Answers false when none is left
+// (deleted meanwhile in the review or by another terminal).
+bool TakeBack(const DataPlace& dataDir, const StoredChoice& stored);

@@ -23,6 +23,7 @@
 #include "ui/ClaimTab.h"
 #include "ui/ClaimView.h"
 #include "ui/Fonts.h"
+#include "ui/MonthItemsWindow.h"
 #include "ui/ReviewWindow.h"
 #include "ui/Widgets.h"
 
@@ -62,6 +63,7 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     QMenu* dataMenu = AddMenu(menuBar(), "dataMenu", QStringLiteral("データ(&D)"));
     QAction* autoLearning = AddItem(dataMenu, "autoLearningAction", QStringLiteral("自動学習"));
     QAction* review = AddItem(dataMenu, "reviewAction", QStringLiteral("学習データの確認"));
+    QAction* monthItems = AddItem(dataMenu, "monthItemsAction", QStringLiteral("まとめて学習"));
     QMenu* helpMenu = AddMenu(menuBar(), "helpMenu", QStringLiteral("ヘルプ(&H)"));
     QAction* about = AddItem(helpMenu, "aboutAction", QStringLiteral("ソリネルについて"));
 
@@ -98,6 +100,7 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     connect(pathLabel_, &ClickLabel::clicked, this, &MainWindow::OpenClaimFile);
     connect(autoLearning, &QAction::triggered, this, &MainWindow::ShowAutoLearning);
     connect(review, &QAction::triggered, this, &MainWindow::ShowReview);
+    connect(monthItems, &QAction::triggered, this, &MainWindow::ShowMonthItems);
     connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
     AddMonthTools(fileMenu, jumpMenu);
     AddTab();
@@ -139,13 +142,14 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* about,
-                            AutoLearningWindow* autoLearning) {
+                            AutoLearningWindow* autoLearning, MonthItemsWindow* monthItems) {
     view_ = view;
     if (view_)
         connect(view_, &QDialog::finished, this, [this] { viewOnDisplay_ = false; });
     review_ = review;
     about_ = about;
     autoLearning_ = autoLearning;
+    monthItems_ = monthItems;
 }
 
 void MainWindow::OpenClaimFile() {
@@ -210,6 +214,16 @@ void MainWindow::CloseTab(int index) {
 }
 
 std::string MainWindow::ClaimFilePath() const { return Tab().path.toStdString(); }
+
+std::vector<const ClaimFile*> MainWindow::LoadedFiles() const {
+    std::vector<const ClaimFile*> files;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        const auto* tab = static_cast<const ClaimTab*>(tabs_->widget(i));
+        if (tab->HasFile())
+            files.push_back(&tab->file);
+    }
+    return files;
+}
 
 void MainWindow::ClearFile(ClaimTab& tab) {
     tab.Clear();
@@ -398,6 +412,13 @@ void MainWindow::ShowReview() {
     RunHandler(errors_, [&] {
         if (review_)
             review_->ShowReviewed();
+    });
+}
+
+void MainWindow::ShowMonthItems() {
+    RunHandler(errors_, [&] {
+        if (monthItems_)
+            monthItems_->ShowTable();
     });
 }
 

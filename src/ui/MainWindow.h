@@ -26,6 +26,7 @@ class ClaimView;
 class ReviewWindow;
 class AboutWindow;
 class AutoLearningWindow;
+class MonthItemsWindow;
 
 // The main window: every patient of the claim files it shows, each file in a tab of its own
 // (ClaimTab) with its verdicts, list, counts and export. It holds the data files open (one
@@ -42,7 +43,7 @@ public:
 
     // The windows the main window opens.
     void SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* about,
-                    AutoLearningWindow* autoLearning);
+                    AutoLearningWindow* autoLearning, MonthItemsWindow* monthItems);
 
     // Seams: what the open dialog answers (the files chosen, none to cancel) and how every
     // window is shown modally.
@@ -53,6 +54,7 @@ public:
     void OpenClaimFile(); // 開く, or a click on the path label
     void ShowPatient();   // a double-click or Enter on a patient line: the view
     void ShowReview();
+    void ShowMonthItems(); // まとめて学習
     void ShowAutoLearning();
     void ShowAbout();
     // The open command from the point where a file has been chosen (also the FILE argument).
@@ -73,6 +75,7 @@ public:
     void SelectPatient(int index) override;
     int NextUnbackedPatient(int from, int step) const override;
     int NextShownPatient(int from, int step) const override;
+    std::vector<const ClaimFile*> LoadedFiles() const override;
     std::string ClaimFilePath() const override;
     void ShowSelectedPatient() override;
     void LearnedDataChanged() override;
@@ -189,6 +192,7 @@ private:
     ReviewWindow* review_ = nullptr;
     AboutWindow* about_ = nullptr;
     AutoLearningWindow* autoLearning_ = nullptr;
+    MonthItemsWindow* monthItems_ = nullptr;
     QString settingsFile_;
     WindowPlaces places_;
 

@@ -5,6 +5,7 @@
 #include "ui/ClaimView.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MonthItemsWindow.h"
 #include "ui/ReviewWindow.h"
 #include "ui/ServerWaitWindow.h"
 
@@ -20,13 +21,16 @@ ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink erro
     about_ = std::make_unique<AboutWindow>(web_, main_->Errors(), main_->WindowPlacement(),
                                            main_->Storage().dir, main_.get());
     autoLearning_ = std::make_unique<AutoLearningWindow>(*main_, main_->Storage(), main_.get());
-    main_->SetWindows(view_.get(), review_.get(), about_.get(), autoLearning_.get());
+    monthItems_ = std::make_unique<MonthItemsWindow>(*main_, main_.get());
+    main_->SetWindows(view_.get(), review_.get(), about_.get(), autoLearning_.get(),
+                      monthItems_.get());
     view_->SetWindows(learning_.get(), review_.get(), about_.get());
 }
 
 ProgramWindows::~ProgramWindows() {
     // Windows half taken down are never painted: a wait while they go waits without them.
     serverWait_.reset();
+    monthItems_.reset();
     autoLearning_.reset();
     about_.reset();
     review_.reset();

@@ -15,11 +15,12 @@ class LearningDialog;
 class ReviewWindow;
 class AboutWindow;
 class AutoLearningWindow;
+class MonthItemsWindow;
 class ServerWaitWindow;
 
 // The program's windows, created in their order (main window, view, learning dialog, review,
-// about window, automatic learning) and destroyed in the reverse order, so the main window's
-// end (the data files' upkeep and close) comes last.
+// about window, automatic learning, まとめて学習) and destroyed in the reverse order, so the main
+// window's end (the data files' upkeep and close) comes last.
 class ProgramWindows {
 public:
     // `errors` replaces the error boxes (tests, the screenshot tool).
@@ -34,6 +35,7 @@ public:
     ReviewWindow& Review() { return *review_; }
     AboutWindow& About() { return *about_; }
     AutoLearningWindow& AutoLearning() { return *autoLearning_; }
+    MonthItemsWindow& MonthItems() { return *monthItems_; }
     WebPages& Web() { return web_; }
 
 private:
@@ -46,4 +48,5 @@ private:
     std::unique_ptr<ReviewWindow> review_;
     std::unique_ptr<AboutWindow> about_;
     std::unique_ptr<AutoLearningWindow> autoLearning_;
+    std::unique_ptr<MonthItemsWindow> monthItems_;
 };

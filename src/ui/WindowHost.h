@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/DataPlace.h"
 
@@ -9,6 +10,7 @@
 #include "ui/WindowPlaces.h"
 
 class QDialog;
+class ClaimFile;
 class Lookups;
 
 // What the windows opened from the main window ask of it: the patient lines of its list, the
@@ -28,6 +30,8 @@ public:
     // The nearest patient line the list shows (a filter may hide some) after `from` (step 1) or
     // before it (step -1); `from` itself when there is none, -1 when the list shows nothing.
     virtual int NextShownPatient(int from, int step) const = 0;
+    // The claim files open in every tab, in tab order.
+    virtual std::vector<const ClaimFile*> LoadedFiles() const = 0;
     // The path of the claim file on show (UTF-8), "" when none is.
     virtual std::string ClaimFilePath() const = 0;
     // Reads the selected patient afresh, checks it, shows its verdict line and shows it in the

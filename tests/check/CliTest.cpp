@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1103,6 +1104,157 @@ TEST_F(Cli, FilesWithoutTheirTablesAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(init.status, 2);
     EXPECT_NE(init.err.find("the table brain is missing"), std::string::npos);
     EXPECT_EQ(bytes(kLearnFileName), "");
+}
+
+} // namespace
+
+namespace {
+
+// month-items: the table, and one choice stored from it; a choice the table does not offer is
+// refused and stores nothing.
+TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
+    const std::string data = std::string(kData) + "[syoubyoumei]\n4600002 | 胃炎\n"
+                                                  "[syuusyokugo]\n8002 | の疑い\n"
+                                                  "[tokuteikizai]\n700010000 | 材料Ｃ\n";
+    const std::string claim =
+        dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                           "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                           "SY,4600002,4220401,1\n"
+                                           "SY,8830052,4220401,1,8002\n"
+                                           "IY,,,620000002,1,12,7\n"
+                                           "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                                           "SY,4600002,4220401,1\n"
+                                           "IY,,,620000002,1,12,7\n"
+                                           "TO,,,700010000,,24,1\n"));
+    const std::string header = "row\tkind\tcode\tname\tpatients\tdiseases\n";
+    const std::string drug =
+        "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 腰痛症の疑い (1)\n";
+    const std::string material = "\tTO\t700010000\t材料Ｃ\t1\t4600002 胃炎 (1)\n";
+    const std::string table = header + "1" + drug + "2" + material;
+    const struct {
+        const char* what;
+        std::string options;
+        int status;
+        std::string out;
+        const char* err; // a part of standard error
+        std::vector<std::string> brain, musi;
+    } cases[] = {
+        {"the table", "", 1, table, "", {}, {}},
+        {"a link to the row's second disease: its patient only is backed",
+         "--link 1 8830052",
+         1,
+         header + "1\tIY\t620000002\t胃薬Ｂ\t1\t4600002 胃炎 (1)\n2" + material,
+         "Note: linked IY 620000002 (胃薬Ｂ) to 8830052 (腰痛症)",
+         {"620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
+         {}},
+        {"学習不要",
+         "--exempt 2",
+         1,
+         header + "1" + drug,
+         "as needing no disease (学習不要)",
+         {},
+         {"700010000TO-|材料Ｃ"}},
+        {"the last row taught",
+         "--link 2 4600002",
+         1,
+         header + "1" + drug,
+         "",
+         {"700010000TO-4600002SY|材料Ｃ|胃炎"},
+         {}},
+        {"a row the table lacks",
+         "--exempt 3",
+         2,
+         "",
+         "there is no row 3 (the table has 2)",
+         {},
+         {}},
+        {"a disease not beside the item",
+         "--link 2 8830052",
+         2,
+         "",
+         "row 2 has no disease 8830052 beside it (its diseases: 4600002); nothing was stored",
+         {},
+         {}},
+        {"no row 0", "--link 0 4600002", 2, "", "usage: sorinel-cli", {}, {}},
+        {"no disease given", "--link 1", 2, "", "usage: sorinel-cli", {}, {}},
+        {"two choices", "--exempt 1 --exempt 2", 2, "", "one choice a run", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_.path() / "data");
+        BuildDataSet(dir_.path() / "data", data);
+        const CliRun r = Exec("month-items --data-dir " + (dir_.path() / "data").string() + " " +
+                              c.options + " " + claim);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(RowsOf(dir_.path() / "data" / kLearnFileName, "SELECT * FROM brain"), c.brain);
+        EXPECT_EQ(RowsOf(dir_.path() / "data" / kLearnFileName,
+                         "SELECT * FROM musi WHERE c1 <> '111000110SI-'"),
+                  c.musi);
+    }
+}
+
+// The real file: an uncoded disease written two ways on one claim stands beside its items under
+// both names, each whole however long; a link to the code backs the item beside either.
+TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCode) {
+    const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(real))
+        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    BuildDataSet(dir_.path(), kData);
+    const auto rows = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    const CliRun r = Exec("month-items " + Data() + real);
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> table = rows(r.out);
+    ASSERT_EQ(table.size(), 125u); // the header and 124 items
+    const auto uncoded = std::find_if(table.begin(), table.end(), [](const std::string& line) {
+        // An item of that claim alone.
+        return line.find("\t1\t0000999 例外コード（テスト） (1)") != std::string::npos;
+    });
+    ASSERT_NE(uncoded, table.end());
+    EXPECT_NE(uncoded->find("\t0000999 例外コード（寿限無寿限無"), std::string::npos);
+    EXPECT_NE(uncoded->find("長久命の長助の疑い） (1)"), std::string::npos) << *uncoded;
+    const std::string row = uncoded->substr(0, uncoded->find('\t'));
+    const std::string code = uncoded->substr(uncoded->find('\t', row.size() + 1) + 1, 9);
+    const CliRun linked = Exec("month-items " + Data() + "--link " + row + " 0000999 " + real);
+    EXPECT_EQ(linked.status, 1);
+    const std::vector<std::string> after = rows(linked.out);
+    EXPECT_EQ(after.size(), 124u);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [&](const std::string& line) {
+                                return line.find("\t" + code + "\t") != std::string::npos;
+                            }),
+              0)
+        << code;
+}
+
+// Every patient of a month's files together; the table is empty once everything is taught.
+TEST_F(Cli, MonthItemsReadsAMonthsFilesTogether) {
+    BuildDataSet(dir_.path(), std::string(kData) + "[musi]\n620000002IY- | 胃薬Ｂ\n");
+    const std::string shaho = dir_.write("shaho.UKE", ClaimBytes(kClaim));
+    const std::string kokuho =
+        dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                            "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                                            "IY,,,620000003,1,12,7\n"));
+    const CliRun r = Exec("month-items " + Data() + shaho + " " + kokuho);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "row\tkind\tcode\tname\tpatients\tdiseases\n"
+                     "1\tIY\t620000003\t医薬品エラー620000003\t1\n");
+    // A file that cannot be read stops it before anything is opened or stored.
+    const CliRun missing = Exec("month-items " + Data() + "--exempt 1 " + shaho + " none.UKE");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT count(*) FROM musi"),
+              std::vector<std::string>{"2"});
+    const CliRun taught = Exec("month-items " + Data() + "--exempt 1 " + shaho + " " + kokuho);
+    EXPECT_EQ(taught.status, 0);
+    EXPECT_EQ(taught.out, "row\tkind\tcode\tname\tpatients\tdiseases\n");
 }
 
 } // namespace

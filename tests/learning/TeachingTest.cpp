@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "data/DataFiles.h"
+#include "data/LearnedTables.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
@@ -152,6 +153,51 @@ TEST_F(Teaching, StudyItemsCarryKeyNameAndCaption) {
     }
     EXPECT_THROW(StudyItemOf(claim, ItemKind::Material, 1), std::out_of_range);
     EXPECT_THROW(StudyItemOf(claim, ItemKind::Procedure, -1), std::out_of_range);
+}
+
+// The month's table stores what the dialog stores for the same choice, and takes back its own
+// store only: the newest row of exactly its values, so that a copy stored before stays, and
+// nothing at all once the row is gone.
+TEST_F(Teaching, TheMonthsStoresAreTheDialogsAndTakeBackOnlyTheirOwnRow) {
+    const Claim claim = WithDiseases({{"8830052", "腰痛症"}});
+    TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, 0);
+    TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, 1);
+    Exec("INSERT INTO brain VALUES ('620000002IY-8830052SY', '胃薬Ｂ（旧名）', '腰痛症');");
+    Exec(learned::kCreateGroups);
+    Exec("INSERT INTO musi_group VALUES ('620000002IY-', '胃薬Ｂ', 'common-fees');");
+    const Rows stored = {"1|620000002IY-8830052SY|胃薬Ｂ|腰痛症",
+                         "2|620000002IY-8830052SY|胃薬Ｂ（旧名）|腰痛症", "1|620000002IY-|胃薬Ｂ"};
+    const auto all = [&] {
+        Rows rows = RowsOf(dir_.file(kLearnFileName), "SELECT rowid, * FROM brain ORDER BY rowid;");
+        for (const std::string& row :
+             RowsOf(dir_.file(kLearnFileName), "SELECT rowid, * FROM musi ORDER BY rowid;"))
+            rows.push_back(row);
+        return rows;
+    };
+    ASSERT_EQ(all(), stored);
+
+    const StoredChoice link =
+        TeachLink(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim.diseases[0]);
+    const StoredChoice exemption = TeachExemption(dir_.path(), "620000002IY-", S("胃薬Ｂ"));
+    EXPECT_EQ(link.taught, Taught::Link);
+    EXPECT_EQ(link.values, (Rows{"620000002IY-8830052SY", "胃薬Ｂ", "腰痛症"}));
+    EXPECT_EQ(exemption.taught, Taught::Exemption);
+    EXPECT_EQ(exemption.values, (Rows{"620000002IY-", "胃薬Ｂ"}));
+    // Value for value the dialog's rows.
+    EXPECT_EQ(Dump("brain").back(), Dump("brain").front());
+    EXPECT_EQ(Dump("musi").back(), Dump("musi").front());
+
+    EXPECT_TRUE(TakeBack(dir_.path(), exemption));
+    EXPECT_TRUE(TakeBack(dir_.path(), link));
+    EXPECT_EQ(all(), stored);
+    EXPECT_EQ(Dump("musi_group"), Rows{"620000002IY-|胃薬Ｂ|common-fees"});
+
+    // Deleted meanwhile (in the review): nothing to take back, and nothing else goes.
+    const StoredChoice again =
+        TeachLink(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim.diseases[0]);
+    Exec("DELETE FROM brain WHERE c2 = '胃薬Ｂ';");
+    EXPECT_FALSE(TakeBack(dir_.path(), again));
+    EXPECT_EQ(Dump("brain"), Rows{"620000002IY-8830052SY|胃薬Ｂ（旧名）|腰痛症"});
 }
 
 using Review = Teaching;

@@ -13,12 +13,14 @@
 #include <fstream>
 #include <thread>
 
+#include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/ReadSnapshot.h"
 #include "data/ServerTables.h"
 #include "dataset/DataSet.h"
 #include "db/PgDatabase.h"
 #include "db/SQLiteException.h"
+#include "learning/Teaching.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -178,6 +180,9 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
                                  "musi_group\t111100110SI-\t初診料\tbasic-fees\n");
     const char* const steps[] = {
         "check CLAIM",
+        "month-items CLAIM",
+        "month-items --link 2 7245001 CLAIM",
+        "month-items --exempt 1 CLAIM",
         "check --detail CLAIM",
         "check --csv CLAIM",
         "check --encoding cp932 CLAIM",
@@ -236,6 +241,32 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
     // Nothing of the learned data was made in the folder on the way.
     EXPECT_FALSE(std::filesystem::exists(shared / kLearnFileName));
     EXPECT_FALSE(std::filesystem::exists(shared / kAutoStudyFileName));
+}
+
+// まとめて学習's undo on the server: the newest row of exactly the stored values goes, an older
+// copy stays, and nothing goes once the row is gone.
+TEST_F(Server, AStoreOfTheMonthsTableIsTakenBackThereAsInTheFolder) {
+    InitServer(address_);
+    const DataPlace place(dir_.path(), address_);
+    Disease disease;
+    disease.code = "7245001";
+    disease.name = Utf8ToSjis("腰痛症");
+    const std::string item = Utf8ToSjis("メコバラミン");
+    TeachLink(place, "620100030IY-", item, disease);
+    const StoredChoice link = TeachLink(place, "620100030IY-", item, disease);
+    const StoredChoice exemption = TeachExemption(place, "620100030IY-", item);
+    const auto rows = [&] {
+        std::vector<std::string> all = ServerRows(address_, "SELECT rowid, c1 FROM brain");
+        for (const std::string& row : ServerRows(address_, "SELECT rowid, c1 FROM musi"))
+            all.push_back(row);
+        return all;
+    };
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_TRUE(TakeBack(place, link));
+    EXPECT_TRUE(TakeBack(place, exemption));
+    EXPECT_EQ(rows(), std::vector<std::string>{"1|620100030IY-7245001SY"});
+    OnServerAsOwner(address_, {"DELETE FROM brain"});
+    EXPECT_FALSE(TakeBack(place, link));
 }
 
 TEST_F(Server, InitMakesTheTablesOnceAndRefusesADatabaseWithForeignTablesOfTheirNames) {

@@ -22,6 +22,7 @@
 #include "ui/ClaimView.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MonthItemsWindow.h"
 #include "ui/ProgramWindows.h"
 
 // Waits (up to 5 s, events running) until the condition holds, then expects it as GoogleTest
@@ -97,6 +98,7 @@ protected:
             questions_ << question;
             return confirm_;
         };
+        windows_->MonthItems().confirmExemption = windows_->Learning().confirmExemption;
         main_->chooseSaveFile = [this](const QString& suggested) {
             suggested_ = suggested;
             return saveAs_;

@@ -49,7 +49,9 @@ TEST_F(Windows, StartsWithItsControlsAndNoFile) {
     for (QWidget* window : {static_cast<QWidget*>(main_), static_cast<QWidget*>(view_)})
         for (const char* name : {"reviewAction", "aboutAction"})
             EXPECT_TRUE(Find<QAction>(window, name)->isEnabled()) << name;
-    EXPECT_TRUE(Find<QAction>(main_, "autoLearningAction")->isEnabled());
+    for (const char* name : {"autoLearningAction", "monthItemsAction"})
+        EXPECT_TRUE(Find<QAction>(main_, name)->isEnabled()) << name;
+    EXPECT_EQ(Find<QAction>(main_, "monthItemsAction")->text(), "まとめて学習");
 }
 
 TEST_F(Windows, OpenShowsCaptionSummaryAndEveryVerdictLine) {
@@ -1166,6 +1168,8 @@ TEST_F(Windows, EveryWindowFitsALaptopsScreenWithEveryControl) {
     DoubleClickPatient(1);
     windows_->Learning().Study(StudyItemOf(view_->ShownClaim(), ItemKind::Drug, 0),
                                view_->ShownClaim());
+    main_->ShowMonthItems();
+    ASSERT_GT(Find<QListWidget>(&windows_->MonthItems(), "itemList")->count(), 0);
     const std::pair<const char*, QWidget*> shown[] = {
         {"main window", main_},
         {"view", view_},
@@ -1173,6 +1177,7 @@ TEST_F(Windows, EveryWindowFitsALaptopsScreenWithEveryControl) {
         {"review", &windows_->Review()},
         {"automatic learning", &windows_->AutoLearning()},
         {"about", &windows_->About()},
+        {"まとめて学習", &windows_->MonthItems()},
     };
     for (const auto& [name, window] : shown) {
         SCOPED_TRACE(name);

@@ -10,8 +10,8 @@
 // program puts them); then runs the automatic learning over the same claim file and saves
 // its window with the proposal as auto-learning.png. Last, a second copy of the claim file opens
 // in a tab of its own and the filter "病名もれのみ" is turned on: month.png; the month report of
-// the first file goes to month-report.pdf. Run it under a display (xvfb-run) to see what a user
-// sees.
+// the first file goes to month-report.pdf; まとめて学習 over both files: month-items.png. Run it
+// under a display (xvfb-run) to see what a user sees.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -32,6 +32,7 @@
 #include "ui/ClaimView.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MonthItemsWindow.h"
 #include "ui/ProgramWindows.h"
 #include "ui/ReviewWindow.h"
 
@@ -153,8 +154,13 @@ int main(int argc, char** argv) {
             main.SetUnbackedOnly(true);
             QTimer::singleShot(300, [&] {
                 saved = main.grab().save(out + "/month.png") && saved;
-                QFile::remove(settings);
-                QApplication::exit(saved && failures == 0 ? 0 : 1);
+                main.ShowMonthItems();
+                QTimer::singleShot(300, [&] {
+                    saved = windows.MonthItems().grab().save(out + "/month-items.png") && saved;
+                    windows.MonthItems().close();
+                    QFile::remove(settings);
+                    QApplication::exit(saved && failures == 0 ? 0 : 1);
+                });
             });
         });
     });

@@ -4,8 +4,8 @@
 #
 #   tools/screenshots/take.sh [PATIENT]           docs/main.png, view.png, learning.png,
 #                                                 review.png, review-search.png, about.png,
-#                                                 auto-learning.png, month.png, month-report.png
-#                                                 (1280x1024)
+#                                                 auto-learning.png, month.png, month-report.png,
+#                                                 month-items.png (1280x1024)
 #   tools/screenshots/take.sh --small [PATIENT]   the same on a 1280x800 screen at a scale
 #                                                 factor of 1.25, in build/screenshots-small/
 #   tools/screenshots/take.sh --laptop [PATIENT]  the same on a 1366x768 screen, in
@@ -46,7 +46,7 @@ QT_SCALE_FACTOR=$scale xvfb-run -a -s "-screen 0 ${screen}x24" sh -c \
 # The month report's first page as a picture; the PDF itself is not kept.
 pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$out/month-report.pdf" "$out/month-report"
 rm -f "$out/month-report.pdf"
-shots="main.png view.png learning.png review.png review-search.png about.png auto-learning.png month.png month-report.png"
+shots="main.png view.png learning.png review.png review-search.png about.png auto-learning.png month.png month-report.png month-items.png"
 if [ "$out" = docs ]; then
     rm -f docs/screen.png # the README shows the windows alone
 else

@@ -22,6 +22,14 @@ std::vector<int> ParseLines(const std::string& text) {
     return lines;
 }
 
+// A row of month-items' table, counted from 1.
+int Row(const std::string& option, const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos ||
+        std::stoi(text) == 0)
+        throw UsageError(option + " takes a row number of the table, counted from 1: " + text);
+    return std::stoi(text);
+}
+
 } // namespace
 
 Options ParseOptions(int argc, char** argv) {
@@ -34,11 +42,12 @@ Options ParseOptions(int argc, char** argv) {
     const bool learned = o.command == "learned";
     const bool autoLearning = o.command == "learn" || o.command == "proposals";
     const bool server = o.command == "server";
+    const bool monthItems = o.command == "month-items";
     // Commands that take nothing but the data folder.
     const bool groups = o.command == "exempt-basic-fees" || o.command == "exempt-common-fees";
     const bool folderOnly = o.command == "init" || groups;
     if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
-        !folderOnly && !server)
+        !folderOnly && !server && !monthItems)
         throw UsageError("unknown command: " + o.command);
     size_t first = 1;
     if (learned) {
@@ -63,10 +72,10 @@ Options ParseOptions(int argc, char** argv) {
             return args[++i];
         };
         if (a == "--data-dir" && (o.command == "check" || importing || learned || autoLearning ||
-                                  folderOnly || server)) {
+                                  folderOnly || server || monthItems)) {
             o.dataDir = value();
-        } else if (a == "--server" &&
-                   (o.command == "check" || learned || autoLearning || groups || server)) {
+        } else if (a == "--server" && (o.command == "check" || learned || autoLearning || groups ||
+                                       server || monthItems)) {
             o.server = value();
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
@@ -92,6 +101,15 @@ Options ParseOptions(int argc, char** argv) {
             o.again = true;
         } else if (a == "--replace" && o.serverAction == "download") {
             o.replace = true;
+        } else if ((a == "--link" || a == "--exempt") && monthItems) {
+            if (o.linkRow || o.exemptRow)
+                throw UsageError("--link and --exempt store one choice a run");
+            (a == "--link" ? o.linkRow : o.exemptRow) = Row(a, value());
+            if (a == "--link") {
+                o.linkDisease = value();
+                if (o.linkDisease->empty())
+                    throw UsageError("--link takes the disease's code after the row");
+            }
         } else if (a == "--csv" && o.command == "check") {
             o.csv = true;
         } else if (a == "--report" && o.command == "check") {
@@ -106,7 +124,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (o.learned == "list" || o.learned == "groups" || o.command == "proposals" ||
                    folderOnly || server) {
             throw UsageError(o.command + " takes no file: " + a);
-        } else if (o.command == "import-masters" || o.command == "check") {
+        } else if (o.command == "import-masters" || o.command == "check" || monthItems) {
             o.files.emplace_back(a);
         } else if (o.file.empty()) {
             o.file = a;

@@ -31,8 +31,12 @@ struct Options {
     std::string serverAction; // server init, upload, download, status
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
+    // month-items --link ROW DISEASE and --exempt ROW: rows counted from 1, the disease by its
+    // code.
+    std::optional<int> linkRow, exemptRow;
+    std::optional<std::string> linkDisease;
     std::string file;
-    std::vector<std::filesystem::path> files; // import-masters, check
+    std::vector<std::filesystem::path> files; // import-masters, check, month-items
 };
 
 // A command line that asks for nothing this program does.
@@ -49,6 +53,7 @@ Options ParseOptions(int argc, char** argv);
 
 // The commands, each in a file of its own; every one answers its exit status.
 int RunCheckCommand(const Options& o);
+int RunMonthItemsCommand(const Options& o);
 int RunListCommand(const Options& o);
 int RunInitCommand(const Options& o);
 int RunExemptionGroupCommand(const Options& o);

@@ -25,6 +25,8 @@ const char* const kUsage =
                          [--report PDF] FILE...
        sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF] FILE
        sorinel-cli list FILE
+       sorinel-cli month-items [--data-dir DIR] [--server URL]
+                               [--link ROW DISEASE | --exempt ROW] FILE...
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
        sorinel-cli exempt-basic-fees [--data-dir DIR] [--server URL] [--remove]
@@ -48,8 +50,8 @@ can be written (an installed program's never); otherwise $XDG_DATA_HOME/sorinel
   %DATADIR%
 
 What the clinic teaches (data.dll) and the automatic learning's statistics (AutoStudy.SQ3) may
-live on a PostgreSQL server that every terminal shares instead: check, learned, learn,
-proposals, exempt-basic-fees, exempt-common-fees and server take --server URL
+live on a PostgreSQL server that every terminal shares instead: check, month-items, learned,
+learn, proposals, exempt-basic-fees, exempt-common-fees and server take --server URL
 (postgresql://USER@HOST:PORT/DATABASE, with options such as ?sslmode=require); without it,
 $SORINEL_SERVER; else Server= in ~/.config/sorinel/sorinel.conf; else none. The password comes
 from ~/.pgpass or the URL and is never printed. There the tables brain, musi and musi_group
@@ -101,6 +103,31 @@ check   Checks every patient of the claim file FILE as the desktop program does 
                            were not checked and why. Needs no display. Not written when no file
                            was checked; a PDF that was there stays then
 list    Prints the summary of FILE and every patient's name.
+month-items
+        The items that no disease backs, each once, over every patient of the claim files
+        FILE... together (a month's 社保 and 国保 files), read as check reads them (links found
+        in indications are stored on the way): the table of the desktop program's
+        まとめて学習, tab-separated, in UTF-8. The header row, kind, code, name, patients,
+        diseases (tab-separated), then per item its row number (from 1), kind (SI, IY, TO), code, name, how
+        many patients have it unbacked (each once), then, one column each, the diseases it
+        stands beside on those claims: the disease code, a blank, the name as the individual
+        view names it (modifiers and written names whole), a blank and how many of those
+        patients have it, "8830052 腰痛症の疑い (3)"; most frequent first, ties by code; none
+        when its patients have no disease. Rows go by patients, most first, then by kind (SI,
+        IY, TO) and code. A claim that is not checked (対象外) counts as well. A file that
+        cannot be read, holds no medical claims or no patient is said, and nothing else is
+        done.
+          --link ROW DISEASE
+                           first stores the link of row ROW's item to the disease of code
+                           DISEASE among the row's, as the learning dialog stores it: it backs
+                           the item on every claim with that disease code; then prints the
+                           table again
+          --exempt ROW     first stores row ROW's item as one that needs no disease (学習不要,
+                           for every patient to come); then prints the table again
+          --server URL     the learned data on the server, as for check
+        A row the table does not have, or a disease that is not the row's, is refused with
+        exit status 2, and nothing is stored. Exit status 0 when no row is left, 1 when one
+        is. What was stored is deleted again in the review window.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
         materials, and the modifiers of disease names; recognised by their content) into
@@ -211,10 +238,11 @@ server status
 A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
 error.
 
-Exit status: 0 no patient "病名もれ" (check: every one "○" or "対象外") or the import done; 1
-at least one "病名もれ"; 2 an error (its message on standard error), for check and learn also
-a file of another kind than medical claims, for check a file without any patient (no RE
-record: no claim file). With several claim files, check answers the worst of the files'.
+Exit status: 0 no patient "病名もれ" (check: every one "○" or "対象外"; month-items: no row)
+or the import done; 1 at least one "病名もれ" (month-items: a row left); 2 an error (its
+message on standard error), for check, month-items and learn also a file of another kind than
+medical claims, for check and month-items a file without any patient (no RE record: no claim
+file). With several claim files, check answers the worst of the files'.
 )usage";
 
 std::string Usage() {
@@ -242,6 +270,8 @@ int Run(const Options& o) {
         return RunLearnCommand(o);
     if (o.command == "server")
         return RunServerCommand(o);
+    if (o.command == "month-items")
+        return RunMonthItemsCommand(o);
     return o.command == "check" ? RunCheckCommand(o) : RunListCommand(o);
 }
 

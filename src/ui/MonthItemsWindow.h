@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/MonthItems.h"
+#include "learning/Teaching.h"
+#include "ui/WindowHost.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// まとめて学習: every item that no disease backs over the open files, each once, most patients
+// first; below, the diseases it stands beside on those claims, most frequent first, and
+// "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter on a disease
+// links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
+// does; the Delete key on an item stores 学習不要 (asked first, as there, for an item without any
+// disease beside it). Every store checks every open file again and reads the table afresh.
+// 元に戻す (Ctrl+Z, wherever the focus is) takes the last store back, one per press, as long as
+// the window is open. The search field keeps the items whose line or diseases hold the text.
+class MonthItemsWindow : public PlacedWindow<QDialog> {
+    Q_OBJECT
+public:
+    MonthItemsWindow(WindowHost& host, QWidget* parent = nullptr);
+
+    // The menu item: the table read, nothing to undo yet, shown modally.
+    void ShowTable();
+    // Reads the table again from the open files, the item `key` chosen (else the row at
+    // `row`, else the first shown). Raises what the check raises.
+    void Refill(const std::string& key = {}, int row = 0);
+
+    const std::vector<MonthItem>& Items() const { return items_; }
+
+    // Seam: asked before "学習不要" is stored for an item without any disease beside it, as the
+    // learning dialog asks. A box whose default is "いいえ" unless a test replaces it.
+    std::function<bool(const QString& question)> confirmExemption;
+
+    // Handlers.
+    void ShowDiseases();     // the chosen item's diseases below
+    void ChooseItem();       // Enter or a double-click on an item: its diseases take the keys
+    void ChooseDisease();    // Enter or a double-click on a line of the diseases
+    void ExemptChosenItem(); // the Delete key on an item
+    void Undo();
+    void Search(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    const MonthItem* ChosenItem() const;
+    // Stores the choice, then every open file and the table follow.
+    void Teach(const MonthItem& item, int disease);
+    void AfterStore(const QString& note, const std::string& key, int row);
+    void ApplySearch();
+    void ElideCaption();
+
+    WindowHost& host_;
+    std::vector<MonthItem> items_;
+    struct Stored {
+        StoredChoice choice;
+        std::string key; // the item's, chosen again when its store is undone
+        QString what;    // what the note says was stored
+    };
+    std::vector<Stored> undo_;
+    QLabel* itemsCaption_;
+    QLineEdit* searchField_;
+    QListWidget* itemList_;
+    QLabel* diseasesCaption_;
+    QListWidget* diseaseList_;
+    QLabel* noteLabel_;
+    QPushButton* undoButton_;
+};

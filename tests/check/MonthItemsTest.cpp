@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/CheckFixture.h"
+#include "check/MonthItems.h"
+
+namespace {
+
+const char* const kMonthData = R"(
+[syoubyoumei]
+8830052 | 腰痛症
+4600002 | 胃炎
+2500013 | 糖尿病
+[syuusyokugo]
+8002 | の疑い
+[sinryoukoui]
+111000110 | 初診料
+112007410 | 再診料
+160000410 | 検査Ｘ
+[iyakuhin]
+620000001 | 鎮痛薬Ａ
+620000002 | 胃薬Ｂ
+[tokuteikizai]
+700010000 | 材料Ｃ
+[spine]
+620000001 | 腰痛症
+[musi]
+111000110SI- | 初診料
+)";
+
+// 1: 再診料 twice, 胃薬Ｂ; 2: the same items beside 胃炎, 腰痛症の疑い and 糖尿病; 3: no disease;
+// 4: a claim the check cannot vouch for (CD); 5: only backed items (exempt, by indication).
+const char* const kMonthClaim = "IR,1,13,1,1234567,,テスト医院\n"
+                                "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                "SY,8830052,4220401,1\n"
+                                "SY,4600002,4220401,1\n"
+                                "SI,,,112007410,,73,1\n"
+                                "SI,,,112007410,,73,1\n"
+                                "IY,,,620000002,1,12,7\n"
+                                "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                                "SY,4600002,4220401,1\n"
+                                "SY,8830052,4220401,1,8002\n"
+                                "SY,2500013,4220401,1\n"
+                                "SY,4600002,4220401,1\n"
+                                "IY,,,620000002,1,12,7\n"
+                                "SI,,,112007410,,73,1\n"
+                                "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                                "IY,,,620000002,1,12,7\n"
+                                "TO,,,700010000,,24,1\n"
+                                "RE,1,1112,42204,四,1,3450612,,,,,,,4\n"
+                                "SY,2500013,4220401,1\n"
+                                "SI,,,160000410,,10,1\n"
+                                "CD,1,1\n"
+                                "RE,1,1112,42204,五,1,3450612,,,,,,,5\n"
+                                "SY,8830052,4220401,1\n"
+                                "SI,,,111000110,,270,1\n"
+                                "IY,,,620000001,1,12,7\n"
+                                "GO\n";
+
+class MonthItems : public CheckFixture {
+protected:
+    std::vector<MonthItem> Gather() { return GatherMonthItems({&file_}, lookups_); }
+
+    // "胃炎 2" per disease, for comparing.
+    static std::vector<std::string> Diseases(const MonthItem& item) {
+        std::vector<std::string> out;
+        for (const MonthDisease& d : item.diseases)
+            out.push_back(SjisToUtf8(d.shown) + " " + std::to_string(d.patients));
+        return out;
+    }
+};
+
+// Each unbacked item once, with its patients counted once each however often a claim has it;
+// beside it the diseases of those claims, most frequent first, ties by code then by name as
+// shown; a disease a claim names twice counts once. Items backed by an exemption or by an
+// indication are not listed; a claim the check cannot vouch for counts as any other.
+TEST_F(MonthItems, EachUnbackedItemOnceWithItsPatientsAndTheirDiseases) {
+    Open(kMonthData, kMonthClaim);
+    ASSERT_EQ(VerdictOf(Checked(3)), Verdict::NotChecked);
+    const std::vector<MonthItem> items = Gather();
+    const struct {
+        ItemKind kind;
+        const char* code;
+        const char* name;
+        int patients;
+        std::vector<std::string> diseases;
+    } expected[] = {
+        {ItemKind::Drug,
+         "620000002",
+         "胃薬Ｂ",
+         3,
+         {"胃炎 2", "糖尿病 1", "腰痛症 1", "腰痛症の疑い 1"}},
+        {ItemKind::Procedure,
+         "112007410",
+         "再診料",
+         2,
+         {"胃炎 2", "糖尿病 1", "腰痛症 1", "腰痛症の疑い 1"}},
+        // Ties in patients: procedures before materials.
+        {ItemKind::Procedure, "160000410", "検査Ｘ", 1, {"糖尿病 1"}},
+        {ItemKind::Material, "700010000", "材料Ｃ", 1, {}},
+    };
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(expected[i].code);
+        EXPECT_EQ(items[i].kind, expected[i].kind);
+        EXPECT_EQ(items[i].code, expected[i].code);
+        EXPECT_EQ(SjisToUtf8(items[i].name), expected[i].name);
+        EXPECT_EQ(items[i].patients, expected[i].patients);
+        EXPECT_EQ(Diseases(items[i]), expected[i].diseases);
+    }
+    // Both names of 8830052 are one link's disease: the key's code and the base name it stores.
+    EXPECT_EQ(items[0].diseases[3].code, "8830052");
+    EXPECT_EQ(SjisToUtf8(items[0].diseases[3].name), "腰痛症");
+    EXPECT_EQ(items[0].Key(), "620000002IY-");
+    // As the check does, the gathering stored the link it found in the indication.
+    EXPECT_EQ(Rows("SELECT c1, c2, c3 FROM brain"),
+              std::vector<std::string>{"620000001IY-8830052SY|鎮痛薬Ａ|腰痛症"});
+}
+
+// Several files count together: the same item's patients of both add up.
+TEST_F(MonthItems, TheFilesOfAMonthCountTogether) {
+    Open(kMonthData, kMonthClaim);
+    const ClaimFile kokuho =
+        ClaimFile::Load(dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                                            "RE,1,1112,42204,六,1,3450612,,,,,,,6\n"
+                                                            "SY,4600002,4220401,1\n"
+                                                            "TO,,,700010000,,24,1\n")));
+    const std::vector<MonthItem> items = GatherMonthItems({&file_, &kokuho}, lookups_);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[2].code, "700010000");
+    EXPECT_EQ(items[2].patients, 2);
+    EXPECT_EQ(Diseases(items[2]), std::vector<std::string>{"胃炎 1"});
+}
+
+// What is taught leaves the table: an exemption or a link of any of the item's diseases.
+TEST_F(MonthItems, TaughtItemsLeaveTheTable) {
+    Open(std::string(kMonthData) + "[brain]\n620000002IY-4600002SY | 胃薬Ｂ | 胃炎\n"
+                                   "[musi]\n700010000TO- | 材料Ｃ\n",
+         kMonthClaim);
+    const std::vector<MonthItem> items = Gather();
+    ASSERT_EQ(items.size(), 3u);
+    // 胃薬Ｂ is left on the claim without 胃炎 only.
+    EXPECT_EQ(items[0].code, "112007410");
+    EXPECT_EQ(items[1].code, "160000410");
+    EXPECT_EQ(items[2].code, "620000002");
+    EXPECT_EQ(items[2].patients, 1);
+    EXPECT_TRUE(items[2].diseases.empty());
+}
+
+TEST_F(MonthItems, AMonthWithoutUnbackedItemsIsAnEmptyTable) {
+    Open(kMonthData, "IR,1,13,1,1234567,,テスト医院\n"
+                     "RE,1,1112,42204,五,1,3450612,,,,,,,5\n"
+                     "SY,8830052,4220401,1\n"
+                     "SI,,,111000110,,270,1\n");
+    EXPECT_TRUE(Gather().empty());
+}
+
+// The window's lines: kind, code, the name cut to its column, the patients; a disease whole.
+TEST(MonthItemLines, KeepTheirColumnsAndNameLongDiseasesWhole) {
+    MonthItem item{ItemKind::Drug, "620000002", S("胃薬Ｂ"), 12, {}};
+    EXPECT_EQ(SjisToUtf8(MonthItemLine(item)),
+              "医薬品   620000002 胃薬Ｂ" + std::string(34, ' ') + "   12人");
+    item.name = S(std::string(22, 'x') + "あいうえおかきくけこ");
+    item.patients = 12345;
+    EXPECT_EQ(SjisToUtf8(MonthItemLine(item)),
+              "医薬品   620000002 " + std::string(22, 'x') + "あいうえおかきくけ" + " 12345人");
+    const MonthDisease disease{"8830052", S("腰痛症"), S("腰痛症の疑い"), 3};
+    EXPECT_EQ(SjisToUtf8(MonthDiseaseLine(disease)),
+              "腰痛症の疑い" + std::string(28, ' ') + "    3人");
+    const MonthDisease long_{"0000999", S("例外コード"), S(std::string(45, 'y')), 1};
+    EXPECT_EQ(SjisToUtf8(MonthDiseaseLine(long_)), std::string(45, 'y') + "    1人");
+}
+
+} // namespace

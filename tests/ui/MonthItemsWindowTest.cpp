@@ -1,0 +1,217 @@
+#include <QLineEdit>
+#include <QShortcut>
+
+#include "data/DataFiles.h"
+#include "support/Rows.h"
+#include "ui/ReviewWindow.h"
+#include "ui/WindowsFixture.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// 社保: 胃薬Ｂ beside 腰痛症 twice, once also beside an uncoded disease; a material without any
+// disease. 国保: 胃薬Ｂ beside 腰痛症 once more.
+const char* const kShaho = "IR,1,13,1,1234567,,テスト医院\n"
+                           "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                           "SY,8830052,4220401,1\n"
+                           "IY,,,620000002,1,12,7\n"
+                           "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                           "SY,0000999,4220401,1,,胃痛\n"
+                           "SY,8830052,4220401,1\n"
+                           "IY,,,620000002,1,12,7\n"
+                           "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                           "TO,,,700010000,,24,1\n";
+const char* const kKokuho = "IR,2,13,1,1234567,,テスト医院\n"
+                            "RE,1,1112,42204,四,1,3450612,,,,,,,4\n"
+                            "SY,8830052,4220401,1\n"
+                            "IY,,,620000002,1,12,7\n";
+
+class MonthTable : public WindowsFixture {
+protected:
+    void Open() {
+        Start();
+        const QString shaho = QString::fromStdString(dir_.write("shaho.UKE", ClaimBytes(kShaho)));
+        const QString kokuho =
+            QString::fromStdString(dir_.write("kokuho.UKE", ClaimBytes(kKokuho)));
+        main_->OpenFiles({shaho, kokuho});
+        ASSERT_EQ(main_->TabCount(), 2);
+        ASSERT_TRUE(errors_.empty());
+    }
+
+    MonthItemsWindow& Table() { return windows_->MonthItems(); }
+    QListWidget* Items() { return Find<QListWidget>(&Table(), "itemList"); }
+    QListWidget* Diseases() { return Find<QListWidget>(&Table(), "diseaseList"); }
+    QLineEdit* SearchField() { return Find<QLineEdit>(&Table(), "searchField"); }
+
+    // The window shown for real, so that keys reach it.
+    void ShowForKeys() {
+        main_->ShowMonthItems();
+        ASSERT_EQ(shown_.last(), "monthItemsWindow");
+        Table().show();
+        Table().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Table()));
+    }
+
+    // The verdicts of every tab's patients, "○" or "病名もれ" at their ends.
+    QStringList Verdicts() {
+        QStringList verdicts;
+        auto* tabs = Find<QTabWidget>(main_, "fileTabs");
+        for (int t = 0; t < tabs->count(); ++t) {
+            auto* list = Find<QListWidget>(tabs->widget(t), "patientList");
+            for (int i = 0; i < list->count(); ++i)
+                verdicts << (list->item(i)->text().endsWith("○") ? "○" : "病名もれ");
+        }
+        return verdicts;
+    }
+
+    static QStringList Shown(QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                lines << list->item(i)->text().simplified();
+        return lines;
+    }
+
+    Rows Learned(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql); }
+};
+
+// By the keys alone: Enter on an item, Enter on its first disease links them, and every
+// patient of both files with that disease is backed; Delete stores 学習不要 (asked first for an
+// item without diseases); Ctrl+Z takes each store back in turn, from the search field too.
+TEST_F(MonthTable, TheKeysTeachEveryOpenFileAndCtrlZTakesBack) {
+    Open();
+    ShowForKeys();
+    EXPECT_EQ(Find<QLabel>(&Table(), "itemsCaption")->text(), "病名のない項目 2件（のべ 4人）");
+    EXPECT_EQ(Shown(Items()), (QStringList{"医薬品 620000002 胃薬Ｂ 3人",
+                                           "特定機材 700010000 特定機材エラー700010000 1人"}));
+    EXPECT_EQ(Items()->currentRow(), 0);
+    EXPECT_EQ(Shown(Diseases()), (QStringList{"腰痛症 3人", "例外コード（胃痛） 1人", "学習不要"}));
+    EXPECT_EQ(Verdicts(), (QStringList{"病名もれ", "病名もれ", "病名もれ", "病名もれ"}));
+
+    QTest::keyClick(Items(), Qt::Key_Return);
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Diseases()));
+    QTest::keyClick(Diseases(), Qt::Key_Escape); // back up, the window staying
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Items()));
+    EXPECT_TRUE(Table().isVisible());
+    QTest::keyClick(Items(), Qt::Key_Return);
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Diseases()));
+    EXPECT_EQ(Diseases()->currentRow(), 0);
+    QTest::keyClick(Diseases(), Qt::Key_Return);
+    WAIT_EQ(Learned("SELECT * FROM brain"), Rows{"620000002IY-8830052SY|胃薬Ｂ|腰痛症"});
+    EXPECT_EQ(Verdicts(), (QStringList{"○", "○", "病名もれ", "○"}));
+    EXPECT_EQ(Shown(Items()), QStringList{"特定機材 700010000 特定機材エラー700010000 1人"});
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Items()));
+    EXPECT_EQ(Diseases()->currentRow(), -1); // "学習不要" alone is never chosen in advance
+
+    confirm_ = false; // "いいえ", the question's default
+    QTest::keyClick(Items(), Qt::Key_Delete);
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("特定機材エラー700010000"));
+    EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"1"}); // the data set's own
+    confirm_ = true;
+    QTest::keyClick(Items(), Qt::Key_Delete);
+    EXPECT_EQ(Learned("SELECT * FROM musi WHERE c1 LIKE '7%'"),
+              Rows{"700010000TO-|特定機材エラー700010000"});
+    EXPECT_EQ(Verdicts(), (QStringList{"○", "○", "○", "○"}));
+    EXPECT_EQ(Items()->count(), 0);
+    EXPECT_EQ(Find<QLabel>(&Table(), "itemsCaption")->text(), "病名のない項目 0件（のべ 0人）");
+
+    SearchField()->setFocus();
+    QTest::keyClick(SearchField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"1"});
+    EXPECT_EQ(Verdicts(), (QStringList{"○", "○", "病名もれ", "○"}));
+    QTest::keyClick(Items(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+    EXPECT_EQ(Verdicts(), (QStringList{"病名もれ", "病名もれ", "病名もれ", "病名もれ"}));
+    EXPECT_EQ(Items()->count(), 2);
+    EXPECT_EQ(Items()->currentRow(), 0); // the item taken back is chosen again
+    EXPECT_FALSE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
+    Table().hide();
+    EXPECT_TRUE(errors_.empty());
+    const QList<QShortcut*> keys = Table().findChildren<QShortcut*>();
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0]->key(), QKeySequence(QKeySequence::Undo));
+}
+
+// The search keeps the items whose line or diseases hold the text; Enter goes on to them.
+TEST_F(MonthTable, TheSearchFindsItemsByCodeNameAndDisease) {
+    Open();
+    ShowForKeys();
+    const struct {
+        const char* text;
+        QStringList items;
+    } cases[] = {
+        {"胃痛", {"医薬品 620000002 胃薬Ｂ 3人"}},
+        {"7000", {"特定機材 700010000 特定機材エラー700010000 1人"}},
+        {"腰痛", {"医薬品 620000002 胃薬Ｂ 3人"}},
+        {"なし", {}},
+        {"", {"医薬品 620000002 胃薬Ｂ 3人", "特定機材 700010000 特定機材エラー700010000 1人"}},
+    };
+    for (const auto& c : cases) {
+        SearchField()->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(Shown(Items()), c.items) << c.text;
+        // The chosen item is one on show, and its diseases are below.
+        const QListWidgetItem* chosen = Items()->currentItem();
+        EXPECT_EQ(chosen && !chosen->isHidden(), !c.items.isEmpty()) << c.text;
+        EXPECT_EQ(Diseases()->count() > 0, !c.items.isEmpty()) << c.text;
+    }
+    SearchField()->setFocus();
+    QTest::keyClicks(SearchField(), "7000");
+    QTest::keyClick(SearchField(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Items()));
+    EXPECT_TRUE(Table().isVisible()); // Enter did not close the window
+    EXPECT_EQ(Items()->currentRow(), 1);
+    Table().hide();
+}
+
+// What the table stores is the review's to delete, and the review's undo stores it again; the
+// table follows at its next showing.
+TEST_F(MonthTable, TheReviewDeletesAndRestoresWhatTheTableStored) {
+    Open();
+    main_->ShowMonthItems();
+    Diseases()->setCurrentRow(1);
+    Table().ChooseDisease();
+    EXPECT_EQ(Learned("SELECT * FROM brain"), Rows{"620000002IY-0000999SY|胃薬Ｂ|例外コード"});
+    // Every uncoded disease is one code: the link backs the drug beside either.
+    EXPECT_EQ(Verdicts(), (QStringList{"病名もれ", "○", "病名もれ", "病名もれ"}));
+    EXPECT_EQ(Shown(Diseases()), (QStringList{"腰痛症 2人", "学習不要"}));
+
+    ReviewWindow& review = windows_->Review();
+    onModal_ = [&](QDialog& window) {
+        if (window.objectName() != "reviewWindow")
+            return;
+        QListWidget* links = Find<QListWidget>(&review, "linkList");
+        ASSERT_EQ(Lines(links), QStringList{"胃薬Ｂ--例外コード"});
+        links->setCurrentRow(0);
+        review.DeleteChosenLink();
+        EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+        review.Undo();
+        EXPECT_EQ(Learned("SELECT * FROM brain"), Rows{"620000002IY-0000999SY|胃薬Ｂ|例外コード"});
+        links->setCurrentRow(0);
+        review.DeleteChosenLink();
+    };
+    main_->ShowReview();
+    onModal_ = nullptr;
+    main_->ShowMonthItems();
+    EXPECT_EQ(Verdicts(), (QStringList{"病名もれ", "病名もれ", "病名もれ", "病名もれ"}));
+    EXPECT_EQ(Table().Items().front().patients, 3);
+    // Taken back in the review, the table's own undo has nothing left to take.
+    EXPECT_FALSE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Without an open file the table says so and offers nothing.
+TEST_F(MonthTable, WithoutAFileTheTableIsEmpty) {
+    Start();
+    main_->ShowMonthItems();
+    EXPECT_EQ(Find<QLabel>(&Table(), "itemsCaption")->text(), "レセプトファイルが開かれていません");
+    EXPECT_EQ(Items()->count(), 0);
+    EXPECT_EQ(Diseases()->count(), 0);
+    Table().ChooseDisease();
+    Table().ExemptChosenItem();
+    EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"1"});
+    EXPECT_TRUE(errors_.empty());
+}
+
+} // namespace
