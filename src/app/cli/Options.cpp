@@ -68,6 +68,8 @@ Options ParseOptions(int argc, char** argv) {
         } else if (a == "--server" &&
                    (o.command == "check" || learned || autoLearning || groups || server)) {
             o.server = value();
+        } else if (a == "--no-additions-rule" && o.command == "check") {
+            o.noAdditionsRule = true;
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
         } else if ((a == "--register" || a == "--skip" || a == "--reset") &&

@@ -22,6 +22,7 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
+    bool noAdditionsRule = false; // check: every addition checked by itself
     bool remove = false;  // exempt-basic-fees, exempt-common-fees: take the group back
     bool again = false;   // learn: count a month counted before once more
     bool replace = false; // server download: over learned rows the folder holds

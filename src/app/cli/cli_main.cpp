@@ -22,8 +22,9 @@ namespace {
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
        sorinel-cli check [--data-dir DIR] [--server URL] [--detail] [--encoding utf-8|cp932]
-                         [--report PDF] FILE...
-       sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF] FILE
+                         [--report PDF] [--no-additions-rule] FILE...
+       sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF]
+                         [--no-additions-rule] FILE
        sorinel-cli list FILE
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
@@ -91,6 +92,12 @@ check   Checks every patient of the claim file FILE as the desktop program does 
                            points, count), one row per patient without any, one row per
                            patient not checked (対象外, the record types not read); for example
                            sorinel-cli check --csv FILE > result.csv; one file only
+          --no-additions-rule
+                           every addition checked by itself: without it (and unless
+                           AdditionsRule=off in ~/.config/sorinel/sorinel.conf), a procedure
+                           that the procedure master makes an addition of another procedure
+                           of the same claim (乳幼児加算 of a test, say) is backed when that
+                           base is, and shows "（基本項目に従う）"
           --report PDF     also writes the month report ("病名もれ一覧") as a PDF: per file a
                            header (the file, the clinic and its code, the months of treatment
                            and of the claim, the day of printing, the counts), then every
