@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/DataFolder.h"
+#include "learning/ExemptionGroups.h"
 #include "data/ServerSetting.h"
 
 namespace {
@@ -24,6 +25,11 @@ std::vector<int> ParseLines(const std::string& text) {
 
 } // namespace
 
+bool IsExemptionGroupCommand(const std::string& command) {
+    return command == "exempt-all-groups" ||
+           (command.starts_with("exempt-") && FindExemptionGroup(command.substr(7)));
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -35,7 +41,7 @@ Options ParseOptions(int argc, char** argv) {
     const bool autoLearning = o.command == "learn" || o.command == "proposals";
     const bool server = o.command == "server";
     // Commands that take nothing but the data folder.
-    const bool groups = o.command == "exempt-basic-fees" || o.command == "exempt-common-fees";
+    const bool groups = IsExemptionGroupCommand(o.command);
     const bool folderOnly = o.command == "init" || groups;
     if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
         !folderOnly && !server)
