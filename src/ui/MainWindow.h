@@ -133,7 +133,11 @@ public:
     void ImportIndicationFile();
     void ExemptBasicFeesOfTheMaster() { ApplyGroup("basic-fees"); }
     void ExemptCommonFeesOfTheMaster() { ApplyGroup("common-fees"); }
+    // Every group of ExemptionGroups, after one question.
+    void ExemptAllGroups();
+    // Offers the applied groups, and after them, when there are several, kEveryGroup.
     void TakeBackExemptionGroup();
+    static const QString kEveryGroup;
 
 protected:
     void ApplyGroup(const std::string& id);
