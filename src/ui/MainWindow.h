@@ -135,9 +135,9 @@ public:
     void ExemptCommonFeesOfTheMaster() { ApplyGroup("common-fees"); }
     // Every group of ExemptionGroups, after one question.
     void ExemptAllGroups();
-    // Offers the applied groups, and after them, when there are several, kEveryGroup.
     void TakeBackExemptionGroup();
-    static const QString kEveryGroup;
+    // Every applied group, after one question; the clerk's own exemptions stay.
+    void TakeBackAllExemptionGroups();
 
 protected:
     void ApplyGroup(const std::string& id);

@@ -103,6 +103,9 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
                            QStringLiteral("すべての学習不要グループを登録する…"));
     QAction* takeBack =
         AddItem(dataMenu, "takeBackGroupAction", QStringLiteral("学習不要グループの取り消し…"));
+    QAction* takeBackAll = AddItem(dataMenu, "takeBackAllGroupsAction",
+                                   QStringLiteral("すべての学習不要グループの取り消し…"));
+    connect(takeBackAll, &QAction::triggered, this, &MainWindow::TakeBackAllExemptionGroups);
     connect(basics, &QAction::triggered, this, &MainWindow::ExemptBasicFeesOfTheMaster);
     connect(commons, &QAction::triggered, this, &MainWindow::ExemptCommonFeesOfTheMaster);
     connect(injections, &QAction::triggered, this, [this] { ApplyGroup("injection-fees"); });
@@ -314,7 +317,23 @@ void MainWindow::ApplyGroup(const std::string& id) {
     });
 }
 
-const QString MainWindow::kEveryGroup = QStringLiteral("すべての学習不要グループ");
+void MainWindow::TakeBackAllExemptionGroups() {
+    RunHandler(errors_, [&] {
+        if (AppliedExemptionGroups(place_).empty()) {
+            showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
+            return;
+        }
+        if (!askYesNo(QStringLiteral("まとめて登録した「学習不要」をすべてのグループについて削除します。"
+                                     "ご自分で登録した学習不要項目はそのままです。よろしいですか？")))
+            return;
+        int removed = 0;
+        for (const GroupCount& c : RemoveAllExemptionGroups(place_))
+            removed += c.exemptions;
+        if (session_.Started())
+            LearnedDataChanged();
+        showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
+    });
+}
 
 void MainWindow::TakeBackExemptionGroup() {
     RunHandler(errors_, [&] {
@@ -329,9 +348,6 @@ void MainWindow::TakeBackExemptionGroup() {
             showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
             return;
         }
-        // Several applied: the last line takes every one back at once.
-        if (ids.size() > 1)
-            headings << kEveryGroup;
         const qsizetype chosen = headings.indexOf(chooseGroup(headings));
         if (chosen < 0)
             return;
@@ -339,15 +355,6 @@ void MainWindow::TakeBackExemptionGroup() {
                       QStringLiteral("の「学習不要」をまとめて削除します。ご自分で登録した"
                                      "学習不要項目はそのままです。よろしいですか？")))
             return;
-        if (static_cast<std::size_t>(chosen) == ids.size()) {
-            int removed = 0;
-            for (const GroupCount& c : RemoveAllExemptionGroups(place_))
-                removed += c.exemptions;
-            if (session_.Started())
-                LearnedDataChanged();
-            showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
-            return;
-        }
         const int removed = RemoveExemptionGroup(place_, ids[static_cast<std::size_t>(chosen)]);
         if (session_.Started())
             LearnedDataChanged();

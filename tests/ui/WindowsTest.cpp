@@ -272,8 +272,8 @@ TEST_F(Windows, ExemptionGroupsAreAppliedAndTakenBackFromTheMenu) {
     EXPECT_TRUE(errors_.empty());
 }
 
-// The groups by kind and every group at once from the data menu; taking back offers every group
-// at once after the applied ones, and the clerk's own exemption stays.
+// The groups by kind and every group at once from the data menu, applied and taken back; the
+// clerk's own exemptions stay.
 TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
     {
         TSQLiteDatabase masters(dir_.file(kMasterFileName));
@@ -309,17 +309,15 @@ TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
         << notices_[0].toStdString();
     EXPECT_TRUE(notices_[0].contains("\n注射の手技料 0 件")) << notices_[0].toStdString();
 
-    QStringList offered;
-    main_->chooseGroup = [&](const QStringList& groups) {
-        offered = groups;
-        return groups.last();
-    };
-    main_->TakeBackExemptionGroup();
-    EXPECT_EQ(offered, (QStringList{"基本診療料（1件）", "画像の診断・管理料（1件）",
-                                    "包括診療料（1件）", "すべての学習不要グループ"}));
+    EXPECT_NE(main_->findChild<QAction*>("takeBackAllGroupsAction"), nullptr);
+    main_->TakeBackAllExemptionGroups();
+    EXPECT_TRUE(questions.last().startsWith("まとめて登録した「学習不要」をすべてのグループについて"))
+        << questions.last().toStdString();
     EXPECT_EQ(notices_.last(), "3 件の「学習不要」を削除しました。");
     EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT c2 FROM musi ORDER BY c1;"),
-              (std::vector<std::string>{"静脈内注射"}));
+              (std::vector<std::string>{"初診料", "静脈内注射"})); // the clerk's own
+    main_->TakeBackAllExemptionGroups();
+    EXPECT_EQ(notices_.last(), "まとめて登録した学習不要項目はありません。");
     EXPECT_TRUE(errors_.empty());
 }
 
