@@ -58,6 +58,40 @@ void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
     }
 }
 
+bool IsBaseOf(const Lookups::AdditionFacts& base, const Lookups::AdditionFacts& addition,
+              const std::string& additionCode) {
+    const bool sameGroup = addition.addition && !addition.group.empty() &&
+                           addition.group != "0" && !base.addition && base.group == addition.group;
+    return sameGroup || std::find(base.ageAdditions.begin(), base.ageAdditions.end(),
+                                  additionCode) != base.ageAdditions.end();
+}
+
+// An addition is charged only with its base, so the disease that backs the base backs it: it is
+// backed when a base of it on the claim is backed by itself. Its own exemption or link still
+// backs it, so that nothing the clerk taught stops counting.
+void FollowBases(Claim& claim, Lookups& lookups) {
+    std::vector<ClaimItem>& items = claim.procedures;
+    if (!lookups.AdditionsRule() || items.size() < 2 || !lookups.HasAdditionColumns())
+        return;
+    std::vector<Lookups::AdditionFacts> facts;
+    std::vector<bool> ownUnbacked;
+    for (const ClaimItem& item : items) {
+        facts.push_back(lookups.ProcedureAdditions(item.code));
+        ownUnbacked.push_back(item.unbacked);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        bool backedBase = false;
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            if (j == i || !IsBaseOf(facts[j], facts[i], items[i].code))
+                continue;
+            items[i].followsBase = true;
+            backedBase = backedBase || !ownUnbacked[j];
+        }
+        if (backedBase)
+            items[i].unbacked = false;
+    }
+}
+
 } // namespace
 
 bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups) {
@@ -97,6 +131,7 @@ int CheckClaim(Claim& claim, Lookups& lookups) {
     }
 
     CheckByExemptionThenLinks(claim, ItemKind::Material, lookups);
+    FollowBases(claim, lookups);
     return claim.UnbackedCount();
 }
 

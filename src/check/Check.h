@@ -39,8 +39,11 @@ std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::str
 // materials: the exemption, then the links disease by disease; drugs: the links, the
 // exemption, then the indication text, which backs the drug with every disease it names and
 // stores each of those links at once, in a transaction of its own. The disease names are
-// looked up when a drug first needs them, unless they are known already. Raises what the
-// lookups raise; the flags set before stay.
+// looked up when a drug first needs them, unless they are known already. Then, with the
+// additions rule on, a procedure that the procedure master makes an addition of another
+// procedure of the claim (the same addition code, or an age addition the base lists) is marked
+// followsBase and is backed when that base is backed by itself. Raises what the lookups raise;
+// the flags set before stay.
 int CheckClaim(Claim& claim, Lookups& lookups);
 
 // Patient `index` as the open pass checks it: interpreted, its disease names left for the check

@@ -70,6 +70,8 @@ ItemLines ItemListLines(const Claim& claim, ItemKind kind) {
             line += NumberField(item.amount, 3, 9) + ";";
         line += NumberField(item.points, layout.pointsSpaces, layout.pointsKeep) + SJIS("点,") +
                 NumberField(item.count, 4, layout.countKeep) + SJIS("回");
+        if (item.followsBase)
+            line += FollowsBaseMark();
         if (item.unbacked) {
             line += SJIS(",病名漏れ");
             if (out.selected < 0)

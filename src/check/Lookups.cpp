@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include "claim/ClaimFile.h"
@@ -11,6 +12,7 @@
 #include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
+#include "db/SQLiteDatabase.h"
 #include "db/SQLiteException.h"
 
 std::string ItemNameNotFound(ItemKind kind, const std::string& code) {
@@ -69,6 +71,47 @@ std::string Lookups::ItemName(ItemKind kind, const std::string& code) {
     return Remembered(answers, code, [&] {
         return Name(masters::MasterOf(kind).nameLookup, code, ItemNameNotFound(kind, code));
     });
+}
+
+Lookups::AdditionFacts Lookups::ProcedureAdditions(const std::string& code) {
+    const auto ask = [&] {
+        AdditionFacts facts;
+        const auto number = CodeNumber(code);
+        if (!number)
+            return facts;
+        TSQLiteTable t =
+            session_.Masters().GetTable(masters::kAdditionFacts, {SqlParam::Int(*number)});
+        if (t.RowCount() == 0)
+            return facts;
+        facts.group = t.FieldAsString(0);
+        const std::string serial = t.FieldAsString(1);
+        facts.addition = !serial.empty() && serial != "0";
+        for (int c = 2; c < 6; ++c)
+            if (std::string age = t.FieldAsString(c); !age.empty() && age != "0")
+                facts.ageAdditions.push_back(std::move(age));
+        return facts;
+    };
+    if (!memo_)
+        return ask();
+    if (const auto it = memo_->additions.find(code); it != memo_->additions.end())
+        return it->second;
+    return memo_->additions.emplace(code, ask()).first->second;
+}
+
+bool Lookups::HasAdditionColumns() {
+    const auto ask = [&] {
+        const std::set<std::string> columns =
+            masters::ColumnNamesOf(session_.Masters(), masters::MasterOf(ItemKind::Procedure).table);
+        for (const char* c : masters::kAdditionColumns)
+            if (!columns.count(c))
+                return false;
+        return true;
+    };
+    if (!memo_)
+        return ask();
+    if (!memo_->additionColumns)
+        memo_->additionColumns = ask();
+    return *memo_->additionColumns;
 }
 
 bool Lookups::KeyExists(const char* sql, const std::string& key) {

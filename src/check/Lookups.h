@@ -47,6 +47,26 @@ public:
     bool IsExempt(const std::string& exemptionKey);
     bool IsLinked(const std::string& learningKey);
 
+    // What the procedure master says of a procedure's place among additions: the addition code
+    // it shares with its base (column 38 注加算コード, "0" or empty for none), whether it is an
+    // addition under that code (column 39 注加算通番 other than 0) rather than a base, and the
+    // age additions it lists as a base (columns 102, 105, 108, 111, the codes of the four
+    // age ranges of columns 100-111). Empty for a code the master lacks.
+    struct AdditionFacts {
+        std::string group;
+        bool addition = false;
+        std::vector<std::string> ageAdditions;
+    };
+    AdditionFacts ProcedureAdditions(const std::string& code);
+    // Whether the procedure master has those columns: an official master imported has them, a
+    // short one (the data-set tool's, the benchmark's) has not, and its claims are checked
+    // without the rule.
+    bool HasAdditionColumns();
+    // On (the default): an addition whose base is on the same claim is backed when the base is
+    // (see CheckClaim). Off: every addition is checked by itself, as before the rule.
+    void SetAdditionsRule(bool on) { additionsRule_ = on; }
+    bool AdditionsRule() const { return additionsRule_; }
+
     // The drug's indication text (Shift_JIS), or "データが不足している場合" when it has none.
     std::string Indication(const std::string& drugCode);
 
@@ -126,12 +146,15 @@ private:
     using Answers = std::unordered_map<std::string, std::string>;
     struct Memo {
         Answers diseases, procedures, drugs, materials, indications;
+        std::unordered_map<std::string, AdditionFacts> additions;
+        std::optional<bool> additionColumns;
     };
     template <class Ask>
     std::string Remembered(Answers Memo::*answers, const std::string& code, Ask ask);
 
     DataSession& session_;
     bool straightforward_ = false;
+    bool additionsRule_ = true;
     SqlParams keyParam_{SqlParam::Text("")}; // reused: a pass asks a million keys
     Pass* pass_ = nullptr;
     std::optional<Snapshot> snapshot_;

@@ -50,6 +50,11 @@ Verdict VerdictOf(const Claim& claim) {
     return claim.UnbackedCount() > 0 ? Verdict::Unbacked : Verdict::Clean;
 }
 
+const std::string& FollowsBaseMark() {
+    static const std::string mark = SJIS("（基本項目に従う）");
+    return mark;
+}
+
 const std::string& VerdictWord(Verdict verdict) {
     switch (verdict) {
     case Verdict::Clean:

@@ -62,7 +62,14 @@ struct ClaimItem {
     std::string count;     // 6: likewise
     std::string name;      // from the item's master
     bool unbacked = false; // no disease backs it, as the last check found
+    // An addition whose base is on the same claim: it is backed when its base is, and shows
+    // FollowsBaseMark.
+    bool followsBase = false;
 };
+
+// "（基本項目に従う）" (Shift_JIS): beside an item that follows its base, in the view, the CSV and
+// the report alike.
+const std::string& FollowsBaseMark();
 
 struct Claim {
     std::string treatDate;   // era date of RE 3 with day 00

@@ -69,5 +69,16 @@ inline constexpr const char* kFeesOfLetter =
     "SELECT c3, c5, c94 FROM sinryoukoui WHERE c85 = ? ORDER BY c3;";
 inline constexpr const char* kFeesOfSection =
     "SELECT c3, c5, c94 FROM sinryoukoui WHERE c85 = ? AND c92 = ? AND c93 = ? ORDER BY c3;";
+// The same with whether an item is a base or an addition (column 69) and the notice that added
+// it (column 86), for the sections that tell them apart.
+inline constexpr const char* kFeesOfSectionWithKinds =
+    "SELECT c3, c5, c94, c69, c86 FROM sinryoukoui WHERE c85 = ? AND c92 = ? AND c93 = ? "
+    "ORDER BY c3;";
+
+// A procedure's place among additions (see Lookups::ProcedureAdditions): columns 38 and 39,
+// then the codes of the four age ranges of columns 100-111.
+inline constexpr const char* kAdditionColumns[] = {"c38", "c39", "c102", "c105", "c108", "c111"};
+inline constexpr const char* kAdditionFacts =
+    "SELECT c38, c39, c102, c105, c108, c111 FROM sinryoukoui WHERE c3 = ? LIMIT 1;";
 
 } // namespace masters

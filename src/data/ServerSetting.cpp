@@ -110,3 +110,13 @@ std::chrono::milliseconds ServerTimeoutFor(const std::filesystem::path& settings
         return Seconds(*v, settings.string() + " (ServerTimeout=)");
     return kServerTimeout;
 }
+
+bool AdditionsRuleFor(bool offGiven, const std::filesystem::path& settings) {
+    if (offGiven)
+        return false;
+    const std::optional<std::string> v = SettingValue(settings, "AdditionsRule");
+    if (!v)
+        return true;
+    const std::string word = AsciiLower(*v);
+    return word != "0" && word != "off" && word != "no" && word != "false";
+}

@@ -39,3 +39,8 @@ std::string ServerFor(const std::optional<std::string>& given,
 // allowed, from 0.1 to 3600); kServerTimeout (db/ServerWait.h) when neither is set. Raises
 // ServerSettingError for anything else, naming where it was set.
 std::chrono::milliseconds ServerTimeoutFor(const std::filesystem::path& settings = SettingsFile());
+
+// Whether an addition follows its base in the check (Lookups::SetAdditionsRule): off when
+// `offGiven` (--no-additions-rule), or when AdditionsRule= of the settings file says 0, off, no
+// or false (in any case); on otherwise, by default.
+bool AdditionsRuleFor(bool offGiven, const std::filesystem::path& settings = SettingsFile());

@@ -13,12 +13,23 @@ namespace {
 
 // A part of the fee schedule by the procedure master's section columns: a letter alone, or a
 // section of it (number and branch). Some items of a section do need a disease of their own
-// and stay checked: they are named by their item number (column 94).
+// and stay checked: they are named by their item number (column 94), or by the start of their
+// name where one item number holds both kinds. Other sections mix a fee's own items with ones
+// the group must leave: `onlyItems` keeps the item numbers named; `additionsOnly` keeps the
+// additions (column 69 告示等識別区分（２） 7), leaving a base fee filed in the same section;
+// `scheduleItemsOnly` keeps the fee schedule's own items, leaving those the notices add (column 86
+// set: injections into a site, the reading of another clinic's images).
 struct FeeSection {
     const char* letter;
     const char* number = nullptr;
     const char* branch = nullptr;
     std::vector<std::string> checkedItems = {};
+    std::vector<std::string> onlyItems = {};
+    bool additionsOnly = false;
+    bool scheduleItemsOnly = false;
+    std::vector<std::string> checkedNames = {}; // UTF-8 starts of names
+
+    bool TellsKinds() const { return additionsOnly || scheduleItemsOnly; }
 };
 
 struct GroupDefinition {
@@ -40,6 +51,39 @@ const std::vector<GroupDefinition>& Definitions() {
              {"F", "400", "00", {"007", "008"}},
              {"F", "500", "00"}, // 調剤技術基本料
              {"B", "011", "03"}, // 薬剤情報提供料
+         }},
+        // The injected drug is the item a disease must back; the way it goes in is not.
+        {{"injection-fees", "注射の手技料"},
+         {
+             // 皮内、皮下及び筋肉内注射 and the chapter's additions that follow the drug
+             // (生物学的製剤, 精密持続点滴, 麻薬); not 外来化学療法加算, charged only for a
+             // malignancy or the few diseases its notice names.
+             {"G", "000", "00", {}, {}, false, true, {"外来化学療法加算"}},
+             {"G", "001", "00"}, // 静脈内注射
+             {"G", "002", "00"}, // 動脈注射
+             {"G", "004", "00"}, // 点滴注射, 血漿成分製剤加算
+             {"G", "005", "00"}, // 中心静脈注射 (not the catheter's insertion, G005-2 …)
+             {"G", "006", "00"}, // 植込型カテーテルによる中心静脈注射
+         }},
+        // The imaging itself is the item a disease must back; its reading and keeping follow it.
+        {{"imaging-fees", "画像の診断・管理料"},
+         {
+             // 電子画像管理加算, 画像診断管理加算, 時間外緊急院内画像診断加算: not 透視診断,
+             // filed in the same section as an imaging of its own.
+             {"E", "000", "00", {}, {}, true},
+             {"E", "001", "00", {}, {}, false, true}, // 写真診断 of the clinic's own images
+             {"E", "102", "00"},                      // 核医学診断
+             {"E", "203", "00", {}, {}, false, true}, // コンピューター断層診断
+         }},
+        // A child's visits charged as one fee whatever was done or found.
+        {{"inclusive-fees", "包括診療料"},
+         {
+             // 小児科外来診療料 (items 001-003) and 小児かかりつけ診療料 (019-021) with their
+             // time additions; not 小児抗菌薬適正使用支援加算, charged only for an acute
+             // infection of the airways, the ears or the bowel; not 地域包括診療料 (012-017),
+             // charged only for the chronic diseases it names.
+             {"B", "001", "02", {}, {"001", "002", "003", "019", "020", "021"}, false, false,
+              {"小児抗菌薬適正使用支援加算"}},
          }},
     };
     return definitions;
@@ -84,7 +128,14 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
         RequireDataFiles(dir, {kLearnFileName});
     TSQLiteDatabase masterDb((dir / kMasterFileName).string());
     const std::set<std::string> columns = masters::ColumnNamesOf(masterDb, "sinryoukoui");
-    for (const char* column : {"c85", "c92", "c93", "c94"})
+    // Only a group whose sections tell bases from additions, or the schedule's items from the
+    // notices', needs those columns: a master without them still serves the others.
+    const bool kinds = std::any_of(definition.sections.begin(), definition.sections.end(),
+                                   [](const FeeSection& s) { return s.TellsKinds(); });
+    std::vector<const char*> needed = {"c85", "c92", "c93", "c94"};
+    if (kinds)
+        needed.insert(needed.end(), {"c69", "c86"});
+    for (const char* column : needed)
         if (!columns.count(column))
             throw std::runtime_error(
                 (dir / kMasterFileName).string() + ": the procedure master has no column " +
@@ -95,16 +146,27 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
         std::string code, name;
     };
     std::vector<Fee> fees;
+    const auto named = [](const std::vector<std::string>& list, const std::string& value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
+    };
     for (const FeeSection& s : definition.sections) {
         TSQLiteTable t =
-            s.number ? masterDb.GetTable(masters::kFeesOfSection,
+            s.number ? masterDb.GetTable(s.TellsKinds() ? masters::kFeesOfSectionWithKinds
+                                                        : masters::kFeesOfSection,
                                          {SqlParam::Text(s.letter), SqlParam::Text(s.number),
                                           SqlParam::Text(s.branch)})
                      : masterDb.GetTable(masters::kFeesOfLetter, {SqlParam::Text(s.letter)});
-        for (int r = 0; r < t.RowCount(); ++r, t.Next())
-            if (std::find(s.checkedItems.begin(), s.checkedItems.end(), t.FieldAsString(2)) ==
-                s.checkedItems.end())
-                fees.push_back({t.FieldAsString(0), t.FieldAsString(1)});
+        for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+            const std::string name = t.FieldAsString(1), item = t.FieldAsString(2);
+            const bool checkedName =
+                std::any_of(s.checkedNames.begin(), s.checkedNames.end(),
+                            [&](const std::string& start) { return name.starts_with(start); });
+            if (named(s.checkedItems, item) || (!s.onlyItems.empty() && !named(s.onlyItems, item)) ||
+                (s.additionsOnly && t.FieldAsString(3) != "7") ||
+                (s.scheduleItemsOnly && !t.FieldAsString(4).empty()) || checkedName)
+                continue;
+            fees.push_back({t.FieldAsString(0), name});
+        }
     }
     masterDb.Close();
 
@@ -164,4 +226,18 @@ std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place) {
     }
     learn.Close();
     return groups;
+}
+
+std::vector<GroupCount> ApplyAllExemptionGroups(const DataPlace& place) {
+    std::vector<GroupCount> counts;
+    for (const ExemptionGroup& g : ExemptionGroups())
+        counts.push_back({g.id, ApplyExemptionGroup(place, g.id)});
+    return counts;
+}
+
+std::vector<GroupCount> RemoveAllExemptionGroups(const DataPlace& place) {
+    std::vector<GroupCount> counts;
+    for (const ExemptionGroup& g : ExemptionGroups())
+        counts.push_back({g.id, RemoveExemptionGroup(place, g.id)});
+    return counts;
 }

@@ -14,15 +14,18 @@
 // stays hers. Taking a group back deletes only the exemptions it noted.
 //
 //   basic-fees   基本診療料: section A of the fee schedule (初診料, 再診料, 外来管理加算, …)
-//   common-fees  病名不要の算定料: D026, D400, F000, F100, F400, F500, B011-3 (see the README for
-//                why each is there)
+//   common-fees     病名不要の算定料: D026, D400, F000, F100, F400, F500, B011-3
+//   injection-fees  注射の手技料: G000, G001, G002, G004, G005, G006
+//   imaging-fees    画像の診断・管理料: E000's additions, E001, E102, E203
+//   inclusive-fees  包括診療料: 小児科外来診療料, 小児かかりつけ診療料
+// (see the README for why each is there and what stays checked).
 
 struct ExemptionGroup {
     const char* id;   // stored in musi_group and named on the command line
     const char* name; // what the windows show (UTF-8)
 };
 
-// Both groups, in the order above.
+// Every group, in the order above.
 const std::vector<ExemptionGroup>& ExemptionGroups();
 // The group of this id; nullptr when there is none.
 const ExemptionGroup* FindExemptionGroup(const std::string& id);
@@ -46,3 +49,12 @@ struct AppliedGroup {
 };
 // The groups data.dll notes, by id; none for a file made before groups.
 std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place);
+
+// Every group at once, each in a transaction of its own, in the order of ExemptionGroups: how
+// many exemptions each added or deleted. A failure raises; the groups before it stay done.
+struct GroupCount {
+    std::string id;
+    int exemptions = 0;
+};
+std::vector<GroupCount> ApplyAllExemptionGroups(const DataPlace& place);
+std::vector<GroupCount> RemoveAllExemptionGroups(const DataPlace& place);

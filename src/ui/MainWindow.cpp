@@ -18,6 +18,7 @@
 
 #include "check/Check.h"
 #include "check/ClaimLines.h"
+#include "data/ServerSetting.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimTab.h"
@@ -122,6 +123,9 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     client_->installEventFilter(this);
     LayoutClient();
     Manage(places_, WindowPlaces::Origin::Centred);
+
+    // Read once: the settings file is the IT person's, and a change waits for the next start.
+    lookups_.SetAdditionsRule(AdditionsRuleFor(false));
 
     // Another program held the learned data for longer than the check waits: the verdicts
     // stand, and the clerk reads why the links will be stored by a later check.

@@ -136,7 +136,11 @@ public:
     void ImportIndicationFile();
     void ExemptBasicFeesOfTheMaster() { ApplyGroup("basic-fees"); }
     void ExemptCommonFeesOfTheMaster() { ApplyGroup("common-fees"); }
+    // Every group of ExemptionGroups, after one question.
+    void ExemptAllGroups();
     void TakeBackExemptionGroup();
+    // Every applied group, after one question; the clerk's own exemptions stay.
+    void TakeBackAllExemptionGroups();
 
 protected:
     void ApplyGroup(const std::string& id);

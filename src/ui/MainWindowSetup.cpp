@@ -93,10 +93,25 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
     connect(indications, &QAction::triggered, this, &MainWindow::ImportIndicationFile);
     QAction* commons = AddItem(dataMenu, "exemptCommonFeesAction",
                                QStringLiteral("病名不要の算定料を学習不要にする…"));
+    QAction* injections = AddItem(dataMenu, "exemptInjectionFeesAction",
+                                  QStringLiteral("注射の手技料を学習不要にする…"));
+    QAction* imaging = AddItem(dataMenu, "exemptImagingFeesAction",
+                               QStringLiteral("画像の診断・管理料を学習不要にする…"));
+    QAction* inclusive = AddItem(dataMenu, "exemptInclusiveFeesAction",
+                                 QStringLiteral("包括診療料を学習不要にする…"));
+    QAction* all = AddItem(dataMenu, "exemptAllGroupsAction",
+                           QStringLiteral("すべての学習不要グループを登録する…"));
     QAction* takeBack =
         AddItem(dataMenu, "takeBackGroupAction", QStringLiteral("学習不要グループの取り消し…"));
+    QAction* takeBackAll = AddItem(dataMenu, "takeBackAllGroupsAction",
+                                   QStringLiteral("すべての学習不要グループの取り消し…"));
+    connect(takeBackAll, &QAction::triggered, this, &MainWindow::TakeBackAllExemptionGroups);
     connect(basics, &QAction::triggered, this, &MainWindow::ExemptBasicFeesOfTheMaster);
     connect(commons, &QAction::triggered, this, &MainWindow::ExemptCommonFeesOfTheMaster);
+    connect(injections, &QAction::triggered, this, [this] { ApplyGroup("injection-fees"); });
+    connect(imaging, &QAction::triggered, this, [this] { ApplyGroup("imaging-fees"); });
+    connect(inclusive, &QAction::triggered, this, [this] { ApplyGroup("inclusive-fees"); });
+    connect(all, &QAction::triggered, this, &MainWindow::ExemptAllGroups);
     connect(takeBack, &QAction::triggered, this, &MainWindow::TakeBackExemptionGroup);
 
     chooseMasterFiles = [this] {
@@ -239,15 +254,56 @@ void MainWindow::ImportIndicationFile() {
     });
 }
 
+namespace {
+
+// What a group holds, in words the clerk knows.
+QString GroupContent(const std::string& id) {
+    if (id == "basic-fees")
+        return QStringLiteral("基本診療料（区分 A: 初診料、再診料など）");
+    if (id == "common-fees")
+        return QStringLiteral("病名不要の算定料（検体検査判断料、血液採取、処方料、処方箋料、"
+                              "調剤料、調剤技術基本料、薬剤情報提供料）");
+    if (id == "injection-fees")
+        return QStringLiteral("注射の手技料（皮内・皮下・筋肉内注射、静脈内注射、点滴注射、"
+                              "中心静脈注射など。注射した薬剤は引き続き確認します）");
+    if (id == "imaging-fees")
+        return QStringLiteral("画像の診断・管理料（写真診断、コンピューター断層診断、核医学診断、"
+                              "電子画像管理加算、画像診断管理加算など。撮影は引き続き確認します）");
+    return QStringLiteral("包括診療料（小児科外来診療料、小児かかりつけ診療料）");
+}
+
+} // namespace
+
+void MainWindow::ExemptAllGroups() {
+    RunHandler(errors_, [&] {
+        QString list;
+        for (const ExemptionGroup& g : ExemptionGroups())
+            list += QStringLiteral("\n・") + GroupContent(g.id);
+        if (!askYesNo(QStringLiteral("診療行為マスターの次の項目をすべて「学習不要」として登録します。"
+                                     "登録済みのものはそのままです。よろしいですか？") +
+                      list))
+            return;
+        QString done;
+        int total = 0;
+        for (const GroupCount& c : ApplyAllExemptionGroups(place_)) {
+            done += QStringLiteral("\n%1 %2 件")
+                        .arg(QString::fromStdString(ExemptionGroupName(c.id)))
+                        .arg(c.exemptions);
+            total += c.exemptions;
+        }
+        if (session_.Started())
+            LearnedDataChanged();
+        showNotice(QStringLiteral("合わせて %1 件を「学習不要」として登録しました。まとめて取り消すには、"
+                                  "「学習不要グループの取り消し…」を選んでください。")
+                       .arg(total) +
+                   done);
+    });
+}
+
 void MainWindow::ApplyGroup(const std::string& id) {
     RunHandler(errors_, [&] {
         const QString name = QString::fromStdString(ExemptionGroupName(id));
-        const QString what =
-            id == "basic-fees"
-                ? QStringLiteral("診療行為マスターの基本診療料（区分 A: 初診料、再診料など）")
-                : QStringLiteral("診療行為マスターの病名不要の算定料（検体検査判断料、"
-                                 "血液採取、処方料、処方箋料、調剤料、調剤技術基本料、"
-                                 "薬剤情報提供料）");
+        const QString what = QStringLiteral("診療行為マスターの") + GroupContent(id);
         if (!askYesNo(what + QStringLiteral("をすべて「学習不要」として登録します。登録済みのものは"
                                             "そのままです。よろしいですか？")))
             return;
@@ -258,6 +314,24 @@ void MainWindow::ApplyGroup(const std::string& id) {
                                   "「学習不要グループの取り消し…」を選んでください。")
                        .arg(name)
                        .arg(added));
+    });
+}
+
+void MainWindow::TakeBackAllExemptionGroups() {
+    RunHandler(errors_, [&] {
+        if (AppliedExemptionGroups(place_).empty()) {
+            showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
+            return;
+        }
+        if (!askYesNo(QStringLiteral("まとめて登録した「学習不要」をすべてのグループについて削除します。"
+                                     "ご自分で登録した学習不要項目はそのままです。よろしいですか？")))
+            return;
+        int removed = 0;
+        for (const GroupCount& c : RemoveAllExemptionGroups(place_))
+            removed += c.exemptions;
+        if (session_.Started())
+            LearnedDataChanged();
+        showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
     });
 }
 

@@ -1047,6 +1047,54 @@ TEST_F(Cli, FromNothingToARealCheck) {
     EXPECT_EQ(Exec("learned groups " + data).out, "basic-fees\t2142 exemptions\t基本診療料\n");
 }
 
+// Every group at once and the additions rule on the real month: the item lines the CSV lists
+// as unbacked, with the rule and without it, and every group taken back at once.
+TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
+    const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
+    const auto masters = corpus / "masters";
+    const auto claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
+    if (!std::filesystem::exists(masters) || !std::filesystem::exists(claim))
+        GTEST_SKIP() << "the real masters or claim are not here (" << corpus.string() << ")";
+    const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
+    ASSERT_EQ(Exec("import-masters " + data + (masters / "y_ALL20240321.csv").string() + " " +
+                   (masters / "s_ALL20240531.csv").string() + " " +
+                   (masters / "b_20240601.txt").string())
+                  .status,
+              0);
+    const auto unbackedLines = [&](const std::string& options) {
+        const CliRun r = Exec("check --csv " + data + options + claim.string());
+        std::size_t lines = 0, marked = 0;
+        for (std::size_t at = 0; (at = r.out.find(",病名もれ,", at)) != std::string::npos; ++at) {
+            ++lines;
+            const std::size_t end = r.out.find('\n', at);
+            marked += r.out.substr(at, end - at).find("（基本項目に従う）") != std::string::npos;
+        }
+        return std::pair{lines, marked};
+    };
+    // Nothing backs a base yet: the additions are marked, and unbacked all the same.
+    EXPECT_EQ(unbackedLines(""), (std::pair<std::size_t, std::size_t>{352, 19}));
+    EXPECT_EQ(unbackedLines("--no-additions-rule "), (std::pair<std::size_t, std::size_t>{352, 0}));
+
+    const CliRun all = Exec("exempt-all-groups " + data);
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, "exempted 2142 basic-fees\nexempted 63 common-fees\nexempted 19 "
+                       "injection-fees\nexempted 44 imaging-fees\nexempted 56 inclusive-fees\n"
+                       "every group applied\n");
+    EXPECT_EQ(unbackedLines("--no-additions-rule ").first, 165u);
+    EXPECT_EQ(unbackedLines("").first, 163u);
+    EXPECT_EQ(Exec("exempt-all-groups --remove " + data).out,
+              "removed 2142 basic-fees\nremoved 63 common-fees\nremoved 19 injection-fees\n"
+              "removed 44 imaging-fees\nremoved 56 inclusive-fees\nevery group taken back; the "
+              "exemptions stored otherwise stay\n");
+    EXPECT_EQ(unbackedLines("--no-additions-rule ").first, 352u);
+    for (const std::string& args :
+         {"list --no-additions-rule " + claim.string(), "exempt-all-groups --detail " + data}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("unknown option"), std::string::npos) << args << r.err;
+    }
+}
+
 // What the clerk exempted herself stays when a group goes; the listing shows the groups'
 // exemptions under their heading, after hers.
 TEST_F(Cli, GroupsAreListedAndTakenBackWithoutTheClerksOwn) {

@@ -166,6 +166,95 @@ TEST_F(ExemptionGroupsTest, RefusesWhatItCannotServe) {
     EXPECT_TRUE(Musi().empty());
 }
 
+// The groups that tell a section's items apart: by item number, by base or addition (column
+// 69), by the notice that added an item (column 86), by the start of a name.
+TEST_F(ExemptionGroupsTest, TheGroupsByKindTakeTheirFeesAndLeaveWhatADiseaseMustBack) {
+    TSQLiteDatabase(dir_.file(kMasterFileName))
+        .ExecSQL("INSERT INTO sinryoukoui (c1, c3, c5, c69, c85, c86, c92, c93, c94) VALUES "
+                 "('0', '130000510', '皮内、皮下及び筋肉内注射', '1', 'G', '', '000', '00', '000'),"
+                 "('0', '130000110', '生物学的製剤注射加算', '7', 'G', '', '000', '00', '000'),"
+                 "('0', '130013890', '外来化学療法加算１（１５歳未満）', '7', 'G', '', '000', '00', "
+                 "'000'),"
+                 "('0', '130003150', '腱鞘周囲注射', '1', 'G', 'G', '000', '00', '000'),"
+                 "('0', '130003510', '静脈内注射', '1', 'G', '', '001', '00', '000'),"
+                 "('0', '130004670', '中心静脈注射用カテーテル挿入', '1', 'G', '', '005', '02', "
+                 "'000'),"
+                 "('0', '130011070', '無菌製剤処理料１（イ以外）', '1', 'G', '', '020', '00', '001'),"
+                 "('0', '170000210', '電子画像管理加算（単純撮影）', '7', 'E', '', '000', '00', "
+                 "'000'),"
+                 "('0', '170000310', '透視診断', '1', 'E', '', '000', '00', '000'),"
+                 "('0', '170000410', '単純撮影（イ）の写真診断', '1', 'E', '', '001', '00', '001'),"
+                 "('0', '170001250', '他医撮影の写真診断（単純撮影・イ）', '1', 'E', 'E', '001', "
+                 "'00', '005'),"
+                 "('0', '170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'),"
+                 "('0', '170011010', 'ＣＴ撮影（１６列以上６４列未満）', '1', 'E', '', '200', "
+                 "'00', '001'),"
+                 "('0', '113003610', '小児科外来診療料（処方箋を交付）再診時', '1', 'B', '', "
+                 "'001', '02', '001'),"
+                 "('0', '113024670', '小児抗菌薬適正使用支援加算（小児科外来診療料）', '7', 'B', "
+                 "'', '001', '02', '004'),"
+                 "('0', '113027870', '小児抗菌薬適正使用支援加算（小児かかりつけ診療料）', '7', "
+                 "'B', '', '001', '02', '021'),"
+                 "('0', '113028970', '機能強化加算（初診）（小児かかりつけ診療料）', '7', 'B', '', "
+                 "'001', '02', '021'),"
+                 "('0', '113024810', '地域包括診療料１', '1', 'B', '', '001', '02', '012');");
+    struct Case {
+        const char* code;
+        const char* group; // "" for none
+    };
+    const Case cases[] = {
+        {"130000510", "injection-fees"},
+        {"130000110", "injection-fees"}, // an addition that follows the drug
+        {"130013890", ""},               // 外来化学療法加算: a malignancy backs it
+        {"130003150", ""},               // an injection into a site, from a notice
+        {"130003510", "injection-fees"},
+        {"130004670", ""}, // G005-2: the catheter's insertion
+        {"130011070", ""}, // G020
+        {"170000210", "imaging-fees"},
+        {"170000310", ""}, // 透視診断: a base item of the same section
+        {"170000410", "imaging-fees"},
+        {"170001250", ""}, // another clinic's images
+        {"170015410", "imaging-fees"},
+        {"170011010", ""}, // the imaging itself
+        {"113003710", "inclusive-fees"},
+        {"113003610", "inclusive-fees"},
+        {"113028970", "inclusive-fees"},
+        {"113024670", ""},
+        {"113027870", ""}, // 小児抗菌薬適正使用支援加算, by item and by name
+        {"113024810", ""}, // 地域包括診療料
+    };
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "injection-fees"), 3);
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "imaging-fees"), 3);
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "inclusive-fees"), 3);
+    for (const Case& c : cases)
+        EXPECT_EQ(Dump("SELECT c3 FROM musi_group WHERE c1 = '" + std::string(c.code) + "SI-';"),
+                  *c.group ? Rows{c.group} : Rows{})
+            << c.code;
+}
+
+// Every group at once: each stores what it lacks, the clerk's own stays hers, and taking every
+// group back leaves only hers.
+TEST_F(ExemptionGroupsTest, EveryGroupAtOnceAndBack) {
+    Exec("INSERT INTO musi VALUES ('160095710SI-', 'Ｂ－Ｖ');");
+    ApplyExemptionGroup(dir_.path(), "basic-fees");
+    const std::vector<GroupCount> applied = ApplyAllExemptionGroups(dir_.path());
+    std::vector<std::string> ids;
+    std::vector<int> counts;
+    for (const GroupCount& c : applied)
+        ids.push_back(c.id), counts.push_back(c.exemptions);
+    EXPECT_EQ(ids, (std::vector<std::string>{"basic-fees", "common-fees", "injection-fees",
+                                             "imaging-fees", "inclusive-fees"}));
+    EXPECT_EQ(counts, (std::vector<int>{0, 8, 0, 0, 1})); // 小児科外来診療料
+    EXPECT_EQ(Musi().size(), 12u);
+    const std::vector<GroupCount> removed = RemoveAllExemptionGroups(dir_.path());
+    counts.clear();
+    for (const GroupCount& c : removed)
+        counts.push_back(c.exemptions);
+    EXPECT_EQ(counts, (std::vector<int>{2, 8, 0, 0, 1}));
+    EXPECT_EQ(Musi(), Rows{"160095710SI-|Ｂ－Ｖ"});
+    EXPECT_TRUE(AppliedExemptionGroups(dir_.path()).empty());
+}
+
 TEST(ExemptionGroupsOfTheRealMaster, CommonFees) {
     const std::filesystem::path master =
         std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";
@@ -176,6 +265,14 @@ TEST(ExemptionGroupsOfTheRealMaster, CommonFees) {
     ImportProgress progress;
     ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
     EXPECT_EQ(ApplyExemptionGroup(dir.path(), "common-fees"), 63);
+    // The groups by kind, as their sections and columns pick them from the 2024 master.
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "injection-fees"), 19);
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "imaging-fees"), 44);
+    EXPECT_EQ(ApplyExemptionGroup(dir.path(), "inclusive-fees"), 56);
+    EXPECT_EQ(RowsOf(dir.file(kLearnFileName),
+                     "SELECT count(*) FROM musi WHERE c1 IN ('170000310SI-', '130013890SI-', "
+                     "'113024810SI-', '113024670SI-', '170001250SI-');"),
+              Rows{"0"}); // 透視診断, 外来化学療法加算, 地域包括診療料, 抗菌薬, 他医撮影
     const Rows names = RowsOf(dir.file(kLearnFileName),
                               "SELECT c2 FROM musi_group WHERE c1 IN ('160062110SI-', "
                               "'160095810SI-', '120004270SI-', '113701310SI-', '120005610SI-', "

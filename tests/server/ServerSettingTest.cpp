@@ -57,6 +57,30 @@ TEST(ServerSetting, TheFlagBeatsTheEnvironmentWhichBeatsTheSettingsFile) {
     unsetenv("SORINEL_SERVER");
 }
 
+// The additions rule is on unless the flag or AdditionsRule= turns it off.
+TEST(ServerSetting, TheAdditionsRuleIsOnUnlessTurnedOff) {
+    const struct {
+        const char* text;
+        bool on;
+    } cases[] = {
+        {"", true},
+        {"AdditionsRule=on\n", true},
+        {"AdditionsRule=off\n", false},
+        {"AdditionsRule = OFF\n", false},
+        {"AdditionsRule=0\n", false},
+        {"AdditionsRule=no\n", false},
+        {"AdditionsRule=False\n", false},
+        {"[Other]\nAdditionsRule=off\n", true}, // not the general part
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string file = dir.write("sorinel.conf", c.text);
+        EXPECT_EQ(AdditionsRuleFor(false, file), c.on) << c.text;
+        EXPECT_FALSE(AdditionsRuleFor(true, file)) << c.text;
+    }
+    EXPECT_TRUE(AdditionsRuleFor(false, dir.file("missing.conf")));
+}
+
 TEST(ServerSetting, ASettingThatIsNoServerAddressIsRefusedWithoutRepeatingIt) {
     TempDir dir;
     unsetenv("SORINEL_SERVER");

@@ -274,6 +274,55 @@ TEST_F(Windows, ExemptionGroupsAreAppliedAndTakenBackFromTheMenu) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// The groups by kind and every group at once from the data menu, applied and taken back; the
+// clerk's own exemptions stay.
+TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
+    {
+        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        for (const char* column : {"c69", "c85", "c86", "c92", "c93", "c94"})
+            masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
+        masters.ExecSQL("INSERT INTO sinryoukoui (c3, c5, c69, c85, c86, c92, c93, c94) VALUES "
+                        "('112007410', '再診料', '1', 'A', '', '001', '00', '001'), "
+                        "('130003510', '静脈内注射', '1', 'G', '', '001', '00', '000'), "
+                        "('170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'), "
+                        "('113003610', '小児科外来診療料', '1', 'B', '', '001', '02', '001');");
+    }
+    TSQLiteDatabase(dir_.file(kLearnFileName))
+        .ExecSQL("INSERT INTO musi VALUES ('130003510SI-', '静脈内注射');");
+    Start();
+    const std::pair<const char*, const char*> actions[] = {
+        {"exemptInjectionFeesAction", "注射の手技料を学習不要にする…"},
+        {"exemptImagingFeesAction", "画像の診断・管理料を学習不要にする…"},
+        {"exemptInclusiveFeesAction", "包括診療料を学習不要にする…"},
+        {"exemptAllGroupsAction", "すべての学習不要グループを登録する…"}};
+    for (const auto& [name, text] : actions) {
+        const QAction* action = main_->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->text(), text);
+    }
+    QStringList questions;
+    main_->askYesNo = [&](const QString& q) { return questions << q, true; };
+    main_->ExemptAllGroups();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("包括診療料（小児科外来診療料、小児かかりつけ診療料）"))
+        << questions[0].toStdString();
+    ASSERT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].startsWith("合わせて 3 件を「学習不要」として登録しました。"))
+        << notices_[0].toStdString();
+    EXPECT_TRUE(notices_[0].contains("\n注射の手技料 0 件")) << notices_[0].toStdString();
+
+    EXPECT_NE(main_->findChild<QAction*>("takeBackAllGroupsAction"), nullptr);
+    main_->TakeBackAllExemptionGroups();
+    EXPECT_TRUE(questions.last().startsWith("まとめて登録した「学習不要」をすべてのグループについて"))
+        << questions.last().toStdString();
+    EXPECT_EQ(notices_.last(), "3 件の「学習不要」を削除しました。");
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT c2 FROM musi ORDER BY c1;"),
+              (std::vector<std::string>{"初診料", "静脈内注射"})); // the clerk's own
+    main_->TakeBackAllExemptionGroups();
+    EXPECT_EQ(notices_.last(), "まとめて登録した学習不要項目はありません。");
+    EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(Windows, AFolderOfForeignFilesIsNamedAndNotWrittenInto) {
     dir_.write(kLearnFileName, "");
     Start();

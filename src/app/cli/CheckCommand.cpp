@@ -164,6 +164,7 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     const auto checkEach = [&](DataSession& s) {
         Lookups lookups(s);
         lookups.SetStraightforward(request.straightforward);
+        lookups.SetAdditionsRule(request.additionsRule);
         int status = kExitOk;
         for (const auto& [n, file] : files) {
             const std::string& path = request.claimFiles[n];

@@ -6,6 +6,7 @@
 #include "app/cli/Runner.h"
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
+#include "data/ServerSetting.h"
 
 int RunCheckCommand(const Options& o) {
     CheckRequest request;
@@ -16,6 +17,7 @@ int RunCheckCommand(const Options& o) {
     request.cp932 = o.cp932;
     request.csv = o.csv;
     request.report = o.report;
+    request.additionsRule = AdditionsRuleFor(o.noAdditionsRule);
     return RunCheck(request, std::cout, std::cerr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/DataFolder.h"
+#include "learning/ExemptionGroups.h"
 #include "data/ServerSetting.h"
 
 namespace {
@@ -32,6 +33,11 @@ int Row(const std::string& option, const std::string& text) {
 
 } // namespace
 
+bool IsExemptionGroupCommand(const std::string& command) {
+    return command == "exempt-all-groups" ||
+           (command.starts_with("exempt-") && FindExemptionGroup(command.substr(7)));
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -44,7 +50,7 @@ Options ParseOptions(int argc, char** argv) {
     const bool server = o.command == "server";
     const bool monthItems = o.command == "month-items";
     // Commands that take nothing but the data folder.
-    const bool groups = o.command == "exempt-basic-fees" || o.command == "exempt-common-fees";
+    const bool groups = IsExemptionGroupCommand(o.command);
     const bool folderOnly = o.command == "init" || groups;
     if (o.command != "check" && o.command != "list" && !importing && !learned && !autoLearning &&
         !folderOnly && !server && !monthItems)
@@ -77,6 +83,8 @@ Options ParseOptions(int argc, char** argv) {
         } else if (a == "--server" && (o.command == "check" || learned || autoLearning || groups ||
                                        server || monthItems)) {
             o.server = value();
+        } else if (a == "--no-additions-rule" && o.command == "check") {
+            o.noAdditionsRule = true;
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
         } else if ((a == "--register" || a == "--skip" || a == "--reset") &&

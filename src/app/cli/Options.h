@@ -22,7 +22,8 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
-    bool remove = false;  // exempt-basic-fees, exempt-common-fees: take the group back
+    bool noAdditionsRule = false; // check: every addition checked by itself
+    bool remove = false;  // exempt-<group>, exempt-all-groups: take the group back
     bool again = false;   // learn: count a month counted before once more
     bool replace = false; // server download: over learned rows the folder holds
     std::string report;   // check --report
@@ -46,6 +47,9 @@ class UsageError : public std::runtime_error {
 public:
     explicit UsageError(std::string_view message) : std::runtime_error(WithoutPasswords(message)) {}
 };
+
+// exempt-<group id> (exempt-basic-fees, …) or exempt-all-groups.
+bool IsExemptionGroupCommand(const std::string& command);
 
 // Raises UsageError. The data folder is chosen (DataDirFor) when none is given, the server by
 // ServerFor (which raises ServerSettingError for a setting that is no server address).

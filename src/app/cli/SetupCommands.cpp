@@ -1,4 +1,4 @@
-// init, import-masters, import-indications, exempt-basic-fees and exempt-common-fees: setting a
+// init, import-masters, import-indications and the exemption groups (exempt-…): setting a
 // data folder up.
 #include <iostream>
 
@@ -62,15 +62,26 @@ int RunImportIndicationsCommand(const Options& o) {
 }
 
 int RunExemptionGroupCommand(const Options& o) {
-    const bool basic = o.command == "exempt-basic-fees";
-    const std::string id = basic ? "basic-fees" : "common-fees";
-    const char* what = basic ? " basic fees (section A of the procedure master)"
-                             : " common fees (the sections listed under --help)";
+    if (o.command == "exempt-all-groups") {
+        const std::vector<GroupCount> counts =
+            o.remove ? RemoveAllExemptionGroups(o.place) : ApplyAllExemptionGroups(o.place);
+        for (const GroupCount& c : counts)
+            std::cout << (o.remove ? "removed " : "exempted ") << c.exemptions << ' ' << c.id
+                      << '\n';
+        std::cout << (o.remove ? "every group taken back; the exemptions stored otherwise stay\n"
+                               : "every group applied\n");
+        return kExitOk;
+    }
+    const std::string id = o.command.substr(std::string("exempt-").size());
+    const char* what = id == "basic-fees"    ? " basic fees (section A of the procedure master)"
+                       : id == "common-fees" ? " common fees (the sections listed under --help)"
+                                             : nullptr;
+    const std::string shown = what ? what : " " + id + " (the sections listed under --help)";
     if (o.remove)
-        std::cout << "removed " << RemoveExemptionGroup(o.place, id) << what
+        std::cout << "removed " << RemoveExemptionGroup(o.place, id) << shown
                   << " that the group had exempted; the exemptions stored otherwise stay\n";
     else
-        std::cout << "exempted " << ApplyExemptionGroup(o.place, id) << what
+        std::cout << "exempted " << ApplyExemptionGroup(o.place, id) << shown
                   << " that were not exempt yet\n";
     return kExitOk;
 }

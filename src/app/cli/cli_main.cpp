@@ -22,8 +22,9 @@ namespace {
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
        sorinel-cli check [--data-dir DIR] [--server URL] [--detail] [--encoding utf-8|cp932]
-                         [--report PDF] FILE...
-       sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF] FILE
+                         [--report PDF] [--no-additions-rule] FILE...
+       sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF]
+                         [--no-additions-rule] FILE
        sorinel-cli list FILE
        sorinel-cli month-items [--data-dir DIR] [--server URL]
                                [--link ROW DISEASE | --exempt ROW] FILE...
@@ -31,6 +32,10 @@ const char* const kUsage =
        sorinel-cli import-indications [--data-dir DIR] FILE
        sorinel-cli exempt-basic-fees [--data-dir DIR] [--server URL] [--remove]
        sorinel-cli exempt-common-fees [--data-dir DIR] [--server URL] [--remove]
+       sorinel-cli exempt-injection-fees [--data-dir DIR] [--server URL] [--remove]
+       sorinel-cli exempt-imaging-fees [--data-dir DIR] [--server URL] [--remove]
+       sorinel-cli exempt-inclusive-fees [--data-dir DIR] [--server URL] [--remove]
+       sorinel-cli exempt-all-groups [--data-dir DIR] [--server URL] [--remove]
        sorinel-cli learned list [--data-dir DIR] [--server URL] [--encoding utf-8|cp932]
        sorinel-cli learned groups [--data-dir DIR] [--server URL]
        sorinel-cli learned export [--data-dir DIR] [--server URL] FILE
@@ -51,7 +56,7 @@ can be written (an installed program's never); otherwise $XDG_DATA_HOME/sorinel
 
 What the clinic teaches (data.dll) and the automatic learning's statistics (AutoStudy.SQ3) may
 live on a PostgreSQL server that every terminal shares instead: check, month-items, learned,
-learn, proposals, exempt-basic-fees, exempt-common-fees and server take --server URL
+learn, proposals, the exempt-... commands and server take --server URL
 (postgresql://USER@HOST:PORT/DATABASE, with options such as ?sslmode=require); without it,
 $SORINEL_SERVER; else Server= in ~/.config/sorinel/sorinel.conf; else none. The password comes
 from ~/.pgpass or the URL and is never printed. There the tables brain, musi and musi_group
@@ -93,6 +98,12 @@ check   Checks every patient of the claim file FILE as the desktop program does 
                            points, count), one row per patient without any, one row per
                            patient not checked (対象外, the record types not read); for example
                            sorinel-cli check --csv FILE > result.csv; one file only
+          --no-additions-rule
+                           every addition checked by itself: without it (and unless
+                           AdditionsRule=off in ~/.config/sorinel/sorinel.conf), a procedure
+                           that the procedure master makes an addition of another procedure
+                           of the same claim (乳幼児加算 of a test, say) is backed when that
+                           base is, and shows "（基本項目に従う）"
           --report PDF     also writes the month report ("病名もれ一覧") as a PDF: per file a
                            header (the file, the clinic and its code, the months of treatment
                            and of the claim, the day of printing, the counts), then every
@@ -159,6 +170,26 @@ exempt-common-fees
         抗悪性腫瘍剤処方管理加算, which a disease must back.
           --server URL     into musi and musi_group on the server
           --remove         takes the group back, as above
+exempt-injection-fees
+        The same for the group injection-fees (注射の手技料): the technique of an injection,
+        whose drug is the item a disease must back: G000 皮内、皮下及び筋肉内注射 and the
+        additions that follow the drug, G001 静脈内注射, G002 動脈注射, G004 点滴注射, G005
+        中心静脈注射, G006; not 外来化学療法加算, the injections into a site (腱鞘内注射,
+        関節腔内注射, ...) or the insertion of a catheter.
+exempt-imaging-fees
+        The same for the group imaging-fees (画像の診断・管理料): what follows the imaging it
+        belongs to: the additions of E000 (電子画像管理加算, 画像診断管理加算, ...), E001
+        写真診断, E102 核医学診断, E203 コンピューター断層診断; not 透視診断 or the reading of
+        another clinic's images.
+exempt-inclusive-fees
+        The same for the group inclusive-fees (包括診療料): 小児科外来診療料 and
+        小児かかりつけ診療料 with their time additions; not 小児抗菌薬適正使用支援加算 or
+        地域包括診療料, which a disease must back.
+exempt-all-groups
+        Applies every group above in turn and says how many each added; with --remove takes
+        every group back.
+          --server URL     into musi and musi_group on the server
+          --remove         takes every group back
 learned list
         Prints what the review window shows: the learned links (item--disease) under
         "学習済み項目", then the items that need no disease under "学習不要項目（傷病名不要項目）":
@@ -264,7 +295,7 @@ int Run(const Options& o) {
         return RunLearnedCommand(o);
     if (o.command == "init")
         return RunInitCommand(o);
-    if (o.command == "exempt-basic-fees" || o.command == "exempt-common-fees")
+    if (IsExemptionGroupCommand(o.command))
         return RunExemptionGroupCommand(o);
     if (o.command == "learn" || o.command == "proposals")
         return RunLearnCommand(o);
