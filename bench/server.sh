@@ -159,6 +159,8 @@ places() {
             *) args+=("$a") ;;
             esac
         done
+        # A download wants a folder without learned data of its own.
+        [ "$name" != download ] || rm -rf "$work/down"
         timed "$name" "$place" "${args[@]}"
         if [ "$name" = exempt ]; then
             args+=(--remove)
