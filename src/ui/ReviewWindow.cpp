@@ -184,6 +184,8 @@ void ReviewWindow::DeleteChosen(QListWidget* list,
         if (k < 0 || static_cast<std::size_t>(k) >= stored.size())
             return;
         undo_.push_back(remove(host_.Storage(), stored[static_cast<std::size_t>(k)]));
+        // A deletion does not show in the rows stored since: the keys are read whole again.
+        host_.DataLookups().ForgetKeptKeys();
         undoButton_->setEnabled(true);
         changed_ = true;
         list->setCurrentRow(-1);
