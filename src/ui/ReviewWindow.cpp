@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "check/Lookups.h"
 #include "ui/Fonts.h"
 #include "ui/Widgets.h"
 
