@@ -86,10 +86,12 @@ public:
     // One reading of many claims (the open pass, the CSV, the collection pass, the view's
     // reading of one patient): its lookups share one read transaction per file; the learned
     // keys come from one read of brain and musi into memory when the pass will ask more than
-    // that read costs; the links it derives are written in batches, one transaction open while
-    // the pass runs, committed once it has been open for kBatchMs and when the pass finishes.
-    // Another program waiting to write thus waits about that long at most. Destroyed without
-    // Finish (a failure), the open batch is rolled back: what was committed stays.
+    // that read costs (from a server: as many keys as it holds; else the pass asks a server
+    // claim by claim, AskAhead); the links it derives are written in batches, one transaction
+    // open while the pass runs, its first links written at once and the rest with its commit,
+    // once it has been open for kBatchMs and when the pass finishes. Another program waiting to
+    // write thus waits about that long at most. Destroyed without Finish (a failure), the open
+    // batch is rolled back: what was committed stays.
     class Pass {
     public:
         // `expectedLookups`: about how many learned keys the pass will ask (EstimatedLookups).
