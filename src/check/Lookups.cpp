@@ -273,9 +273,10 @@ void Lookups::StoreInBatch(std::vector<DerivedLink> links) {
                      std::make_move_iterator(kept_.end()));
         kept_.clear();
     }
-    if (batchOpen_) {
+    if (batchOpen_ && db.OnServer()) {
         // Written with the batch's commit, in one go: a server is asked once per batch, not per
-        // link. Until then they back their drugs as stored ones would.
+        // link. Until then they back their drugs as stored ones would. A file takes them at once,
+        // which costs it nothing more and keeps its batches as long as the pass's work.
         for (DerivedLink& link : links) {
             keptKeys_.Insert(link.key);
             unwritten_.push_back(std::move(link));
@@ -284,9 +285,11 @@ void Lookups::StoreInBatch(std::vector<DerivedLink> links) {
         // The batch's first links are written at once, so that a store that cannot be done
         // fails where it was met.
         try {
-            db.BeginTransaction();
-            batchOpen_ = true;
-            batchBegun_ = began;
+            if (!batchOpen_) {
+                db.BeginTransaction();
+                batchOpen_ = true;
+                batchBegun_ = began;
+            }
             WriteLinks(links);
             batchLinks_.insert(batchLinks_.end(), links.begin(), links.end());
         } catch (const ESQLiteException& e) {
