@@ -112,6 +112,7 @@ std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::str
 }
 
 int CheckClaim(Claim& claim, Lookups& lookups) {
+    lookups.AskAhead(claim);
     CheckByExemptionThenLinks(claim, ItemKind::Procedure, lookups);
 
     for (ClaimItem& drug : claim.drugs) {

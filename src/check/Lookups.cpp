@@ -9,6 +9,7 @@
 #include "common/Code.h"
 #include "common/Sjis.h"
 #include "data/IndicationTable.h"
+#include "data/LearningKeys.h"
 #include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
@@ -122,6 +123,8 @@ bool Lookups::KeyExists(const char* sql, const std::string& key) {
 bool Lookups::IsExempt(const std::string& exemptionKey) {
     if (snapshot_)
         return snapshot_->exemptions.Contains(exemptionKey);
+    if (askedAhead_ && asked_.Contains(exemptionKey))
+        return foundExemptions_.Contains(exemptionKey);
     return KeyExists(learned::kExemption, exemptionKey);
 }
 
@@ -130,7 +133,72 @@ bool Lookups::IsLinked(const std::string& learningKey) {
         return true;
     if (snapshot_)
         return snapshot_->links.Contains(learningKey);
+    if (askedAhead_ && asked_.Contains(learningKey))
+        return foundLinks_.Contains(learningKey);
     return KeyExists(learned::kLink, learningKey);
+}
+
+namespace {
+
+// Texts as one array value in the server's text form: each quoted, its quotes and backslashes
+// escaped.
+std::string ServerTextArray(const std::vector<std::string>& texts) {
+    std::string out = "{";
+    for (const std::string& text : texts) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
+} // namespace
+
+void Lookups::AskAhead(const Claim& claim) {
+    if (!askAhead_)
+        return;
+    asked_ = KeySet();
+    foundLinks_ = KeySet();
+    foundExemptions_ = KeySet();
+    askedAhead_ = true;
+    std::vector<std::string> links, exemptions;
+    std::string key;
+    for (const ItemKind kind : kItemKinds)
+        for (const ClaimItem& item : claim.Items(kind)) {
+            const std::string exemptionKey = ExemptionKey(item.code, kind);
+            if (asked_.Contains(exemptionKey))
+                continue;
+            asked_.Insert(exemptionKey);
+            exemptions.push_back(exemptionKey);
+            for (const Disease& d : claim.diseases) {
+                LearningKeyInto(key, exemptionKey, d.code);
+                if (!asked_.Contains(key)) {
+                    asked_.Insert(key);
+                    links.push_back(key);
+                }
+            }
+        }
+    if (exemptions.empty())
+        return;
+    session_.Learned().ForEachNumberedText(
+        learned::kKeysAmong,
+        [&](std::int64_t table, std::string_view found) {
+            (table == 0 ? foundLinks_ : foundExemptions_).Insert(found);
+        },
+        {SqlParam::Text(ServerTextArray(links)), SqlParam::Text(ServerTextArray(exemptions))});
+}
+
+void Lookups::ForgetKeptKeys() {
+    if (pass_)
+        snapshotStale_ = true;
+    else
+        snapshot_.reset();
 }
 
 std::string Lookups::Indication(const std::string& drugCode) {
@@ -143,30 +211,75 @@ std::string Lookups::Indication(const std::string& drugCode) {
     });
 }
 
-void Lookups::StoreLink(const DerivedLink& link) {
-    Database& db = session_.Learned();
-    const std::string drug = SjisToUtf8(link.drugName), disease = SjisToUtf8(link.diseaseName);
-    std::string row = link.key;
-    row.append(1, '\0').append(drug).append(1, '\0').append(disease);
-    // Decided under the write lock: a second program that derived the same link meanwhile has
-    // stored it, and it is not stored again. Copies this pass stored itself (a disease code
-    // twice on one claim) count as its own, as a single program always stored them.
-    const TSQLiteTable same =
-        db.GetTable(learned::kCountSameLink,
-                    {SqlParam::Text(link.key), SqlParam::Text(drug), SqlParam::Text(disease)});
-    int& mine = storedHere_[row];
-    if (std::stoi(same.FieldAsString(0)) > mine)
+void Lookups::WriteLinks(const std::vector<DerivedLink>& links) {
+    if (links.empty())
         return;
-    db.ExecSQL(learned::kInsertLink,
-               {SqlParam::Text(link.key), SqlParam::Text(drug), SqlParam::Text(disease)});
-    ++mine;
-    batchRows_.push_back(std::move(row));
-    if (snapshot_)
-        snapshot_->links.Insert(link.key);
+    Database& db = session_.Learned();
+    struct Row {
+        std::string drug, disease, id; // names in UTF-8; key and names joined
+        std::size_t distinct, at;      // which distinct row, which link
+    };
+    std::vector<Row> rows;
+    std::unordered_map<std::string, std::size_t> numbers;
+    std::vector<const Row*> distinct;
+    for (const DerivedLink& link : links) {
+        Row row{SjisToUtf8(link.drugName), SjisToUtf8(link.diseaseName), link.key, 0, rows.size()};
+        row.id.append(1, '\0').append(row.drug).append(1, '\0').append(row.disease);
+        row.distinct = numbers.emplace(row.id, numbers.size()).first->second;
+        rows.push_back(std::move(row));
+    }
+    for (const Row& row : rows)
+        if (row.distinct == distinct.size())
+            distinct.push_back(&row);
+    // Decided under the write lock, for every distinct row in one go: a second program that
+    // derived the same link meanwhile has stored it, and it is not stored again. Copies this pass
+    // stored itself (a disease code twice on one claim) count as its own, as a single program
+    // always stored them; so a row's copies in this batch are stored all or none.
+    std::vector<bool> store;
+    std::size_t asked = 0;
+    db.QueryEach(
+        learned::kCountSameLink,
+        [&](SqlParams& params) {
+            if (asked == distinct.size())
+                return false;
+            const Row& row = *distinct[asked++];
+            params = {SqlParam::View(links[row.at].key), SqlParam::View(row.drug),
+                      SqlParam::View(row.disease)};
+            return true;
+        },
+        [&](TSQLiteTable same) {
+            const Row& row = *distinct[store.size()];
+            store.push_back(std::stoll(same.FieldAsString(0)) <= storedHere_[row.id]);
+        });
+    std::size_t next = 0;
+    db.ExecEach(learned::kInsertLink, [&](SqlParams& params) {
+        while (next < rows.size() && !store[rows[next].distinct])
+            ++next;
+        if (next == rows.size())
+            return false;
+        const Row& row = rows[next];
+        params = {SqlParam::View(links[next].key), SqlParam::View(row.drug),
+                  SqlParam::View(row.disease)};
+        ++next;
+        return true;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!store[rows[i].distinct])
+            continue;
+        ++storedHere_[rows[i].id];
+        batchRows_.push_back(rows[i].id);
+        if (snapshot_)
+            snapshot_->links.Insert(links[i].key);
+        if (askedAhead_)
+            foundLinks_.Insert(links[i].key);
+    }
 }
 
 void Lookups::RollbackBatch() {
     batchOpen_ = false;
+    unwritten_.clear();
+    if (!batchRows_.empty())
+        snapshotStale_ = true;
     // What the rolled-back rows counted as this pass's own copies is no longer stored.
     for (const std::string& row : batchRows_)
         --storedHere_[row];
@@ -203,31 +316,39 @@ void Lookups::StoreInBatch(std::vector<DerivedLink> links) {
                      std::make_move_iterator(kept_.end()));
         kept_.clear();
     }
-    std::size_t stored = 0;
-    try {
-        if (!batchOpen_) {
-            db.BeginTransaction();
-            batchOpen_ = true;
-            batchBegun_ = began;
+    if (batchOpen_ && db.OnServer()) {
+        // Written with the batch's commit, in one go: a server is asked once per batch, not per
+        // link. Until then they back their drugs as stored ones would. A file takes them at once,
+        // which costs it nothing more and keeps its batches as long as the pass's work.
+        for (DerivedLink& link : links) {
+            keptKeys_.Insert(link.key);
+            unwritten_.push_back(std::move(link));
         }
-        for (; stored < links.size(); ++stored) {
-            StoreLink(links[stored]);
-            batchLinks_.push_back(links[stored]);
-        }
-    } catch (const ESQLiteException& e) {
-        if (!pass_ || !e.InUse()) {
+    } else {
+        // The batch's first links are written at once, so that a store that cannot be done
+        // fails where it was met.
+        try {
+            if (!batchOpen_) {
+                db.BeginTransaction();
+                batchOpen_ = true;
+                batchBegun_ = began;
+            }
+            WriteLinks(links);
+            batchLinks_.insert(batchLinks_.end(), links.begin(), links.end());
+        } catch (const ESQLiteException& e) {
+            if (!pass_ || !e.InUse()) {
+                batchLinks_.clear();
+                RollbackBatch();
+                throw;
+            }
+            KeepBatch(std::move(links), e.file(), std::chrono::steady_clock::now() - began);
+            return;
+        } catch (...) {
+            // Nothing of this batch is kept, so that later derivations can begin their own.
             batchLinks_.clear();
             RollbackBatch();
             throw;
         }
-        links.erase(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(stored));
-        KeepBatch(std::move(links), e.file(), std::chrono::steady_clock::now() - began);
-        return;
-    } catch (...) {
-        // Nothing of this batch is kept, so that later derivations can begin their own.
-        batchLinks_.clear();
-        RollbackBatch();
-        throw;
     }
     // The straightforward way commits each link by itself, as the check once did.
     if (!pass_ || straightforward_ || std::chrono::steady_clock::now() - batchBegun_ >= kBatchMs)
@@ -248,7 +369,12 @@ void Lookups::CommitBatch() {
     if (!batchOpen_)
         return;
     const auto began = std::chrono::steady_clock::now();
+    std::vector<DerivedLink> unwritten = std::move(unwritten_);
+    unwritten_.clear();
     try {
+        WriteLinks(unwritten);
+        batchLinks_.insert(batchLinks_.end(), unwritten.begin(), unwritten.end());
+        unwritten.clear();
         session_.Learned().Commit();
     } catch (const ESQLiteException& e) {
         if (!pass_ || !e.InUse()) {
@@ -256,7 +382,7 @@ void Lookups::CommitBatch() {
             RollbackBatch();
             throw;
         }
-        KeepBatch({}, e.file(), std::chrono::steady_clock::now() - began);
+        KeepBatch(std::move(unwritten), e.file(), std::chrono::steady_clock::now() - began);
         return;
     } catch (...) {
         batchLinks_.clear();
@@ -285,12 +411,64 @@ constexpr double kKeyReadPerLookup = 0.05;
 
 void Lookups::LoadSnapshot() {
     Database& db = session_.Learned();
+    if (db.OnServer()) {
+        if (!snapshot_ || !RefreshSnapshot())
+            LoadServerSnapshot();
+        return;
+    }
     Snapshot snapshot;
     db.ForEachText(learned::kAllLinkKeys,
                    [&](std::string_view key) { snapshot.links.Insert(key); });
     db.ForEachText(learned::kAllExemptionKeys,
                    [&](std::string_view key) { snapshot.exemptions.Insert(key); });
     snapshot_ = std::move(snapshot);
+}
+
+void Lookups::LoadServerSnapshot() {
+    snapshot_.reset();
+    Database& db = session_.Learned();
+    Snapshot snapshot;
+    snapshot.fromServer = true;
+    db.ForEachNumberedText(learned::kAllLinkRows, [&](std::int64_t rowid, std::string_view key) {
+        snapshot.links.Insert(key);
+        snapshot.linksSeen = std::max(snapshot.linksSeen, rowid);
+        ++snapshot.linkRows;
+    });
+    db.ForEachNumberedText(learned::kAllExemptionRows,
+                           [&](std::int64_t rowid, std::string_view key) {
+                               snapshot.exemptions.Insert(key);
+                               snapshot.exemptionsSeen = std::max(snapshot.exemptionsSeen, rowid);
+                               ++snapshot.exemptionRows;
+                           });
+    snapshot_ = std::move(snapshot);
+}
+
+bool Lookups::RefreshSnapshot() {
+    Snapshot& s = *snapshot_;
+    TSQLiteTable t = session_.Learned().GetTable(
+        learned::kKeysStoredSince, {SqlParam::Int(s.linksSeen), SqlParam::Int(s.exemptionsSeen)});
+    std::int64_t links = -1, exemptions = -1;
+    for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+        const int table = std::stoi(t.FieldAsString(0));
+        const std::int64_t number = std::stoll(t.FieldAsString(1));
+        if (table == 1)
+            links = number;
+        else if (table == 3)
+            exemptions = number;
+        else if (!t.FieldIsNull(2)) {
+            const std::string key = t.FieldAsString(2);
+            if (table == 0) {
+                s.links.Insert(key);
+                s.linksSeen = std::max(s.linksSeen, number);
+                ++s.linkRows;
+            } else {
+                s.exemptions.Insert(key);
+                s.exemptionsSeen = std::max(s.exemptionsSeen, number);
+                ++s.exemptionRows;
+            }
+        }
+    }
+    return links == s.linkRows && exemptions == s.exemptionRows;
 }
 
 std::size_t Lookups::EstimatedLookups(const ClaimFile& file) {
@@ -315,15 +493,25 @@ Lookups::Pass::Pass(Lookups& lookups, std::size_t expectedLookups) : lookups_(lo
     if (!lookups_.straightforward_) {
         batch_ = std::make_unique<ReadBatch>(lookups_.session_);
         Database& learned = lookups_.session_.Learned();
-        const auto keys = [&](const char* sql) {
-            return std::stoll(learned.GetTable(sql).FieldAsString(0));
+        const auto keys = [&] {
+            const std::optional<Snapshot>& kept = lookups_.snapshot_;
+            if (kept && kept->fromServer)
+                return static_cast<double>(kept->linkRows + kept->exemptionRows);
+            return static_cast<double>(
+                std::stoll(learned.GetTable(learned::kLinkKeysAtMost).FieldAsString(0)) +
+                std::stoll(learned.GetTable(learned::kExemptionKeysAtMost).FieldAsString(0)));
         };
-        // From a server every lookup crosses the network: one read of the keys, always.
-        if (learned.OnServer() || static_cast<double>(expectedLookups) >
-                                      static_cast<double>(keys(learned::kLinkKeysAtMost) +
-                                                          keys(learned::kExemptionKeysAtMost)) *
-                                          kKeyReadPerLookup)
+        const auto expected = static_cast<double>(expectedLookups);
+        // From a server every lookup crosses the network: the keys are read whole, or asked
+        // claim by claim when that asks fewer.
+        if (learned.OnServer()) {
+            if (expectedLookups > 0 && expected >= keys())
+                lookups_.LoadSnapshot();
+            else
+                lookups_.askAhead_ = true;
+        } else if (expected > keys() * kKeyReadPerLookup) {
             lookups_.LoadSnapshot();
+        }
     }
     // Only a pass that began is one: a failure above leaves the lookups as they were.
     if (!lookups_.straightforward_)
@@ -348,7 +536,12 @@ void Lookups::EndPass(bool commit) {
     struct Over {
         Lookups& l;
         ~Over() {
-            l.snapshot_.reset();
+            // A server's keys stay for the window's next pass, unless a rollback or a deletion
+            // may have left a key there that is not stored.
+            if (!l.keepKeys_ || !l.snapshot_ || !l.snapshot_->fromServer || l.snapshotStale_)
+                l.snapshot_.reset();
+            l.snapshotStale_ = false;
+            l.askAhead_ = l.askedAhead_ = false;
             l.memo_.reset();
             l.pass_ = nullptr;
             if (l.batchOpen_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,17 @@ public:
 
     bool IsExempt(const std::string& exemptionKey);
     bool IsLinked(const std::string& learningKey);
+    // Inside a pass that asks a server key by key (it asks fewer keys than the server holds):
+    // asks, in one question, every key the check of `claim` will ask, and answers those from
+    // the answer until the next claim. Does nothing otherwise.
+    void AskAhead(const Claim& claim);
+
+    // A window's lookups on a server: the keys a pass read whole stay for the next pass, which
+    // reads only the rows stored since (and all again when a table holds fewer keys than that
+    // shows, as after a deletion anywhere). Off by default: a command reads once.
+    void KeepKeysBetweenPasses(bool keep) { keepKeys_ = keep; }
+    // Drops the kept keys, as a deletion here must (the review).
+    void ForgetKeptKeys();
 
     // What the procedure master says of a procedure's place among additions: the addition code
     // it shares with its base (column 38 注加算コード, "0" or empty for none), whether it is an
@@ -94,10 +106,12 @@ public:
     // One reading of many claims (the open pass, the CSV, the collection pass, the view's
     // reading of one patient): its lookups share one read transaction per file; the learned
     // keys come from one read of brain and musi into memory when the pass will ask more than
-    // that read costs; the links it derives are written in batches, one transaction open while
-    // the pass runs, committed once it has been open for kBatchMs and when the pass finishes.
-    // Another program waiting to write thus waits about that long at most. Destroyed without
-    // Finish (a failure), the open batch is rolled back: what was committed stays.
+    // that read costs (from a server: as many keys as it holds; else the pass asks a server
+    // claim by claim, AskAhead); the links it derives are written in batches, one transaction
+    // open while the pass runs, its first links written at once and the rest with its commit,
+    // once it has been open for kBatchMs and when the pass finishes. Another program waiting to
+    // write thus waits about that long at most. Destroyed without Finish (a failure), the open
+    // batch is rolled back: what was committed stays.
     class Pass {
     public:
         // `expectedLookups`: about how many learned keys the pass will ask (EstimatedLookups).
@@ -129,7 +143,9 @@ private:
     std::string Name(const char* sql, const std::string& code, const std::string& notFound);
     bool KeyExists(const char* sql, const std::string& key);
     void LoadSnapshot();
-    void StoreLink(const DerivedLink& link);
+    void LoadServerSnapshot();
+    bool RefreshSnapshot();
+    void WriteLinks(const std::vector<DerivedLink>& links);
     void StoreInBatch(std::vector<DerivedLink> links);
     void CommitBatch();
     void KeepBatch(std::vector<DerivedLink> rest, const std::string& file,
@@ -140,6 +156,9 @@ private:
     // The learned keys as one read found them, and every key this pass derived since.
     struct Snapshot {
         KeySet links, exemptions;
+        // Read from a server: the largest rowid read and the keys read, per table.
+        std::int64_t linksSeen = 0, exemptionsSeen = 0, linkRows = 0, exemptionRows = 0;
+        bool fromServer = false;
     };
     // What a pass has asked the masters and the indications already, by code: within a pass
     // they are read from one read transaction, so the same question has the same answer.
@@ -158,6 +177,12 @@ private:
     SqlParams keyParam_{SqlParam::Text("")}; // reused: a pass asks a million keys
     Pass* pass_ = nullptr;
     std::optional<Snapshot> snapshot_;
+    bool keepKeys_ = false;
+    // The kept snapshot may hold a key of a batch rolled back: it goes when the pass ends.
+    bool snapshotStale_ = false;
+    // A pass that asks a server claim by claim; the keys asked for the claim and those found.
+    bool askAhead_ = false, askedAhead_ = false;
+    KeySet asked_, foundLinks_, foundExemptions_;
     std::optional<Memo> memo_;
     bool batchOpen_ = false;
     std::chrono::steady_clock::time_point batchBegun_;
@@ -167,6 +192,8 @@ private:
     // that a batch another program's lock kept from its commit can be kept and tried again.
     std::vector<DerivedLink> batchLinks_;
     std::vector<std::string> batchRows_;
+    // Links of the open batch written with its commit.
+    std::vector<DerivedLink> unwritten_;
     // Derived links this pass could not store yet (never while a batch is open), the keys of
     // every link it kept so (they back their drugs), the file that was held, and when the pass
     // tries again.

@@ -42,6 +42,22 @@ inline constexpr const char* kLinkKeysAtMost = "SELECT ifnull(max(rowid), 0) FRO
 inline constexpr const char* kExemptionKeysAtMost = "SELECT ifnull(max(rowid), 0) FROM musi;";
 inline constexpr const char* kInsertExemption = "INSERT INTO musi (c1, c2) VALUES (?, ?);";
 
+// A server's keys, read whole with where each stands, and what a window's later pass reads
+// instead: the keys stored since with how many keys each table holds, which tells a deletion (or
+// a row stored below those seen) that the new rows cannot show.
+inline constexpr const char* kAllLinkRows = "SELECT rowid, c1 FROM brain;";
+inline constexpr const char* kAllExemptionRows = "SELECT rowid, c1 FROM musi;";
+inline constexpr const char* kKeysStoredSince =
+    "SELECT 0, rowid, c1 FROM brain WHERE rowid > ? UNION ALL SELECT 1, count(c1), NULL FROM brain "
+    "UNION ALL SELECT 2, rowid, c1 FROM musi WHERE rowid > ? "
+    "UNION ALL SELECT 3, count(c1), NULL FROM musi;";
+// Which of one claim's keys a server holds, in one question: the learning keys and the
+// exemption keys each as one array (the server's text form, {"k1","k2"}); 0 marks a link, 1 an
+// exemption. A server's statement only.
+inline constexpr const char* kKeysAmong =
+    "SELECT 0, c1 FROM brain WHERE c1 = ANY(?::text[]) "
+    "UNION ALL SELECT 1, c1 FROM musi WHERE c1 = ANY(?::text[]);";
+
 // The review: every row, by stored item name, with what deletes it again.
 inline constexpr const char* kAllLinks = "SELECT * FROM brain ORDER BY c2;";
 inline constexpr const char* kAllExemptions = "SELECT * FROM musi ORDER BY c2;";
@@ -67,8 +83,9 @@ inline constexpr const char* kInsertGroupRow =
 inline constexpr const char* kGroupRowsOf = "SELECT c1, c2 FROM musi_group WHERE c3 = ?;";
 inline constexpr const char* kGroupCounts =
     "SELECT c3, count(*) FROM musi_group GROUP BY c3 ORDER BY c3;";
-inline constexpr const char* kExemptionRowid =
-    "SELECT rowid FROM musi WHERE c1 IS ? AND c2 IS ? LIMIT 1;";
+// Every row of those values, first first: a group taken back deletes one per note.
+inline constexpr const char* kExemptionRowids =
+    "SELECT rowid FROM musi WHERE c1 IS ? AND c2 IS ? ORDER BY rowid;";
 inline constexpr const char* kDeleteExemptionRow = "DELETE FROM musi WHERE rowid = ?;";
 inline constexpr const char* kDeleteGroupRowsOf = "DELETE FROM musi_group WHERE c3 = ?;";
 

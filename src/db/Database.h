@@ -52,6 +52,16 @@ public:
             ExecSQL(sql, params);
     }
 
+    // Runs the query `sql` once for every set of values that `next` fills in, in order, handing
+    // each run's rows to `each` as GetTable would answer them; stops at the first failure and
+    // raises it. A server is not waited for run by run.
+    virtual void QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+                           const std::function<void(TSQLiteTable)>& each) {
+        SqlParams params;
+        while (next(params))
+            each(GetTable(sql, params));
+    }
+
     // Begins a writing transaction, which holds the write lock from its start: another
     // program's write waits for it, as it waits for another's. Raises "Transaction already
     // open" when this object has begun one and not committed it.

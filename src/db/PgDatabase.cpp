@@ -517,6 +517,7 @@ bool PgDatabase::Readable(Wait& wait, std::string_view shown) {
 PgDatabase::Result PgDatabase::Ask(const std::function<int()>& send, std::string_view shown) {
     if (StillSilent(display_))
         Unanswered(shown);
+    ++roundTrips_;
     Wait wait;
     if (send() != 1 || !Flush(wait, shown))
         return nullptr;
@@ -642,7 +643,28 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
         Database::ExecEach(sql, next);
         return;
     }
-    const Asking asking(*this, "Error executing SQL statement", sql);
+    Pipeline(sql, next, "Error executing SQL statement", [](const pg_result* r) {
+        return PQresultStatus(r) == PGRES_COMMAND_OK;
+    });
+}
+
+void PgDatabase::QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+                           const std::function<void(TSQLiteTable)>& each) {
+    if (!open_ || !reuse_) {
+        Database::QueryEach(sql, next, each);
+        return;
+    }
+    Pipeline(sql, next, "Could not retrieve data", [&](const pg_result* r) {
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            return false;
+        each(TableOf(r));
+        return true;
+    });
+}
+
+void PgDatabase::Pipeline(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+                          const char* context, const std::function<bool(const pg_result*)>& take) {
+    const Asking asking(*this, context, sql);
     Result failure;
     const std::string* name = Prepared(sql, failure);
     if (!name)
@@ -652,8 +674,9 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
     // wait for the server.
     constexpr int kPerSync = 1000;
     if (PQenterPipelineMode(conn_.get()) != 1)
-        Fail("Error executing SQL statement", sql, nullptr);
+        Fail(context, sql, nullptr);
     const auto drain = [&] {
+        ++roundTrips_;
         Wait wait;
         if (PQpipelineSync(conn_.get()) != 1 || !Flush(wait, sql))
             return false;
@@ -669,7 +692,8 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
             const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_PIPELINE_SYNC)
                 return true;
-            if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED && !failure)
+            // After a failure only the failure is read: the rest was not run.
+            if (!failure && status != PGRES_PIPELINE_ABORTED && !take(r.get()))
                 failure = std::move(r);
         }
     };
@@ -698,7 +722,7 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
     if (sent)
         PQexitPipelineMode(conn_.get());
     if (failure || !sent)
-        Fail("Error executing SQL statement", sql, failure.get());
+        Fail(context, sql, failure.get());
 }
 
 PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params,
@@ -738,25 +762,28 @@ void PgDatabase::ExecSQL(std::string_view sql, const SqlParams& params) {
 }
 
 TSQLiteTable PgDatabase::GetTable(std::string_view sql, const SqlParams& params) {
-    const Result r = Run(sql, params, "Could not retrieve data");
-    const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
+    return TableOf(Run(sql, params, "Could not retrieve data").get());
+}
+
+TSQLiteTable PgDatabase::TableOf(const pg_result* r) {
+    const int rows = PQntuples(r), columns = PQnfields(r);
     std::vector<std::string> names;
     std::vector<TSQLiteTable::ColumnType> types;
     std::vector<TSQLiteTable::Row> table;
     if (rows > 0) {
         for (int c = 0; c < columns; ++c) {
-            std::string name = PQfname(r.get(), c);
+            std::string name = PQfname(r, c);
             for (char& ch : name)
                 if (ch >= 'a' && ch <= 'z')
                     ch = static_cast<char>(ch - 'a' + 'A');
             names.push_back(name);
-            types.push_back(TypeOf(PQftype(r.get(), c)));
+            types.push_back(TypeOf(PQftype(r, c)));
         }
     }
     for (int row = 0; row < rows; ++row) {
         TSQLiteTable::Row values;
         for (int c = 0; c < columns; ++c)
-            values.push_back(Fetch(r.get(), row, c, types[static_cast<std::size_t>(c)]));
+            values.push_back(Fetch(r, row, c, types[static_cast<std::size_t>(c)]));
         table.push_back(std::move(values));
     }
     return TSQLiteTable(std::move(names), std::move(types), std::move(table));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,10 @@ public:
     // Inside a transaction, the statements go out in a pipeline: one wait per thousand rows
     // instead of one per row.
     void ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) override;
+    // Pipelined the same way, inside a transaction or not: reads change nothing that a lost
+    // answer could leave unknown.
+    void QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+                   const std::function<void(TSQLiteTable)>& each) override;
 
     void BeginTransaction() override;
     void Commit() override;
@@ -89,6 +94,10 @@ public:
     std::vector<std::string> TableNames() override;
     // The columns of one of the tables there, in their order.
     std::vector<std::string> ColumnNames(const std::string& table);
+
+    // How many times this connection has waited for the server so far (each question, each
+    // thousand statements of a pipeline): what the network's delay is paid for.
+    std::uint64_t RoundTrips() const { return roundTrips_; }
 
     // Runs a statement of the server's own words as it is (the tables' creation), without
     // translation; for the set-up only.
@@ -120,6 +129,11 @@ private:
     };
     Bound Bind(std::string_view sql, const SqlParams& params) const;
     static bool Succeeded(const Result& r);
+    static TSQLiteTable TableOf(const pg_result* r);
+    // Sends `sql` once per set of values of `next` without waiting for each answer; `take` sees
+    // every answer in order and says whether it is one of success. Raises the first failure.
+    void Pipeline(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+                  const char* context, const std::function<bool(const pg_result*)>& take);
     bool Retriable(std::string_view sql) const;
     Result Plain(const std::string& sql, const char* context, std::string_view shown);
     [[noreturn]] void Fail(const char* context, std::string_view sql, const pg_result* result);
@@ -154,4 +168,5 @@ private:
     };
     std::unordered_map<std::string, Known> prepared_;
     int nextName_ = 0;
+    std::uint64_t roundTrips_ = 0;
 };

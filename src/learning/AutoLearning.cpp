@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -161,6 +163,7 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked)
         // Without a disease a drug has nothing to be scored against.
         if (claim.diseases.empty())
             continue;
+        lookups.AskAhead(claim);
         for (ClaimItem& drug : claim.drugs) {
             drug.unbacked = !DrugTaught(claim, drug.code, lookups);
             if (!drug.unbacked)
@@ -503,15 +506,40 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& lea
     {
         // A link already there is not stored again: a proposal met again, or a registration
         // killed after its links and before the count went, registers nothing twice.
+        // Asked all at once and stored all at once: a server is waited for twice, not per link.
         Transaction links(learnDb);
-        for (std::size_t i = 0; i < candKeys_.size(); ++i) {
-            if (i >= selected.size() || !selected[i])
-                continue;
-            const SqlParams row = {SqlParam::Text(candKeys_[i]), SqlParam::Text(candDrugs_[i]),
-                                   SqlParam::Text(candDiseases_[i])};
-            if (learnDb.GetTable(learned::kCountSameLink, row).FieldAsString(0) == "0")
-                learnDb.ExecSQL(learned::kInsertLink, row);
-        }
+        std::vector<std::size_t> chosen, absent;
+        for (std::size_t i = 0; i < candKeys_.size(); ++i)
+            if (i < selected.size() && selected[i])
+                chosen.push_back(i);
+        const auto row = [&](std::size_t i) {
+            return SqlParams{SqlParam::View(candKeys_[i]), SqlParam::View(candDrugs_[i]),
+                             SqlParam::View(candDiseases_[i])};
+        };
+        std::size_t asked = 0, answered = 0;
+        // A link chosen twice is stored once, as the second would have found the first.
+        std::set<std::tuple<std::string_view, std::string_view, std::string_view>> storing;
+        learnDb.QueryEach(
+            learned::kCountSameLink,
+            [&](SqlParams& params) {
+                if (asked == chosen.size())
+                    return false;
+                params = row(chosen[asked++]);
+                return true;
+            },
+            [&](TSQLiteTable same) {
+                const std::size_t i = chosen[answered++];
+                if (same.FieldAsString(0) == "0" &&
+                    storing.emplace(candKeys_[i], candDrugs_[i], candDiseases_[i]).second)
+                    absent.push_back(i);
+            });
+        std::size_t next = 0;
+        learnDb.ExecEach(learned::kInsertLink, [&](SqlParams& params) {
+            if (next == absent.size())
+                return false;
+            params = row(absent[next++]);
+            return true;
+        });
         links.Commit();
     }
     {

@@ -1,6 +1,10 @@
 #include "ExemptionGroups.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <stdexcept>
 
 #include "data/DataFiles.h"
@@ -174,16 +178,44 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
     Database& learn = *opened;
     Transaction transaction(learn);
     EnsureGroupTable(learn);
-    int added = 0;
-    for (const Fee& fee : fees) {
-        const std::string key = ExemptionKey(fee.code, ItemKind::Procedure);
-        if (learn.HasRow(learned::kExemption, {SqlParam::Text(key)}))
-            continue;
-        learn.ExecSQL(learned::kInsertExemption, {SqlParam::Text(key), SqlParam::Text(fee.name)});
-        learn.ExecSQL(learned::kInsertGroupRow,
-                      {SqlParam::Text(key), SqlParam::Text(fee.name), SqlParam::Text(id)});
-        ++added;
+    // Every key asked at once and every row stored at once: a server is waited for a few times,
+    // not per fee. A fee met twice is stored once, as the second would have found the first.
+    std::vector<std::string> keys;
+    for (const Fee& fee : fees)
+        keys.push_back(ExemptionKey(fee.code, ItemKind::Procedure));
+    std::set<std::string_view> there;
+    std::size_t asked = 0, answered = 0;
+    learn.QueryEach(
+        learned::kExemption,
+        [&](SqlParams& params) {
+            if (asked == keys.size())
+                return false;
+            params = {SqlParam::View(keys[asked++])};
+            return true;
+        },
+        [&](TSQLiteTable found) {
+            if (found.RowCount() > 0)
+                there.insert(keys[answered]);
+            ++answered;
+        });
+    std::vector<std::size_t> adding;
+    for (std::size_t i = 0; i < fees.size(); ++i)
+        if (there.insert(keys[i]).second)
+            adding.push_back(i);
+    for (const bool notes : {false, true}) {
+        std::size_t next = 0;
+        learn.ExecEach(notes ? learned::kInsertGroupRow : learned::kInsertExemption,
+                       [&](SqlParams& params) {
+                           if (next == adding.size())
+                               return false;
+                           const std::size_t i = adding[next++];
+                           params = {SqlParam::View(keys[i]), SqlParam::View(fees[i].name)};
+                           if (notes)
+                               params.push_back(SqlParam::View(id));
+                           return true;
+                       });
     }
+    const int added = static_cast<int>(adding.size());
     transaction.Commit();
     learn.Close();
     return added;
@@ -197,18 +229,44 @@ int RemoveExemptionGroup(const DataPlace& place, const std::string& id) {
         return 0;
     }
     Transaction transaction(learn);
-    int removed = 0;
+    // One musi row per note, the first of its values that no earlier note took: a copy the clerk
+    // stored beside it stays. Asked and deleted all at once.
     TSQLiteTable noted = learn.GetTable(learned::kGroupRowsOf, {SqlParam::Text(id)});
+    using Values = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    std::map<Values, std::size_t> notes; // each distinct pair, and how many notes name it
+    std::vector<const Values*> order;
     for (int r = 0; r < noted.RowCount(); ++r, noted.Next()) {
-        // One musi row per note: a copy the clerk stored beside it stays.
-        const std::optional<std::string> rowid =
-            learn.FirstField(learned::kExemptionRowid, {SqlParam::Stored(noted.StoredText(0)),
-                                                        SqlParam::Stored(noted.StoredText(1))});
-        if (!rowid)
-            continue;
-        learn.ExecSQL(learned::kDeleteExemptionRow, {SqlParam::Int(std::stoll(*rowid))});
-        ++removed;
+        const auto [it, fresh] = notes.emplace(Values{noted.StoredText(0), noted.StoredText(1)}, 0);
+        ++it->second;
+        if (fresh)
+            order.push_back(&it->first);
     }
+    std::vector<std::int64_t> rowids;
+    std::size_t asked = 0, answered = 0;
+    learn.QueryEach(
+        learned::kExemptionRowids,
+        [&](SqlParams& params) {
+            if (asked == order.size())
+                return false;
+            params = {SqlParam::Stored(order[asked]->first),
+                      SqlParam::Stored(order[asked]->second)};
+            ++asked;
+            return true;
+        },
+        [&](TSQLiteTable rows) {
+            const std::size_t wanted = notes[*order[answered++]];
+            for (int r = 0; r < rows.RowCount() && static_cast<std::size_t>(r) < wanted;
+                 ++r, rows.Next())
+                rowids.push_back(std::stoll(rows.FieldAsString(0)));
+        });
+    std::size_t next = 0;
+    learn.ExecEach(learned::kDeleteExemptionRow, [&](SqlParams& params) {
+        if (next == rowids.size())
+            return false;
+        params = {SqlParam::Int(rowids[next++])};
+        return true;
+    });
+    const int removed = static_cast<int>(rowids.size());
     learn.ExecSQL(learned::kDeleteGroupRowsOf, {SqlParam::Text(id)});
     transaction.Commit();
     learn.Close();

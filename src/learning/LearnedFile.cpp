@@ -298,7 +298,8 @@ LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& 
         for (const LearnedRow& row : incoming)
             if ((row.table == LearnedTable::GroupNotes) == notes)
                 ordered.push_back(&row);
-    bool groupsMade = false;
+    // Each table's rows in order, written together: a server is waited for once per thousand.
+    std::vector<const LearnedRow*> links, exemptions, notes;
     for (const LearnedRow* row : ordered) {
         auto it = have.find({row->table, row->values});
         if (it != have.end() && it->second > 0) {
@@ -314,17 +315,29 @@ LearnedImportCounts AddLearnedRows(Database& db, const std::vector<LearnedRow>& 
                 continue;
             }
             --added->second;
-            if (!groupsMade)
-                EnsureGroupTable(db);
-            groupsMade = true;
         }
-        db.ExecSQL(row->table == LearnedTable::Links        ? learned::kInsertLink
-                   : row->table == LearnedTable::Exemptions ? learned::kInsertExemption
-                                                            : learned::kInsertGroupRow,
-                   Params(*row));
+        (row->table == LearnedTable::Links        ? links
+         : row->table == LearnedTable::Exemptions ? exemptions
+                                                  : notes)
+            .push_back(row);
         if (row->table == LearnedTable::Exemptions)
             ++addedExemptions[row->values];
         ++CountOf(counts.added, row->table);
+    }
+    if (!notes.empty())
+        EnsureGroupTable(db);
+    for (const auto& [sql, rows] : {std::pair{learned::kInsertLink, &links},
+                                    std::pair{learned::kInsertExemption, &exemptions},
+                                    std::pair{learned::kInsertGroupRow, &notes}}) {
+        if (rows->empty())
+            continue;
+        std::size_t next = 0;
+        db.ExecEach(sql, [&, rows = rows](SqlParams& params) {
+            if (next == rows->size())
+                return false;
+            params = Params(*(*rows)[next++]);
+            return true;
+        });
     }
     return counts;
 }

@@ -54,6 +54,8 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
       lookups_(session_), places_([this] { return State(); }) {
     setObjectName("mainWindow");
     setFont(JapaneseFixedFont(11));
+    // Every re-check and every file opened reads a server's keys again: only what is new is.
+    lookups_.KeepKeysBetweenPasses(true);
 
     QMenu* fileMenu = AddMenu(menuBar(), "fileMenu", QStringLiteral("ファイル(&F)"));
     QAction* open = AddItem(fileMenu, "openAction", QStringLiteral("開く(&O)"));

@@ -356,6 +356,7 @@ void MainWindow::TakeBackExemptionGroup() {
                                      "学習不要項目はそのままです。よろしいですか？")))
             return;
         const int removed = RemoveExemptionGroup(place_, ids[static_cast<std::size_t>(chosen)]);
+        lookups_.ForgetKeptKeys();
         if (session_.Started())
             LearnedDataChanged();
         showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "check/Lookups.h"
 #include "ui/Fonts.h"
 #include "ui/Widgets.h"
 
@@ -184,6 +185,8 @@ void ReviewWindow::DeleteChosen(QListWidget* list,
         if (k < 0 || static_cast<std::size_t>(k) >= stored.size())
             return;
         undo_.push_back(remove(host_.Storage(), stored[static_cast<std::size_t>(k)]));
+        // A deletion does not show in the rows stored since: the keys are read whole again.
+        host_.DataLookups().ForgetKeptKeys();
         undoButton_->setEnabled(true);
         changed_ = true;
         list->setCurrentRow(-1);
