@@ -329,6 +329,7 @@ void MainWindow::TakeBackAllExemptionGroups() {
         int removed = 0;
         for (const GroupCount& c : RemoveAllExemptionGroups(place_))
             removed += c.exemptions;
+        lookups_.ForgetKeptKeys();
         if (session_.Started())
             LearnedDataChanged();
         showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));

@@ -235,6 +235,9 @@ void MonthItemsWindow::Undo() {
     RunHandler(host_.Errors(), [&] {
         const Stored last = undo_.back();
         const bool takenBack = TakeBack(host_.Storage(), last.choice);
+        // A row gone: keys kept from a server must be read afresh.
+        if (takenBack)
+            host_.DataLookups().ForgetKeptKeys();
         undo_.pop_back();
         undoButton_->setEnabled(!undo_.empty());
         AfterStore(takenBack ? QStringLiteral("取り消しました: ") + last.what
