@@ -89,10 +89,21 @@ inline constexpr const char* kInsertUpload = "INSERT INTO Uploads (c1, c2, c3) V
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
 inline constexpr const char* kDrugRows = "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;";
 // Per disease of a drug, over every drug's rows of that disease: the sum of the scores, the sum
-// of their squares and their number, in integer arithmetic.
+// of their squares and their number, in integer arithmetic. The same for a procedure or
+// material: their diseases bear their kind's mark (below), so that the rows compared are of
+// that kind alone.
 inline constexpr const char* kDiseaseSums =
     "SELECT c3, sum(c4), sum(c4 * c4), count(c4) FROM Auto "
     "WHERE c3 IN (SELECT c3 FROM Auto WHERE c2 = ?) GROUP BY c3;";
+
+// Procedures and materials are scored and counted under their UTF-8 name after the mark of
+// their kind (Auto.c2, CountIY.c1), and their diseases' names bear it too (Auto.c3): an item
+// never shares its scores and count with a drug, or an item of another kind, of the same name,
+// and the disease rule compares it with its own kind. The marks begin with U+27EA, which has no
+// Shift_JIS form: no name converted from a master can begin with it. Drugs and their diseases
+// keep their bare names, so the rows of earlier versions are drugs' rows as they always were.
+inline constexpr const char* kProcedureMark = "\u27EASI\u27EB"; // ⟪SI⟫
+inline constexpr const char* kMaterialMark = "\u27EATO\u27EB";  // ⟪TO⟫
 
 // Registration, next item, reset.
 inline constexpr const char* kDeleteCount = "DELETE FROM CountIY WHERE c1 = ?;";

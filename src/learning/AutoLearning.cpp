@@ -1,10 +1,12 @@
 #include "AutoLearning.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,9 +30,9 @@ namespace {
 
 std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-// The statistics of every disease the drug was met with, over every drug's rows.
-std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std::string& drug) {
-    TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(drug)});
+// The statistics of every disease the item was met with, over every row of its kind.
+std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std::string& item) {
+    TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(item)});
     std::map<std::string, ScoreStatistics> statistics;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
         statistics[t.FieldAsString(0)] =
@@ -39,7 +41,106 @@ std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std
     return statistics;
 }
 
+// Months.c2 of a month counted for a kind: a drug's is the checksum alone, as before kinds.
+std::string MonthKey(const std::string& checksum, ItemKind kind) {
+    return kind == ItemKind::Drug ? checksum : checksum + KindTag(kind);
+}
+
+// A name as GroupName stored it, without the mark, in Shift_JIS.
+std::string Unmarked(const std::string& groupName) {
+    return Utf8ToSjis(SplitGroupName(groupName).second);
+}
+
+// The label of a proposed item: a drug's name as ever, another kind's after the kind.
+std::string ProposalLabel(const std::string& groupName) {
+    const auto [kind, name] = SplitGroupName(groupName);
+    switch (kind) {
+    case ItemKind::Procedure:
+        return SJIS("［診療行為］") + Utf8ToSjis(name);
+    case ItemKind::Material:
+        return SJIS("［特定機材］") + Utf8ToSjis(name);
+    case ItemKind::Drug:
+        break;
+    }
+    return Utf8ToSjis(name);
+}
+
+constexpr struct {
+    ItemKind kind;
+    const char* word;
+} kKindWords[] = {{ItemKind::Procedure, "procedures"},
+                  {ItemKind::Drug, "drugs"},
+                  {ItemKind::Material, "materials"}};
+
 } // namespace
+
+LearnKinds::LearnKinds(std::initializer_list<ItemKind> kinds) : bits_(0) {
+    for (const ItemKind kind : kinds)
+        bits_ |= Bit(kind);
+}
+
+LearnKinds LearnKinds::With(ItemKind kind) const {
+    LearnKinds more = *this;
+    more.bits_ |= Bit(kind);
+    return more;
+}
+
+LearnKinds LearnKinds::Without(LearnKinds other) const {
+    LearnKinds left = *this;
+    left.bits_ &= ~other.bits_;
+    return left;
+}
+
+std::string LearnKinds::Text() const {
+    std::string text;
+    for (const auto& [kind, word] : kKindWords)
+        if (Has(kind))
+            text += (text.empty() ? "" : ",") + std::string(word);
+    return text;
+}
+
+LearnKinds ParseLearnKinds(std::string_view text) {
+    LearnKinds kinds = LearnKinds::None();
+    std::size_t from = 0;
+    do {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string_view word = text.substr(from, comma - from);
+        const auto known = std::find_if(std::begin(kKindWords), std::end(kKindWords),
+                                        [&](const auto& k) { return word == k.word; });
+        if (known == std::end(kKindWords))
+            throw std::invalid_argument(
+                word.empty() ? "a kind is missing in \"" + std::string(text) + "\""
+                             : "unknown kind \"" + std::string(word) +
+                                   "\" (drugs, procedures or materials)");
+        if (kinds.Has(known->kind))
+            throw std::invalid_argument("\"" + std::string(word) + "\" is named twice");
+        kinds = kinds.With(known->kind);
+        from = comma + 1;
+    } while (from <= text.size());
+    return kinds;
+}
+
+std::string GroupName(ItemKind kind, std::string_view utf8Name) {
+    switch (kind) {
+    case ItemKind::Procedure:
+        return statistics::kProcedureMark + std::string(utf8Name);
+    case ItemKind::Material:
+        return statistics::kMaterialMark + std::string(utf8Name);
+    case ItemKind::Drug:
+        break;
+    }
+    return std::string(utf8Name);
+}
+
+std::pair<ItemKind, std::string_view> SplitGroupName(std::string_view groupName) {
+    for (const auto& [kind, mark] : {std::pair{ItemKind::Procedure, statistics::kProcedureMark},
+                                     std::pair{ItemKind::Material, statistics::kMaterialMark}}) {
+        const std::string_view m = mark;
+        if (groupName.substr(0, m.size()) == m)
+            return {kind, groupName.substr(m.size())};
+    }
+    return {ItemKind::Drug, groupName};
+}
 
 MonthFile LoadMonthFile(const std::string& path) {
     std::string bytes;
@@ -147,35 +248,52 @@ private:
     long long before_;
 };
 
-// The collection pass over a file of its own: every drug of a claim with diseases that nothing
-// backs goes to `unbacked`, with the claim's names looked up.
+// The collection pass over a file of its own: every item of the kinds asked for, on a claim with
+// diseases, that nothing backs goes to `unbacked`, with the claim's names looked up. Per claim
+// the procedures, the drugs, then the materials, as the check flags them.
 template <class Unbacked>
-void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked) {
+void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds,
+                     Unbacked unbacked) {
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
-        // Only what the statistics keep: the names of the diseases and of the drugs.
+        // Only what the statistics keep: the names of the diseases and of the items.
         LookUpDiseaseNames(claim, lookups);
-        for (ClaimItem& drug : claim.drugs)
-            drug.name = lookups.ItemName(ItemKind::Drug, drug.code);
-        // Without a disease a drug has nothing to be scored against.
+        for (const ItemKind kind : kItemKinds)
+            if (kinds.Has(kind))
+                for (ClaimItem& item : claim.Items(kind))
+                    item.name = lookups.ItemName(kind, item.code);
+        // Without a disease an item has nothing to be scored against.
         if (claim.diseases.empty())
             continue;
-        for (ClaimItem& drug : claim.drugs) {
-            drug.unbacked = !DrugTaught(claim, drug.code, lookups);
-            if (!drug.unbacked)
-                continue;
-            const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-            std::vector<Lookups::DerivedLink> links;
-            for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
-                links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
-                                 claim.diseases[k].name});
-            // A drug's derived links are stored together or not at all.
-            lookups.StoreDerivedLinks(links);
-            drug.unbacked = links.empty();
-            if (drug.unbacked)
-                unbacked(claim, drug);
-        }
+        if (kinds.Has(ItemKind::Procedure))
+            for (ClaimItem& item : claim.procedures) {
+                item.unbacked = !ItemTaught(claim, ItemKind::Procedure, item.code, lookups);
+                if (item.unbacked)
+                    unbacked(claim, ItemKind::Procedure, item);
+            }
+        if (kinds.Has(ItemKind::Drug))
+            for (ClaimItem& drug : claim.drugs) {
+                drug.unbacked = !DrugTaught(claim, drug.code, lookups);
+                if (!drug.unbacked)
+                    continue;
+                const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+                std::vector<Lookups::DerivedLink> links;
+                for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
+                    links.push_back({LearningKey(exemptionKey, claim.diseases[k].code),
+                                     drug.name, claim.diseases[k].name});
+                // A drug's derived links are stored together or not at all.
+                lookups.StoreDerivedLinks(links);
+                drug.unbacked = links.empty();
+                if (drug.unbacked)
+                    unbacked(claim, ItemKind::Drug, drug);
+            }
+        if (kinds.Has(ItemKind::Material))
+            for (ClaimItem& item : claim.materials) {
+                item.unbacked = !ItemTaught(claim, ItemKind::Material, item.code, lookups);
+                if (item.unbacked)
+                    unbacked(claim, ItemKind::Material, item);
+            }
     }
     pass.Finish();
 }
@@ -203,8 +321,9 @@ struct AutoLearning::Gathered {
     std::vector<NewScore> newScores; // by the numbers of newKeys: in the order first met
     KeySet newDrugs;
     std::vector<std::int64_t> newCounts; // times met, by the numbers of newDrugs
-    // The UTF-8 name, in names, of a Shift_JIS name met before.
-    std::unordered_map<std::string, std::uint32_t> utf8Names;
+    // The name, in names, of a Shift_JIS name met before: a disease's or drug's (unmarked), a
+    // procedure's, a material's (GroupName).
+    std::array<std::unordered_map<std::string, std::uint32_t>, 3> utf8Names;
 
     void OldRow(std::int64_t rowid, std::string_view key) {
         const std::size_t number = oldKeys.Insert(key);
@@ -213,12 +332,14 @@ struct AutoLearning::Gathered {
         else
             moreRowids.emplace(number, rowid);
     }
-    std::uint32_t Name(const std::string& sjis) {
-        const auto at = utf8Names.find(sjis);
-        if (at != utf8Names.end())
+    std::uint32_t Name(const std::string& sjis, ItemKind kind = ItemKind::Drug) {
+        auto& met = utf8Names[kind == ItemKind::Drug ? 0 : kind == ItemKind::Procedure ? 1 : 2];
+        const auto at = met.find(sjis);
+        if (at != met.end())
             return at->second;
-        const auto number = static_cast<std::uint32_t>(names.Insert(SjisToUtf8(sjis)));
-        utf8Names.emplace(sjis, number);
+        const auto number =
+            static_cast<std::uint32_t>(names.Insert(GroupName(kind, SjisToUtf8(sjis))));
+        met.emplace(sjis, number);
         return number;
     }
     void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease,
@@ -268,12 +389,11 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
     if (month) {
         RequirePatients(month->file);
         // The question, if any, comes between two transactions: nobody waits on the clerk.
-        for (bool again = false;; again = true) {
-            const std::optional<CountedMonth> before = Count(lookups, *month, again);
-            if (!before)
-                break;
-            if (!countAgain || !countAgain(*before))
+        const std::optional<Counted> counted = Count(lookups, *month, kinds_, false);
+        if (counted) {
+            if (!countAgain || !countAgain(counted->before))
                 return PrintList();
+            Count(lookups, *month, counted->kinds, true);
         }
     }
     if ((straightforward_ && !autoDb_->OnServer()) || CompactionDue(*autoDb_))
@@ -281,8 +401,8 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
     return PrintList();
 }
 
-std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
-                                                bool again) {
+std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
+                                                        LearnKinds kinds, bool again) {
     const ClaimFile& file = month.file;
     Database& db = *autoDb_;
     std::optional<LargeCache> cache;
@@ -297,16 +417,32 @@ std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFil
     // A file of the program's own, made before months were recorded; a server's set-up made it.
     if (!db.OnServer())
         db.ExecSQL(statistics::kCreateMonths);
+    std::optional<Counted> before;
     if (!again) {
-        const TSQLiteTable last =
-            db.GetTable(statistics::kLastCount, {SqlParam::Text(month.month.checksum)});
-        if (last.RowCount() > 0)
-            return CountedMonth{last.FieldAsString(0), month.month.checksum, last.FieldAsString(1)};
+        for (const ItemKind kind : kItemKinds) {
+            if (!kinds.Has(kind))
+                continue;
+            const TSQLiteTable last = db.GetTable(
+                statistics::kLastCount, {SqlParam::Text(MonthKey(month.month.checksum, kind))});
+            if (last.RowCount() == 0)
+                continue;
+            if (!before)
+                before = Counted{CountedMonth{last.FieldAsString(0), month.month.checksum,
+                                              last.FieldAsString(1)},
+                                 LearnKinds::None()};
+            before->kinds = before->kinds.With(kind);
+        }
+        if (before) {
+            kinds = kinds.Without(before->kinds);
+            if (kinds.Empty())
+                return before;
+        }
     }
     if (straightforward_) {
-        CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
-            ScoreRowByRow(claim, drug);
-        });
+        CollectFromFile(file, lookups, kinds,
+                        [this](const Claim& claim, ItemKind kind, const ClaimItem& item) {
+                            ScoreRowByRow(claim, kind, item);
+                        });
     } else {
         Gathered gathered;
         db.ForEachNumberedText(statistics::kAllKeys, [&](std::int64_t rowid, std::string_view key) {
@@ -317,23 +453,28 @@ std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFil
         gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
         gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
         std::string key;
-        CollectFromFile(file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
-            const std::int64_t weight = ClaimWeight(claim.diseases.size());
-            const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-            const std::uint32_t drugName = gathered.Name(drug.name);
-            for (const Disease& d : claim.diseases) {
-                LearningKeyInto(key, exemptionKey, d.code);
-                gathered.Score(key, drugName, gathered.Name(d.name), weight);
-            }
-            gathered.Count(drugName);
-        });
+        CollectFromFile(file, lookups, kinds,
+                        [&](const Claim& claim, ItemKind kind, const ClaimItem& item) {
+                            const std::int64_t weight = ClaimWeight(claim.diseases.size());
+                            const std::string exemptionKey = ExemptionKey(item.code, kind);
+                            const std::uint32_t itemName = gathered.Name(item.name, kind);
+                            for (const Disease& d : claim.diseases) {
+                                LearningKeyInto(key, exemptionKey, d.code);
+                                gathered.Score(key, itemName, gathered.Name(d.name, kind),
+                                               weight);
+                            }
+                            gathered.Count(itemName);
+                        });
         Write(gathered);
     }
-    db.ExecSQL(statistics::kInsertMonth,
-               {SqlParam::Text(month.month.name), SqlParam::Text(month.month.checksum),
-                SqlParam::Text(LocalTimeNow())});
+    for (const ItemKind kind : kItemKinds)
+        if (kinds.Has(kind))
+            db.ExecSQL(statistics::kInsertMonth,
+                       {SqlParam::Text(month.month.name),
+                        SqlParam::Text(MonthKey(month.month.checksum, kind)),
+                        SqlParam::Text(LocalTimeNow())});
     transaction.Commit();
-    return std::nullopt;
+    return before;
 }
 
 void AutoLearning::Write(const Gathered& g) {
@@ -405,28 +546,29 @@ void AutoLearning::Write(const Gathered& g) {
 }
 
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted
-// as the drug is met.
-void AutoLearning::ScoreRowByRow(const Claim& claim, const ClaimItem& drug) {
+// as the item is met.
+void AutoLearning::ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item) {
     Database& db = *autoDb_;
     const std::int64_t weight = ClaimWeight(claim.diseases.size());
-    const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-    const std::string drugName = SjisToUtf8(drug.name);
+    const std::string exemptionKey = ExemptionKey(item.code, kind);
+    const std::string itemName = GroupName(kind, SjisToUtf8(item.name));
     for (const Disease& d : claim.diseases) {
         const std::string key = LearningKey(exemptionKey, d.code);
         if (db.HasRow(statistics::kScore, {SqlParam::Text(key)})) {
             db.ExecSQL(statistics::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
         } else {
             db.ExecSQL(statistics::kInsertScore,
-                       {SqlParam::Text(key), SqlParam::Text(drugName),
-                        SqlParam::Text(SjisToUtf8(d.name)), SqlParam::Int(weight)});
+                       {SqlParam::Text(key), SqlParam::Text(itemName),
+                        SqlParam::Text(GroupName(kind, SjisToUtf8(d.name))),
+                        SqlParam::Int(weight)});
             db.Commit(); // as the pass was first written: a commit after every new pair
             db.BeginTransaction();
         }
     }
-    if (db.HasRow(statistics::kCount, {SqlParam::Text(drugName)}))
-        db.ExecSQL(statistics::kAddCount, {SqlParam::Text(drugName)});
+    if (db.HasRow(statistics::kCount, {SqlParam::Text(itemName)}))
+        db.ExecSQL(statistics::kAddCount, {SqlParam::Text(itemName)});
     else
-        db.ExecSQL(statistics::kInsertCount, {SqlParam::Text(drugName)});
+        db.ExecSQL(statistics::kInsertCount, {SqlParam::Text(itemName)});
 }
 
 void AutoLearning::Clear() {
@@ -450,7 +592,7 @@ Proposal AutoLearning::PrintList() {
         return proposal;
     }
     proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
-    proposal.label = Utf8ToSjis(*proposedDrug_);
+    proposal.label = ProposalLabel(*proposedDrug_);
 
     TSQLiteTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
     std::vector<std::int64_t> scores;
@@ -478,7 +620,7 @@ Proposal AutoLearning::PrintList() {
         candKeys_.push_back(key);
         candDrugs_.push_back(drugName);
         candDiseases_.push_back(disease);
-        std::string line = Utf8ToSjis(disease) + " - " + score;
+        std::string line = Unmarked(disease) + " - " + score;
         bool selected = x > drug.mean + margin;
         if (!selected) {
             if (!diseases)
@@ -507,8 +649,12 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& lea
         for (std::size_t i = 0; i < candKeys_.size(); ++i) {
             if (i >= selected.size() || !selected[i])
                 continue;
-            const SqlParams row = {SqlParam::Text(candKeys_[i]), SqlParam::Text(candDrugs_[i]),
-                                   SqlParam::Text(candDiseases_[i])};
+            // A procedure or material and its disease are stored under their own names, as the
+            // learning dialog stores them: the marks only keep the statistics of kinds apart.
+            const SqlParams row = {
+                SqlParam::Text(candKeys_[i]),
+                SqlParam::Text(std::string(SplitGroupName(candDrugs_[i]).second)),
+                SqlParam::Text(std::string(SplitGroupName(candDiseases_[i]).second))};
             if (learnDb.GetTable(learned::kCountSameLink, row).FieldAsString(0) == "0")
                 learnDb.ExecSQL(learned::kInsertLink, row);
         }

@@ -24,6 +24,7 @@ struct Options {
     bool csv = false;
     bool remove = false;  // exempt-basic-fees, exempt-common-fees: take the group back
     bool again = false;   // learn: count a month counted before once more
+    std::optional<LearnKinds> kinds; // learn --kinds
     bool replace = false; // server download: over learned rows the folder holds
     std::string report;   // check --report
     MasterFileMode mode = MasterFileMode::Detect;
