@@ -29,6 +29,16 @@ inline constexpr const char* kDropAutoIndexes[] = {
 inline constexpr const char* kDropKeyIndex = "DROP INDEX IF EXISTS Auto_c1;";
 inline constexpr const char* kCountIndex = "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);";
 
+// A month's statistics fill tens of megabytes. On pages of 64 KiB a pass writes them with a
+// sixteenth of the calls that pages of 4 KiB take, and its indexes are built over fewer, fuller
+// pages. A file takes the size when it is made, when it is compacted, and when a pass finds it
+// next to empty (at most kSmallFilePages pages); its rows stay as they are.
+inline constexpr const char* kLargePages = "PRAGMA page_size = 65536;";
+inline constexpr const char* kPageSize = "PRAGMA page_size;";
+inline constexpr const char* kPageCount = "PRAGMA page_count;";
+inline constexpr long long kLargePageSize = 65536;
+inline constexpr long long kSmallFilePages = 16;
+
 // The page cache of a pass's write (up to 256 MiB, in KiB), and what it was before.
 inline constexpr const char* kCacheSize = "PRAGMA cache_size;";
 inline constexpr const char* kLargeCache = "PRAGMA cache_size = -262144;";

@@ -22,6 +22,7 @@
 #include "data/LearningKeys.h"
 #include "data/ReadSnapshot.h"
 #include "data/Session.h"
+#include "db/SQLiteException.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
 #include "db/Upkeep.h"
@@ -248,9 +249,32 @@ private:
     long long before_;
 };
 
+// Compacts the statistics file, onto large pages when it is not on them yet.
+void Compact(Database& db) {
+    db.ExecSQL(statistics::kLargePages);
+    db.GetTable(statements::kVacuum);
+}
+
+// A file that holds next to nothing goes onto large pages before a pass fills it: compacting it
+// costs nothing. Only a gain: when another program keeps it from being compacted now, the pass
+// goes on with the pages it has.
+void LargePagesWhileSmall(Database& db) {
+    const auto number = [&](const char* sql) {
+        return std::stoll(db.GetTable(sql).FieldAsString(0));
+    };
+    if (number(statistics::kPageSize) >= statistics::kLargePageSize ||
+        number(statistics::kPageCount) > statistics::kSmallFilePages)
+        return;
+    try {
+        Compact(db);
+    } catch (const ESQLiteException&) {
+    }
+}
+
 // The collection pass over a file of its own: every item of the kinds asked for, on a claim with
-// diseases, that nothing backs goes to `unbacked`, with the claim's names looked up. Per claim
-// the procedures, the drugs, then the materials, as the check flags them.
+// diseases, that nothing backs goes to `unbacked` with its claim and the claim's patient
+// number, the claim's names looked up. Per claim the procedures, the drugs, then the
+// materials, as the check flags them.
 template <class Unbacked>
 void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds,
                      Unbacked unbacked) {
@@ -270,7 +294,7 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds,
             for (ClaimItem& item : claim.procedures) {
                 item.unbacked = !ItemTaught(claim, ItemKind::Procedure, item.code, lookups);
                 if (item.unbacked)
-                    unbacked(claim, ItemKind::Procedure, item);
+                    unbacked(claim, p, ItemKind::Procedure, item);
             }
         if (kinds.Has(ItemKind::Drug))
             for (ClaimItem& drug : claim.drugs) {
@@ -286,13 +310,13 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds,
                 lookups.StoreDerivedLinks(links);
                 drug.unbacked = links.empty();
                 if (drug.unbacked)
-                    unbacked(claim, ItemKind::Drug, drug);
+                    unbacked(claim, p, ItemKind::Drug, drug);
             }
         if (kinds.Has(ItemKind::Material))
             for (ClaimItem& item : claim.materials) {
                 item.unbacked = !ItemTaught(claim, ItemKind::Material, item.code, lookups);
                 if (item.unbacked)
-                    unbacked(claim, ItemKind::Material, item);
+                    unbacked(claim, p, ItemKind::Material, item);
             }
     }
     pass.Finish();
@@ -388,6 +412,8 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
                             const CountAgain& countAgain) {
     if (month) {
         RequirePatients(month->file);
+        if (!straightforward_ && !autoDb_->OnServer())
+            LargePagesWhileSmall(*autoDb_);
         // The question, if any, comes between two transactions: nobody waits on the clerk.
         const std::optional<Counted> counted = Count(lookups, *month, kinds_, false);
         if (counted) {
@@ -396,8 +422,10 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
             Count(lookups, *month, counted->kinds, true);
         }
     }
-    if ((straightforward_ && !autoDb_->OnServer()) || CompactionDue(*autoDb_))
+    if (straightforward_ && !autoDb_->OnServer())
         autoDb_->GetTable(statements::kVacuum);
+    else if (CompactionDue(*autoDb_))
+        Compact(*autoDb_);
     return PrintList();
 }
 
@@ -440,7 +468,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
     }
     if (straightforward_) {
         CollectFromFile(file, lookups, kinds,
-                        [this](const Claim& claim, ItemKind kind, const ClaimItem& item) {
+                        [this](const Claim& claim, int, ItemKind kind, const ClaimItem& item) {
                             ScoreRowByRow(claim, kind, item);
                         });
     } else {
@@ -453,18 +481,30 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
         gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
         std::string key;
-        CollectFromFile(file, lookups, kinds,
-                        [&](const Claim& claim, ItemKind kind, const ClaimItem& item) {
-                            const std::int64_t weight = ClaimWeight(claim.diseases.size());
-                            const std::string exemptionKey = ExemptionKey(item.code, kind);
-                            const std::uint32_t itemName = gathered.Name(item.name, kind);
-                            for (const Disease& d : claim.diseases) {
-                                LearningKeyInto(key, exemptionKey, d.code);
-                                gathered.Score(key, itemName, gathered.Name(d.name, kind),
-                                               weight);
-                            }
-                            gathered.Count(itemName);
-                        });
+        // The names of a claim's diseases are the same for all its items of a kind: looked up
+        // once per claim and kind, not once per item.
+        int namedPatient = -1;
+        ItemKind namedKind = ItemKind::Drug;
+        std::vector<std::uint32_t> diseaseNames;
+        CollectFromFile(
+            file, lookups, kinds,
+            [&](const Claim& claim, int patient, ItemKind kind, const ClaimItem& item) {
+                if (patient != namedPatient || kind != namedKind) {
+                    diseaseNames.clear();
+                    for (const Disease& d : claim.diseases)
+                        diseaseNames.push_back(gathered.Name(d.name, kind));
+                    namedPatient = patient;
+                    namedKind = kind;
+                }
+                const std::int64_t weight = ClaimWeight(claim.diseases.size());
+                const std::string exemptionKey = ExemptionKey(item.code, kind);
+                const std::uint32_t itemName = gathered.Name(item.name, kind);
+                for (std::size_t k = 0; k < claim.diseases.size(); ++k) {
+                    LearningKeyInto(key, exemptionKey, claim.diseases[k].code);
+                    gathered.Score(key, itemName, diseaseNames[k], weight);
+                }
+                gathered.Count(itemName);
+            });
         Write(gathered);
     }
     for (const ItemKind kind : kItemKinds)
@@ -691,7 +731,7 @@ Proposal AutoLearning::Reset() {
         transaction.Commit();
     }
     if (CompactionDue(*autoDb_))
-        autoDb_->GetTable(statements::kVacuum);
+        Compact(*autoDb_);
     Clear();
     return Erased();
 }
