@@ -150,13 +150,15 @@ void WritePlannedMonth(const std::filesystem::path& dir, int patients, const Mas
         for (int k = uniform(5, 20); k > 0; --k) {
             const int kind = uniform(0, 99);
             if (kind < 55)
-                items.push_back("SI,11,1," + procedures.codes[static_cast<size_t>(popular(kProcedures))] +
+                items.push_back("SI,11,1," +
+                                procedures.codes[static_cast<size_t>(popular(kProcedures))] +
                                 ",,100,1\n");
             else if (kind < 95)
                 items.push_back("IY,21,1," + drugs.codes[static_cast<size_t>(popular(kDrugs))] +
                                 ",1,,14\n");
             else
-                items.push_back("TO,40,1," + materials.codes[static_cast<size_t>(popular(kMaterials))] +
+                items.push_back("TO,40,1," +
+                                materials.codes[static_cast<size_t>(popular(kMaterials))] +
                                 ",1,24,1\n");
         }
         std::shuffle(items.begin(), items.end(), plan);

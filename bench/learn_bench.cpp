@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
               "insert");
         for (const Row& r : rows) {
             sqlite3_bind_text(st, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, r.item.data(), static_cast<int>(r.item.size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, r.item.data(), static_cast<int>(r.item.size()), SQLITE_STATIC);
             sqlite3_bind_text(st, 3, r.disease.data(), static_cast<int>(r.disease.size()),
                               SQLITE_STATIC);
             sqlite3_bind_int64(st, 4, r.score);
@@ -120,17 +119,16 @@ int main(int argc, char** argv) {
         check(sqlite3_exec(db, "CREATE INDEX Auto_c2 ON Auto (c2);", nullptr, nullptr, nullptr),
               "index");
         const auto t2 = Clock::now();
-        check(sqlite3_exec(db, "CREATE INDEX Auto_c3 ON Auto (c3, c4);", nullptr, nullptr,
-                           nullptr),
+        check(sqlite3_exec(db, "CREATE INDEX Auto_c3 ON Auto (c3, c4);", nullptr, nullptr, nullptr),
               "index");
         const auto t3 = Clock::now();
         check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), "commit");
         const auto t4 = Clock::now();
         sqlite3_close(db);
-        std::cout << rows.size() << " rows: insert " << ms(t0, t1) << " ms, index c2 "
-                  << ms(t1, t2) << " ms, index c3 " << ms(t2, t3) << " ms, commit " << ms(t3, t4)
-                  << " ms, total " << ms(t0, t4) << " ms; file "
-                  << std::filesystem::file_size(argv[3]) << " bytes\n";
+        std::cout << rows.size() << " rows: insert " << ms(t0, t1) << " ms, index c2 " << ms(t1, t2)
+                  << " ms, index c3 " << ms(t2, t3) << " ms, commit " << ms(t3, t4) << " ms, total "
+                  << ms(t0, t4) << " ms; file " << std::filesystem::file_size(argv[3])
+                  << " bytes\n";
         return 0;
     }
     if (argc == 5 && mode == "precision") {

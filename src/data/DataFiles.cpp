@@ -18,11 +18,10 @@ const std::vector<DataFileSpec>& DataFileSpecs() {
         DataFileSpec indicationFile{kIndicationFileName, {"spine"}, {indications::kCreateSpine}};
         indicationFile.create.insert(indicationFile.create.end(), std::begin(indications::kIndexes),
                                      std::end(indications::kIndexes));
-        // The page size first: it is taken only while the file is empty.
-        DataFileSpec statisticsFile{
-            kAutoStudyFileName,
-            {"Auto", "CountIY"},
-            {statistics::kLargePages, statistics::kCreateAuto, statistics::kCreateCountIY}};
+        DataFileSpec statisticsFile{kAutoStudyFileName,
+                                    {"Auto", "CountIY"},
+                                    {statistics::kCreateAuto, statistics::kCreateCountIY},
+                                    {statistics::kLargePages}};
         statisticsFile.create.insert(statisticsFile.create.end(),
                                      std::begin(statistics::kAutoIndexes),
                                      std::end(statistics::kAutoIndexes));

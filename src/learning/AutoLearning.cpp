@@ -109,10 +109,10 @@ LearnKinds ParseLearnKinds(std::string_view text) {
         const auto known = std::find_if(std::begin(kKindWords), std::end(kKindWords),
                                         [&](const auto& k) { return word == k.word; });
         if (known == std::end(kKindWords))
-            throw std::invalid_argument(
-                word.empty() ? "a kind is missing in \"" + std::string(text) + "\""
-                             : "unknown kind \"" + std::string(word) +
-                                   "\" (drugs, procedures or materials)");
+            throw std::invalid_argument(word.empty()
+                                            ? "a kind is missing in \"" + std::string(text) + "\""
+                                            : "unknown kind \"" + std::string(word) +
+                                                  "\" (drugs, procedures or materials)");
         if (kinds.Has(known->kind))
             throw std::invalid_argument("\"" + std::string(word) + "\" is named twice");
         kinds = kinds.With(known->kind);
@@ -276,8 +276,7 @@ void LargePagesWhileSmall(Database& db) {
 // number, the claim's names looked up. Per claim the procedures, the drugs, then the
 // materials, as the check flags them.
 template <class Unbacked>
-void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds,
-                     Unbacked unbacked) {
+void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds, Unbacked unbacked) {
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
@@ -304,8 +303,8 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds,
                 const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
                 std::vector<Lookups::DerivedLink> links;
                 for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
-                    links.push_back({LearningKey(exemptionKey, claim.diseases[k].code),
-                                     drug.name, claim.diseases[k].name});
+                    links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
+                                     claim.diseases[k].name});
                 // A drug's derived links are stored together or not at all.
                 lookups.StoreDerivedLinks(links);
                 drug.unbacked = links.empty();
@@ -430,7 +429,7 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
 }
 
 std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
-                                                        LearnKinds kinds, bool again) {
+                                                         LearnKinds kinds, bool again) {
     const ClaimFile& file = month.file;
     Database& db = *autoDb_;
     std::optional<LargeCache> cache;
@@ -486,25 +485,24 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         int namedPatient = -1;
         ItemKind namedKind = ItemKind::Drug;
         std::vector<std::uint32_t> diseaseNames;
-        CollectFromFile(
-            file, lookups, kinds,
-            [&](const Claim& claim, int patient, ItemKind kind, const ClaimItem& item) {
-                if (patient != namedPatient || kind != namedKind) {
-                    diseaseNames.clear();
-                    for (const Disease& d : claim.diseases)
-                        diseaseNames.push_back(gathered.Name(d.name, kind));
-                    namedPatient = patient;
-                    namedKind = kind;
-                }
-                const std::int64_t weight = ClaimWeight(claim.diseases.size());
-                const std::string exemptionKey = ExemptionKey(item.code, kind);
-                const std::uint32_t itemName = gathered.Name(item.name, kind);
-                for (std::size_t k = 0; k < claim.diseases.size(); ++k) {
-                    LearningKeyInto(key, exemptionKey, claim.diseases[k].code);
-                    gathered.Score(key, itemName, diseaseNames[k], weight);
-                }
-                gathered.Count(itemName);
-            });
+        CollectFromFile(file, lookups, kinds,
+                        [&](const Claim& claim, int patient, ItemKind kind, const ClaimItem& item) {
+                            if (patient != namedPatient || kind != namedKind) {
+                                diseaseNames.clear();
+                                for (const Disease& d : claim.diseases)
+                                    diseaseNames.push_back(gathered.Name(d.name, kind));
+                                namedPatient = patient;
+                                namedKind = kind;
+                            }
+                            const std::int64_t weight = ClaimWeight(claim.diseases.size());
+                            const std::string exemptionKey = ExemptionKey(item.code, kind);
+                            const std::uint32_t itemName = gathered.Name(item.name, kind);
+                            for (std::size_t k = 0; k < claim.diseases.size(); ++k) {
+                                LearningKeyInto(key, exemptionKey, claim.diseases[k].code);
+                                gathered.Score(key, itemName, diseaseNames[k], weight);
+                            }
+                            gathered.Count(itemName);
+                        });
         Write(gathered);
     }
     for (const ItemKind kind : kItemKinds)

@@ -825,7 +825,8 @@ TEST_F(Cli, LearnGathersTheKindsAskedFor) {
         EXPECT_NE(r.err.find(w.error), std::string::npos) << w.args << "\n" << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << w.args;
     }
-    for (const std::string args : {"learn " + Data() + claim + " --kinds", "proposals --kinds drugs " + Data()}) {
+    for (const std::string args :
+         {"learn " + Data() + claim + " --kinds", "proposals --kinds drugs " + Data()}) {
         const CliRun r = Exec(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;

@@ -8,6 +8,7 @@
 #include "check/Lookups.h"
 #include "common/Sha256.h"
 #include "data/DataFiles.h"
+#include "data/DataSetup.h"
 #include "data/Session.h"
 #include "data/StatisticsTables.h"
 #include "dataset/DataSet.h"
@@ -663,9 +664,8 @@ TEST_F(AutoLearn, ARegisteredProcedureIsTheLinkTheLearningDialogStores) {
     ASSERT_EQ(learning_->CandKeys()[0], "111000110SI-1000001SY");
     learning_->Register({true, false}, session_.Learned());
 
-    const ClaimFile file = ClaimFile::FromBytes(ClaimBytes("IR\n" + std::string(kKindClaim) +
-                                                           "GO\n"),
-                                                "dialog.UKE");
+    const ClaimFile file =
+        ClaimFile::FromBytes(ClaimBytes("IR\n" + std::string(kKindClaim) + "GO\n"), "dialog.UKE");
     const Claim claim = ReadPatientForView(file, 1, lookups_);
     const StudyItem item = StudyItemOf(claim, ItemKind::Procedure, 0);
     TeachChoice(dir_.path(), item.key, item.name, claim, 0);
@@ -708,6 +708,43 @@ TEST_F(AutoLearn, AMonthCountedForDrugsIsCountedForTheOtherKindsWithoutAsking) {
     EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c4 FROM Auto ORDER BY rowid"),
               (Rows{"50", "50", "450", "50", "250", "50"}));
     EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT count(*) FROM Months"), Rows{"6"});
+}
+
+// The statistics go onto pages of 64 KiB: a file made by init is on them from the start, a file
+// that holds next to nothing is moved onto them by the pass that fills it, its rows kept; a
+// larger one keeps its pages until it is compacted.
+TEST_F(AutoLearn, StatisticsGoOntoLargePagesWithTheirRowsKept) {
+    const auto pageSize = [&](const std::filesystem::path& file) {
+        return RowsOf(file, "PRAGMA page_size");
+    };
+    TempDir made;
+    InitDataDir(made.path());
+    EXPECT_EQ(pageSize(made.path() / kAutoStudyFileName), Rows{"65536"});
+
+    Open();
+    Stats("INSERT INTO Auto VALUES ('old', '古い薬', '胃炎', 9);");
+    EXPECT_EQ(pageSize(dir_.path() / kAutoStudyFileName), Rows{"4096"});
+    Pass("RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n");
+    EXPECT_EQ(pageSize(dir_.path() / kAutoStudyFileName), Rows{"65536"});
+    EXPECT_EQ(Scores(), (Rows{"old|古い薬|胃炎|9", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"}));
+
+    TempDir large;
+    BuildDataSet(large.path(), kMasters);
+    {
+        TSQLiteDatabase stats(large.file(kAutoStudyFileName));
+        stats.ExecSQL("INSERT INTO Auto VALUES (?, 'x', 'y', 1);",
+                      {SqlParam::Text(std::string(40000, 'k'))});
+        stats.ExecSQL("INSERT INTO Auto SELECT c1 || 'a', c2, c3, c4 FROM Auto;");
+    }
+    DataSession session(large.path());
+    session.Start();
+    Lookups lookups(session);
+    AutoLearning learning(large.path());
+    const std::string file =
+        large.write("m.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSY,1000001\nIY,,,620000001\nGO\n"));
+    learning.Collect(
+        lookups, [&] { return file; }, [] {});
+    EXPECT_EQ(pageSize(large.path() / kAutoStudyFileName), Rows{"4096"});
 }
 
 TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {
