@@ -1,13 +1,18 @@
 // Generates a hospital-sized data set for timing the check: masters of the real masters'
 // sizes, indications, learned links, and a claim file of about 5,000 patients / 150,000 lines.
 //
-//   sorinel-benchgen DIR [--patients N] [--links N]
+//   sorinel-benchgen DIR [--patients N] [--links N] [--plan]
 //       writes the four database files and BENCH.UKE into DIR: 5,000 patients and 30,000
 //       learned links unless told otherwise (a clinic that taught for years has ten times more)
+//       --plan: also PLANNED.UKE, a month of as many patients whose items follow their diseases
+//       (each disease has true drugs, procedures and a material, met with it on most claims,
+//       among items met at random), and PLAN.txt, its true links as learning keys, one a line.
+//       Everything else is written byte for byte as without it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,14 +95,94 @@ void WriteMasters(const std::filesystem::path& dir, std::vector<Master>& masters
     db.Commit();
 }
 
+// The planned month, drawn from a generator of its own so that nothing else changes: every
+// disease, when first met, gets two true drugs, two true procedures and one true material;
+// a claim's diseases bring their true items most of the time, and popular items come at random
+// besides, as in BENCH.UKE.
+void WritePlannedMonth(const std::filesystem::path& dir, int patients, const Master& drugs,
+                       const Master& procedures, const Master& diseases, const Master& materials) {
+    std::mt19937 plan(20270127);
+    const auto uniform = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(plan);
+    };
+    const auto popular = [&](int n) {
+        const double u = std::uniform_real_distribution<double>(0, 1)(plan);
+        return std::min(n - 1, static_cast<int>(n * u * u * u));
+    };
+    struct Truth {
+        size_t drugs[2], procedures[2], material;
+    };
+    std::vector<std::optional<Truth>> truths(diseases.codes.size());
+    std::ofstream planFile(dir / "PLAN.txt", std::ios::binary | std::ios::trunc);
+    std::string claim = "IR,1,13,1,1310000000,,ベンチ総合病院,202411,00,0312345678\n";
+    for (int p = 0; p < patients; ++p) {
+        claim += "RE," + std::to_string(p + 1) + ",1112,202411,患者" + std::to_string(p) +
+                 ",1,19700101,,,,,,," + std::to_string(200000 + p) + "\n";
+        claim += "HO,06130000,1,1,10,1000\n";
+        std::vector<std::string> items;
+        for (int k = uniform(3, 10); k > 0; --k) {
+            const size_t d = static_cast<size_t>(popular(kDiseases));
+            claim += "SY," + diseases.codes[d] + ",20240901,1,,,,\n";
+            if (!truths[d]) {
+                // Procedures past the exempt basic fees: a link to an exempt one teaches nothing.
+                Truth t{};
+                for (size_t& i : t.drugs)
+                    i = static_cast<size_t>(uniform(0, kDrugs - 1));
+                for (size_t& i : t.procedures)
+                    i = static_cast<size_t>(uniform(kExemptions, kProcedures - 1));
+                t.material = static_cast<size_t>(uniform(0, kMaterials - 1));
+                truths[d] = t;
+                for (size_t i : t.drugs)
+                    planFile << drugs.codes[i] << "IY-" << diseases.codes[d] << "SY\n";
+                for (size_t i : t.procedures)
+                    planFile << procedures.codes[i] << "SI-" << diseases.codes[d] << "SY\n";
+                planFile << materials.codes[t.material] << "TO-" << diseases.codes[d] << "SY\n";
+            }
+            const Truth& t = *truths[d];
+            if (uniform(0, 99) < 80)
+                items.push_back("IY,21,1," + drugs.codes[t.drugs[uniform(0, 1)]] + ",1,,14\n");
+            if (uniform(0, 99) < 70)
+                items.push_back("SI,11,1," + procedures.codes[t.procedures[uniform(0, 1)]] +
+                                ",,100,1\n");
+            if (uniform(0, 99) < 15)
+                items.push_back("TO,40,1," + materials.codes[t.material] + ",1,24,1\n");
+        }
+        for (int k = uniform(5, 20); k > 0; --k) {
+            const int kind = uniform(0, 99);
+            if (kind < 55)
+                items.push_back("SI,11,1," +
+                                procedures.codes[static_cast<size_t>(popular(kProcedures))] +
+                                ",,100,1\n");
+            else if (kind < 95)
+                items.push_back("IY,21,1," + drugs.codes[static_cast<size_t>(popular(kDrugs))] +
+                                ",1,,14\n");
+            else
+                items.push_back("TO,40,1," +
+                                materials.codes[static_cast<size_t>(popular(kMaterials))] +
+                                ",1,24,1\n");
+        }
+        std::shuffle(items.begin(), items.end(), plan);
+        for (const std::string& item : items)
+            claim += item;
+    }
+    claim += "GO," + std::to_string(patients) + ",99999999,99\n";
+    std::ofstream out(dir / "PLANNED.UKE", std::ios::binary | std::ios::trunc);
+    out << ClaimBytes(claim);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int patients = 5000, links = 30000;
     const auto usage = [] {
-        std::cerr << "usage: sorinel-benchgen DIR [--patients N] [--links N]\n";
+        std::cerr << "usage: sorinel-benchgen DIR [--patients N] [--links N] [--plan]\n";
         return 2;
     };
+    bool planned = false;
+    if (argc > 2 && std::string(argv[argc - 1]) == "--plan") {
+        planned = true;
+        --argc;
+    }
     if (argc < 2 || argc % 2 != 0)
         return usage();
     for (int i = 2; i + 1 < argc; i += 2) {
@@ -195,6 +280,8 @@ int main(int argc, char** argv) {
     claim += "GO," + std::to_string(patients) + ",99999999,99\n";
     std::ofstream out(dir / "BENCH.UKE", std::ios::binary | std::ios::trunc);
     out << ClaimBytes(claim);
+    if (planned)
+        WritePlannedMonth(dir, patients, drugs, procedures, diseases, materials);
     std::cout << "wrote " << dir.string() << ": " << lines + 1 << " claim lines, " << patients
               << " patients\n";
     return out ? 0 : 1;

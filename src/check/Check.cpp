@@ -49,13 +49,9 @@ bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Looku
     return false;
 }
 
-// Procedures and materials: the exemption first, then the links disease by disease.
 void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
-    for (ClaimItem& item : claim.Items(kind)) {
-        const std::string exemptionKey = ExemptionKey(item.code, kind);
-        item.unbacked =
-            !lookups.IsExempt(exemptionKey) && !LinkedToADisease(claim, exemptionKey, lookups);
-    }
+    for (ClaimItem& item : claim.Items(kind))
+        item.unbacked = !ItemTaught(claim, kind, item.code, lookups);
 }
 
 bool IsBaseOf(const Lookups::AdditionFacts& base, const Lookups::AdditionFacts& addition,
@@ -93,6 +89,11 @@ void FollowBases(Claim& claim, Lookups& lookups) {
 }
 
 } // namespace
+
+bool ItemTaught(const Claim& claim, ItemKind kind, const std::string& code, Lookups& lookups) {
+    const std::string exemptionKey = ExemptionKey(code, kind);
+    return lookups.IsExempt(exemptionKey) || LinkedToADisease(claim, exemptionKey, lookups);
+}
 
 bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups) {
     const std::string exemptionKey = ExemptionKey(drugCode, ItemKind::Drug);

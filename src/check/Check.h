@@ -29,6 +29,9 @@ bool NotInMaster(ItemKind kind, const ClaimItem& item);
 // Whether a learned link of one of the claim's diseases (asked in claim order), or else an
 // exemption, backs the drug.
 bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups);
+// Whether an exemption, or else a learned link of one of the claim's diseases, backs the
+// procedure or material: all that backs one.
+bool ItemTaught(const Claim& claim, ItemKind kind, const std::string& code, Lookups& lookups);
 // The claim's diseases whose names occur in the drug's indication text (a byte-wise substring
 // search over Shift_JIS; an empty name never occurs), in claim order. The disease names must
 // be known.

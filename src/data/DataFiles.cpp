@@ -20,7 +20,8 @@ const std::vector<DataFileSpec>& DataFileSpecs() {
                                      std::end(indications::kIndexes));
         DataFileSpec statisticsFile{kAutoStudyFileName,
                                     {"Auto", "CountIY"},
-                                    {statistics::kCreateAuto, statistics::kCreateCountIY}};
+                                    {statistics::kCreateAuto, statistics::kCreateCountIY},
+                                    {statistics::kLargePages}};
         statisticsFile.create.insert(statisticsFile.create.end(),
                                      std::begin(statistics::kAutoIndexes),
                                      std::end(statistics::kAutoIndexes));

@@ -22,6 +22,8 @@ struct DataFileSpec {
     const char* file;
     std::vector<std::string> tables;
     std::vector<std::string> create; // table statements, then index statements
+    // Run on the new, empty file before its transaction: what a file takes only while empty.
+    std::vector<std::string> settings = {};
 };
 // The four files, in the order above.
 const std::vector<DataFileSpec>& DataFileSpecs();

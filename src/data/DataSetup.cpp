@@ -23,6 +23,8 @@ void MakeFile(const std::filesystem::path& dir, const DataFileSpec& f) {
     std::filesystem::remove(temp, ec);
     try {
         TSQLiteDatabase db(temp.string());
+        for (const std::string& sql : f.settings)
+            db.ExecSQL(sql);
         Transaction transaction(db);
         for (const std::string& sql : f.create)
             db.ExecSQL(sql);

@@ -29,6 +29,16 @@ inline constexpr const char* kDropAutoIndexes[] = {
 inline constexpr const char* kDropKeyIndex = "DROP INDEX IF EXISTS Auto_c1;";
 inline constexpr const char* kCountIndex = "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);";
 
+// A month's statistics fill tens of megabytes. On pages of 64 KiB a pass writes them with a
+// sixteenth of the calls that pages of 4 KiB take, and its indexes are built over fewer, fuller
+// pages. A file takes the size when it is made, when it is compacted, and when a pass finds it
+// next to empty (at most kSmallFilePages pages); its rows stay as they are.
+inline constexpr const char* kLargePages = "PRAGMA page_size = 65536;";
+inline constexpr const char* kPageSize = "PRAGMA page_size;";
+inline constexpr const char* kPageCount = "PRAGMA page_count;";
+inline constexpr long long kLargePageSize = 65536;
+inline constexpr long long kSmallFilePages = 16;
+
 // The page cache of a pass's write (up to 256 MiB, in KiB), and what it was before.
 inline constexpr const char* kCacheSize = "PRAGMA cache_size;";
 inline constexpr const char* kLargeCache = "PRAGMA cache_size = -262144;";
@@ -89,10 +99,21 @@ inline constexpr const char* kInsertUpload = "INSERT INTO Uploads (c1, c2, c3) V
 inline constexpr const char* kMostCounted = "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;";
 inline constexpr const char* kDrugRows = "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;";
 // Per disease of a drug, over every drug's rows of that disease: the sum of the scores, the sum
-// of their squares and their number, in integer arithmetic.
+// of their squares and their number, in integer arithmetic. The same for a procedure or
+// material: their diseases bear their kind's mark (below), so that the rows compared are of
+// that kind alone.
 inline constexpr const char* kDiseaseSums =
     "SELECT c3, sum(c4), sum(c4 * c4), count(c4) FROM Auto "
     "WHERE c3 IN (SELECT c3 FROM Auto WHERE c2 = ?) GROUP BY c3;";
+
+// Procedures and materials are scored and counted under their UTF-8 name after the mark of
+// their kind (Auto.c2, CountIY.c1), and their diseases' names bear it too (Auto.c3): an item
+// never shares its scores and count with a drug, or an item of another kind, of the same name,
+// and the disease rule compares it with its own kind. The marks begin with U+27EA, which has no
+// Shift_JIS form: no name converted from a master can begin with it. Drugs and their diseases
+// keep their bare names, so the rows of earlier versions are drugs' rows as they always were.
+inline constexpr const char* kProcedureMark = "\u27EASI\u27EB"; // ⟪SI⟫
+inline constexpr const char* kMaterialMark = "\u27EATO\u27EB";  // ⟪TO⟫
 
 // Registration, next item, reset.
 inline constexpr const char* kDeleteCount = "DELETE FROM CountIY WHERE c1 = ?;";

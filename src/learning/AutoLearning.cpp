@@ -1,11 +1,13 @@
 #include "AutoLearning.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +24,7 @@
 #include "data/LearningKeys.h"
 #include "data/ReadSnapshot.h"
 #include "data/Session.h"
+#include "db/SQLiteException.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
 #include "db/Upkeep.h"
@@ -30,9 +33,9 @@ namespace {
 
 std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-// The statistics of every disease the drug was met with, over every drug's rows.
-std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std::string& drug) {
-    TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(drug)});
+// The statistics of every disease the item was met with, over every row of its kind.
+std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std::string& item) {
+    TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(item)});
     std::map<std::string, ScoreStatistics> statistics;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
         statistics[t.FieldAsString(0)] =
@@ -41,7 +44,106 @@ std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std
     return statistics;
 }
 
+// Months.c2 of a month counted for a kind: a drug's is the checksum alone, as before kinds.
+std::string MonthKey(const std::string& checksum, ItemKind kind) {
+    return kind == ItemKind::Drug ? checksum : checksum + KindTag(kind);
+}
+
+// A name as GroupName stored it, without the mark, in Shift_JIS.
+std::string Unmarked(const std::string& groupName) {
+    return Utf8ToSjis(SplitGroupName(groupName).second);
+}
+
+// The label of a proposed item: a drug's name as ever, another kind's after the kind.
+std::string ProposalLabel(const std::string& groupName) {
+    const auto [kind, name] = SplitGroupName(groupName);
+    switch (kind) {
+    case ItemKind::Procedure:
+        return SJIS("［診療行為］") + Utf8ToSjis(name);
+    case ItemKind::Material:
+        return SJIS("［特定機材］") + Utf8ToSjis(name);
+    case ItemKind::Drug:
+        break;
+    }
+    return Utf8ToSjis(name);
+}
+
+constexpr struct {
+    ItemKind kind;
+    const char* word;
+} kKindWords[] = {{ItemKind::Procedure, "procedures"},
+                  {ItemKind::Drug, "drugs"},
+                  {ItemKind::Material, "materials"}};
+
 } // namespace
+
+LearnKinds::LearnKinds(std::initializer_list<ItemKind> kinds) : bits_(0) {
+    for (const ItemKind kind : kinds)
+        bits_ |= Bit(kind);
+}
+
+LearnKinds LearnKinds::With(ItemKind kind) const {
+    LearnKinds more = *this;
+    more.bits_ |= Bit(kind);
+    return more;
+}
+
+LearnKinds LearnKinds::Without(LearnKinds other) const {
+    LearnKinds left = *this;
+    left.bits_ &= ~other.bits_;
+    return left;
+}
+
+std::string LearnKinds::Text() const {
+    std::string text;
+    for (const auto& [kind, word] : kKindWords)
+        if (Has(kind))
+            text += (text.empty() ? "" : ",") + std::string(word);
+    return text;
+}
+
+LearnKinds ParseLearnKinds(std::string_view text) {
+    LearnKinds kinds = LearnKinds::None();
+    std::size_t from = 0;
+    do {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string_view word = text.substr(from, comma - from);
+        const auto known = std::find_if(std::begin(kKindWords), std::end(kKindWords),
+                                        [&](const auto& k) { return word == k.word; });
+        if (known == std::end(kKindWords))
+            throw std::invalid_argument(word.empty()
+                                            ? "a kind is missing in \"" + std::string(text) + "\""
+                                            : "unknown kind \"" + std::string(word) +
+                                                  "\" (drugs, procedures or materials)");
+        if (kinds.Has(known->kind))
+            throw std::invalid_argument("\"" + std::string(word) + "\" is named twice");
+        kinds = kinds.With(known->kind);
+        from = comma + 1;
+    } while (from <= text.size());
+    return kinds;
+}
+
+std::string GroupName(ItemKind kind, std::string_view utf8Name) {
+    switch (kind) {
+    case ItemKind::Procedure:
+        return statistics::kProcedureMark + std::string(utf8Name);
+    case ItemKind::Material:
+        return statistics::kMaterialMark + std::string(utf8Name);
+    case ItemKind::Drug:
+        break;
+    }
+    return std::string(utf8Name);
+}
+
+std::pair<ItemKind, std::string_view> SplitGroupName(std::string_view groupName) {
+    for (const auto& [kind, mark] : {std::pair{ItemKind::Procedure, statistics::kProcedureMark},
+                                     std::pair{ItemKind::Material, statistics::kMaterialMark}}) {
+        const std::string_view m = mark;
+        if (groupName.substr(0, m.size()) == m)
+            return {kind, groupName.substr(m.size())};
+    }
+    return {ItemKind::Drug, groupName};
+}
 
 MonthFile LoadMonthFile(const std::string& path) {
     std::string bytes;
@@ -149,36 +251,75 @@ private:
     long long before_;
 };
 
-// The collection pass over a file of its own: every drug of a claim with diseases that nothing
-// backs goes to `unbacked`, with the claim's names looked up.
+// Compacts the statistics file, onto large pages when it is not on them yet.
+void Compact(Database& db) {
+    db.ExecSQL(statistics::kLargePages);
+    db.GetTable(statements::kVacuum);
+}
+
+// A file that holds next to nothing goes onto large pages before a pass fills it: compacting it
+// costs nothing. Only a gain: when another program keeps it from being compacted now, the pass
+// goes on with the pages it has.
+void LargePagesWhileSmall(Database& db) {
+    const auto number = [&](const char* sql) {
+        return std::stoll(db.GetTable(sql).FieldAsString(0));
+    };
+    if (number(statistics::kPageSize) >= statistics::kLargePageSize ||
+        number(statistics::kPageCount) > statistics::kSmallFilePages)
+        return;
+    try {
+        Compact(db);
+    } catch (const ESQLiteException&) {
+    }
+}
+
+// The collection pass over a file of its own: every item of the kinds asked for, on a claim with
+// diseases, that nothing backs goes to `unbacked` with its claim and the claim's patient
+// number, the claim's names looked up. Per claim the procedures, the drugs, then the
+// materials, as the check flags them.
 template <class Unbacked>
-void CollectFromFile(const ClaimFile& file, Lookups& lookups, Unbacked unbacked) {
+void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds, Unbacked unbacked) {
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
-        // Only what the statistics keep: the names of the diseases and of the drugs.
+        // Only what the statistics keep: the names of the diseases and of the items.
         LookUpDiseaseNames(claim, lookups);
-        for (ClaimItem& drug : claim.drugs)
-            drug.name = lookups.ItemName(ItemKind::Drug, drug.code);
-        // Without a disease a drug has nothing to be scored against.
+        for (const ItemKind kind : kItemKinds)
+            if (kinds.Has(kind))
+                for (ClaimItem& item : claim.Items(kind))
+                    item.name = lookups.ItemName(kind, item.code);
+        // Without a disease an item has nothing to be scored against.
         if (claim.diseases.empty())
             continue;
         lookups.AskAhead(claim);
-        for (ClaimItem& drug : claim.drugs) {
-            drug.unbacked = !DrugTaught(claim, drug.code, lookups);
-            if (!drug.unbacked)
-                continue;
-            const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-            std::vector<Lookups::DerivedLink> links;
-            for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
-                links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
-                                 claim.diseases[k].name});
-            // A drug's derived links are stored together or not at all.
-            lookups.StoreDerivedLinks(links);
-            drug.unbacked = links.empty();
-            if (drug.unbacked)
-                unbacked(claim, drug);
-        }
+        if (kinds.Has(ItemKind::Procedure))
+            for (ClaimItem& item : claim.procedures) {
+                item.unbacked = !ItemTaught(claim, ItemKind::Procedure, item.code, lookups);
+                if (item.unbacked)
+                    unbacked(claim, p, ItemKind::Procedure, item);
+            }
+        if (kinds.Has(ItemKind::Drug))
+            for (ClaimItem& drug : claim.drugs) {
+                drug.unbacked = !DrugTaught(claim, drug.code, lookups);
+                if (!drug.unbacked)
+                    continue;
+                const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+                std::vector<Lookups::DerivedLink> links;
+                for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
+                    links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
+                                     claim.diseases[k].name});
+                // A drug's derived links are stored together or not at all.
+                lookups.StoreDerivedLinks(links);
+                drug.unbacked = links.empty();
+                if (drug.unbacked)
+                    unbacked(claim, p, ItemKind::Drug, drug);
+            }
+        if (kinds.Has(ItemKind::Material))
+            for (ClaimItem& item : claim.materials) {
+                item.unbacked = !ItemTaught(claim, ItemKind::Material, item.code, lookups);
+                if (item.unbacked)
+                    unbacked(claim, p, ItemKind::Material, item);
+            }
     }
     pass.Finish();
 }
@@ -206,8 +347,9 @@ struct AutoLearning::Gathered {
     std::vector<NewScore> newScores; // by the numbers of newKeys: in the order first met
     KeySet newDrugs;
     std::vector<std::int64_t> newCounts; // times met, by the numbers of newDrugs
-    // The UTF-8 name, in names, of a Shift_JIS name met before.
-    std::unordered_map<std::string, std::uint32_t> utf8Names;
+    // The name, in names, of a Shift_JIS name met before: a disease's or drug's (unmarked), a
+    // procedure's, a material's (GroupName).
+    std::array<std::unordered_map<std::string, std::uint32_t>, 3> utf8Names;
 
     void OldRow(std::int64_t rowid, std::string_view key) {
         const std::size_t number = oldKeys.Insert(key);
@@ -216,12 +358,14 @@ struct AutoLearning::Gathered {
         else
             moreRowids.emplace(number, rowid);
     }
-    std::uint32_t Name(const std::string& sjis) {
-        const auto at = utf8Names.find(sjis);
-        if (at != utf8Names.end())
+    std::uint32_t Name(const std::string& sjis, ItemKind kind = ItemKind::Drug) {
+        auto& met = utf8Names[kind == ItemKind::Drug ? 0 : kind == ItemKind::Procedure ? 1 : 2];
+        const auto at = met.find(sjis);
+        if (at != met.end())
             return at->second;
-        const auto number = static_cast<std::uint32_t>(names.Insert(SjisToUtf8(sjis)));
-        utf8Names.emplace(sjis, number);
+        const auto number =
+            static_cast<std::uint32_t>(names.Insert(GroupName(kind, SjisToUtf8(sjis))));
+        met.emplace(sjis, number);
         return number;
     }
     void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease,
@@ -270,22 +414,25 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
                             const CountAgain& countAgain) {
     if (month) {
         RequirePatients(month->file);
+        if (!straightforward_ && !autoDb_->OnServer())
+            LargePagesWhileSmall(*autoDb_);
         // The question, if any, comes between two transactions: nobody waits on the clerk.
-        for (bool again = false;; again = true) {
-            const std::optional<CountedMonth> before = Count(lookups, *month, again);
-            if (!before)
-                break;
-            if (!countAgain || !countAgain(*before))
+        const std::optional<Counted> counted = Count(lookups, *month, kinds_, false);
+        if (counted) {
+            if (!countAgain || !countAgain(counted->before))
                 return PrintList();
+            Count(lookups, *month, counted->kinds, true);
         }
     }
-    if ((straightforward_ && !autoDb_->OnServer()) || CompactionDue(*autoDb_))
+    if (straightforward_ && !autoDb_->OnServer())
         autoDb_->GetTable(statements::kVacuum);
+    else if (CompactionDue(*autoDb_))
+        Compact(*autoDb_);
     return PrintList();
 }
 
-std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
-                                                bool again) {
+std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
+                                                         LearnKinds kinds, bool again) {
     const ClaimFile& file = month.file;
     Database& db = *autoDb_;
     std::optional<LargeCache> cache;
@@ -300,16 +447,32 @@ std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFil
     // A file of the program's own, made before months were recorded; a server's set-up made it.
     if (!db.OnServer())
         db.ExecSQL(statistics::kCreateMonths);
+    std::optional<Counted> before;
     if (!again) {
-        const TSQLiteTable last =
-            db.GetTable(statistics::kLastCount, {SqlParam::Text(month.month.checksum)});
-        if (last.RowCount() > 0)
-            return CountedMonth{last.FieldAsString(0), month.month.checksum, last.FieldAsString(1)};
+        for (const ItemKind kind : kItemKinds) {
+            if (!kinds.Has(kind))
+                continue;
+            const TSQLiteTable last = db.GetTable(
+                statistics::kLastCount, {SqlParam::Text(MonthKey(month.month.checksum, kind))});
+            if (last.RowCount() == 0)
+                continue;
+            if (!before)
+                before = Counted{CountedMonth{last.FieldAsString(0), month.month.checksum,
+                                              last.FieldAsString(1)},
+                                 LearnKinds::None()};
+            before->kinds = before->kinds.With(kind);
+        }
+        if (before) {
+            kinds = kinds.Without(before->kinds);
+            if (kinds.Empty())
+                return before;
+        }
     }
     if (straightforward_) {
-        CollectFromFile(file, lookups, [this](const Claim& claim, const ClaimItem& drug) {
-            ScoreRowByRow(claim, drug);
-        });
+        CollectFromFile(file, lookups, kinds,
+                        [this](const Claim& claim, int, ItemKind kind, const ClaimItem& item) {
+                            ScoreRowByRow(claim, kind, item);
+                        });
     } else {
         Gathered gathered;
         db.ForEachNumberedText(statistics::kAllKeys, [&](std::int64_t rowid, std::string_view key) {
@@ -320,23 +483,39 @@ std::optional<CountedMonth> AutoLearning::Count(Lookups& lookups, const MonthFil
         gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
         gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
         std::string key;
-        CollectFromFile(file, lookups, [&](const Claim& claim, const ClaimItem& drug) {
-            const std::int64_t weight = ClaimWeight(claim.diseases.size());
-            const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-            const std::uint32_t drugName = gathered.Name(drug.name);
-            for (const Disease& d : claim.diseases) {
-                LearningKeyInto(key, exemptionKey, d.code);
-                gathered.Score(key, drugName, gathered.Name(d.name), weight);
-            }
-            gathered.Count(drugName);
-        });
+        // The names of a claim's diseases are the same for all its items of a kind: looked up
+        // once per claim and kind, not once per item.
+        int namedPatient = -1;
+        ItemKind namedKind = ItemKind::Drug;
+        std::vector<std::uint32_t> diseaseNames;
+        CollectFromFile(file, lookups, kinds,
+                        [&](const Claim& claim, int patient, ItemKind kind, const ClaimItem& item) {
+                            if (patient != namedPatient || kind != namedKind) {
+                                diseaseNames.clear();
+                                for (const Disease& d : claim.diseases)
+                                    diseaseNames.push_back(gathered.Name(d.name, kind));
+                                namedPatient = patient;
+                                namedKind = kind;
+                            }
+                            const std::int64_t weight = ClaimWeight(claim.diseases.size());
+                            const std::string exemptionKey = ExemptionKey(item.code, kind);
+                            const std::uint32_t itemName = gathered.Name(item.name, kind);
+                            for (std::size_t k = 0; k < claim.diseases.size(); ++k) {
+                                LearningKeyInto(key, exemptionKey, claim.diseases[k].code);
+                                gathered.Score(key, itemName, diseaseNames[k], weight);
+                            }
+                            gathered.Count(itemName);
+                        });
         Write(gathered);
     }
-    db.ExecSQL(statistics::kInsertMonth,
-               {SqlParam::Text(month.month.name), SqlParam::Text(month.month.checksum),
-                SqlParam::Text(LocalTimeNow())});
+    for (const ItemKind kind : kItemKinds)
+        if (kinds.Has(kind))
+            db.ExecSQL(statistics::kInsertMonth,
+                       {SqlParam::Text(month.month.name),
+                        SqlParam::Text(MonthKey(month.month.checksum, kind)),
+                        SqlParam::Text(LocalTimeNow())});
     transaction.Commit();
-    return std::nullopt;
+    return before;
 }
 
 void AutoLearning::Write(const Gathered& g) {
@@ -408,28 +587,29 @@ void AutoLearning::Write(const Gathered& g) {
 }
 
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted
-// as the drug is met.
-void AutoLearning::ScoreRowByRow(const Claim& claim, const ClaimItem& drug) {
+// as the item is met.
+void AutoLearning::ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item) {
     Database& db = *autoDb_;
     const std::int64_t weight = ClaimWeight(claim.diseases.size());
-    const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-    const std::string drugName = SjisToUtf8(drug.name);
+    const std::string exemptionKey = ExemptionKey(item.code, kind);
+    const std::string itemName = GroupName(kind, SjisToUtf8(item.name));
     for (const Disease& d : claim.diseases) {
         const std::string key = LearningKey(exemptionKey, d.code);
         if (db.HasRow(statistics::kScore, {SqlParam::Text(key)})) {
             db.ExecSQL(statistics::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
         } else {
             db.ExecSQL(statistics::kInsertScore,
-                       {SqlParam::Text(key), SqlParam::Text(drugName),
-                        SqlParam::Text(SjisToUtf8(d.name)), SqlParam::Int(weight)});
+                       {SqlParam::Text(key), SqlParam::Text(itemName),
+                        SqlParam::Text(GroupName(kind, SjisToUtf8(d.name))),
+                        SqlParam::Int(weight)});
             db.Commit(); // as the pass was first written: a commit after every new pair
             db.BeginTransaction();
         }
     }
-    if (db.HasRow(statistics::kCount, {SqlParam::Text(drugName)}))
-        db.ExecSQL(statistics::kAddCount, {SqlParam::Text(drugName)});
+    if (db.HasRow(statistics::kCount, {SqlParam::Text(itemName)}))
+        db.ExecSQL(statistics::kAddCount, {SqlParam::Text(itemName)});
     else
-        db.ExecSQL(statistics::kInsertCount, {SqlParam::Text(drugName)});
+        db.ExecSQL(statistics::kInsertCount, {SqlParam::Text(itemName)});
 }
 
 void AutoLearning::Clear() {
@@ -453,7 +633,7 @@ Proposal AutoLearning::PrintList() {
         return proposal;
     }
     proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
-    proposal.label = Utf8ToSjis(*proposedDrug_);
+    proposal.label = ProposalLabel(*proposedDrug_);
 
     TSQLiteTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
     std::vector<std::int64_t> scores;
@@ -481,7 +661,7 @@ Proposal AutoLearning::PrintList() {
         candKeys_.push_back(key);
         candDrugs_.push_back(drugName);
         candDiseases_.push_back(disease);
-        std::string line = Utf8ToSjis(disease) + " - " + score;
+        std::string line = Unmarked(disease) + " - " + score;
         bool selected = x > drug.mean + margin;
         if (!selected) {
             if (!diseases)
@@ -512,9 +692,12 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& lea
         for (std::size_t i = 0; i < candKeys_.size(); ++i)
             if (i < selected.size() && selected[i])
                 chosen.push_back(i);
+        // A procedure or material and its disease are stored under their own names, as the
+        // learning dialog stores them: the marks only keep the statistics of kinds apart.
         const auto row = [&](std::size_t i) {
-            return SqlParams{SqlParam::View(candKeys_[i]), SqlParam::View(candDrugs_[i]),
-                             SqlParam::View(candDiseases_[i])};
+            return SqlParams{SqlParam::View(candKeys_[i]),
+                             SqlParam::View(SplitGroupName(candDrugs_[i]).second),
+                             SqlParam::View(SplitGroupName(candDiseases_[i]).second)};
         };
         std::size_t asked = 0, answered = 0;
         // A link chosen twice is stored once, as the second would have found the first.
@@ -530,7 +713,10 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& lea
             [&](TSQLiteTable same) {
                 const std::size_t i = chosen[answered++];
                 if (same.FieldAsString(0) == "0" &&
-                    storing.emplace(candKeys_[i], candDrugs_[i], candDiseases_[i]).second)
+                    storing
+                        .emplace(candKeys_[i], SplitGroupName(candDrugs_[i]).second,
+                                 SplitGroupName(candDiseases_[i]).second)
+                        .second)
                     absent.push_back(i);
             });
         std::size_t next = 0;
@@ -573,7 +759,7 @@ Proposal AutoLearning::Reset() {
         transaction.Commit();
     }
     if (CompactionDue(*autoDb_))
-        autoDb_->GetTable(statements::kVacuum);
+        Compact(*autoDb_);
     Clear();
     return Erased();
 }

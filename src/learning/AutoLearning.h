@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "claim/Claim.h"
@@ -15,9 +18,40 @@
 
 class Lookups;
 
+// Which items a pass gathers: drugs alone unless more are asked for, as earlier versions did.
+class LearnKinds {
+public:
+    LearnKinds() = default;
+    explicit LearnKinds(std::initializer_list<ItemKind> kinds);
+    static LearnKinds None() { return LearnKinds(std::initializer_list<ItemKind>{}); }
+    bool Has(ItemKind kind) const { return (bits_ & Bit(kind)) != 0; }
+    bool Empty() const { return bits_ == 0; }
+    LearnKinds With(ItemKind kind) const;
+    LearnKinds Without(LearnKinds other) const;
+    // "procedures,drugs,materials", the kinds there in that order.
+    std::string Text() const;
+    bool operator==(const LearnKinds&) const = default;
+
+private:
+    static unsigned Bit(ItemKind kind) { return 1u << static_cast<unsigned>(kind); }
+    unsigned bits_ = Bit(ItemKind::Drug);
+};
+// "drugs", "procedures" and "materials" separated by commas, in any order, each once. Raises
+// std::invalid_argument saying what is wrong.
+LearnKinds ParseLearnKinds(std::string_view text);
+
+// The name under which an item is scored and counted, and under which the diseases it was met
+// with are scored (UTF-8): a drug's and its diseases' names as they are, a procedure's or
+// material's and theirs after the mark of its kind (statistics::kProcedureMark …).
+std::string GroupName(ItemKind kind, std::string_view utf8Name);
+// The kind and the item's own name (UTF-8) of a name as GroupName made it.
+std::pair<ItemKind, std::string_view> SplitGroupName(std::string_view groupName);
+
 // What the automatic-learning window shows.
 struct Proposal {
-    std::string label; // Label1 (Shift_JIS): the drug, "自動学習終了" or "データなし"
+    // Label1 (Shift_JIS): the drug, the procedure or material after its kind ("［診療行為］",
+    // "［特定機材］"), "自動学習終了" or "データなし"
+    std::string label;
     std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
     std::vector<bool> selected;     // one per line
 };
@@ -67,18 +101,24 @@ public:
     // against; never for use.
     explicit AutoLearning(const DataPlace& place, bool straightforward = false);
 
+    // What the next passes gather; drugs alone until told.
+    void SetKinds(LearnKinds kinds) { kinds_ = kinds; }
+    LearnKinds Kinds() const { return kinds_; }
+
     // The collection pass. `chooseFile` answers the claim file, or "" when the user cancels;
     // `started` runs once a file is chosen, before the work. The pass reads the file into data
     // of its own: whatever a window shows stays as it is. A file that holds no medical claims is
     // refused (NotMedicalClaimFile) before anything is written. For every patient with at least
-    // one disease, the names of its diseases and drugs looked up, every drug is tested as the
-    // check tests it (its links, its
-    // exemption, its indication, storing the links the indication derives in the batches of a
-    // Lookups::Pass); every drug still unbacked is scored against the claim's diseases and
-    // counted. The pass is one transaction on AutoStudy.SQ3, from the chosen file to its end,
-    // and records the month (CountedMonth) in it with the counts: on a failure (a file without
-    // patients included) the statistics stay exactly as they were, and it is raised. A month
-    // counted before is counted again only when `countAgain` says so; otherwise nothing is
+    // one disease, the names of its diseases and of the items of the kinds asked for looked up,
+    // every such item is tested as the check tests it (a drug: its links, its exemption, its
+    // indication, storing the links the indication derives in the batches of a Lookups::Pass;
+    // a procedure or material: its exemption, its links); every item still unbacked is scored
+    // against the claim's diseases and counted under its GroupName. The pass is one transaction
+    // on AutoStudy.SQ3, from the chosen file to its end, and records the month (CountedMonth)
+    // in it with the counts: on a failure (a file without patients included) the statistics
+    // stay exactly as they were, and it is raised. Months are counted kind by kind: the kinds a
+    // month was not counted for are counted at once; those it was are counted again only when
+    // `countAgain` says so (in a transaction of their own), otherwise nothing of them is
     // counted, nothing derived. It ends with the proposal of the statistics as they then stand.
     Proposal Collect(Lookups& lookups, const std::function<std::string()>& chooseFile,
                      const std::function<void()>& started, const CountAgain& countAgain = {});
@@ -105,12 +145,18 @@ public:
 private:
     // The pass over a loaded file, or the cancelled one (no file): the proposals afresh.
     Proposal Pass(Lookups& lookups, const MonthFile* month, const CountAgain& countAgain);
-    // One transaction of the pass: the month counted, or, when it was counted before and not
-    // `again`, nothing, answering its latest count.
-    std::optional<CountedMonth> Count(Lookups& lookups, const MonthFile& month, bool again);
+    // One transaction of the pass: the month counted for `kinds`; unless `again`, only for the
+    // kinds it was not counted for before, answering the latest count of the others and which
+    // they are.
+    struct Counted {
+        CountedMonth before;
+        LearnKinds kinds;
+    };
+    std::optional<Counted> Count(Lookups& lookups, const MonthFile& month, LearnKinds kinds,
+                                 bool again);
     struct Gathered;
     void Write(const Gathered& gathered);
-    void ScoreRowByRow(const Claim& claim, const ClaimItem& drug);
+    void ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item);
     void Clear();
     Proposal Erased();
 
@@ -121,4 +167,5 @@ private:
     // (a master row without one), and must still be the one that 次項目 drops.
     std::optional<std::string> proposedDrug_;
     bool straightforward_;
+    LearnKinds kinds_;
 };

@@ -1,11 +1,15 @@
 #include "AutoLearningWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+
+#include <stdexcept>
 
 #include "check/Lookups.h"
 #include "data/DataFiles.h"
@@ -16,6 +20,8 @@
 namespace {
 
 const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
+// In the state file: the kinds as `sorinel-cli learn --kinds` takes them.
+const QString kKindsKey = QStringLiteral("autoLearning/kinds");
 
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
@@ -23,6 +29,10 @@ const std::vector<Place>& Places() {
         {"proposalList", {16, 38, 321, 411}},
         {"registerButton", {352, 38, 150, 41}},
         {"nextItemButton", {352, 96, 150, 41}},
+        {"kindsLabel", {352, 232, 0, 0}},
+        {"procedureBox", {360, 254, 142, 20}},
+        {"drugBox", {360, 276, 142, 20}},
+        {"materialBox", {360, 298, 142, 20}},
         {"readClaimsButton", {352, 336, 150, 41}},
         {"resetButton", {352, 408, 150, 41}},
     };
@@ -66,10 +76,33 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
     QPushButton* nextItem = MakeButton(this, "nextItemButton", QStringLiteral("次項目"));
     QPushButton* readClaims =
         MakeButton(this, "readClaimsButton", QStringLiteral("レセプト読み込み"));
+    readClaims_ = readClaims;
     QPushButton* reset = MakeButton(this, "resetButton", QStringLiteral("データリセット"));
     for (QPushButton* b : {registerButton, nextItem, readClaims, reset})
         b->setFont(JapaneseFixedFont(16));
+    QLabel* kindsLabel = MakeLabel(this, "kindsLabel", QStringLiteral("学習する項目"), 16);
+    kindsLabel->adjustSize();
+    const struct {
+        ItemKind kind;
+        const char* name;
+        QString text;
+    } boxes[] = {{ItemKind::Procedure, "procedureBox", QStringLiteral("診療行為")},
+                 {ItemKind::Drug, "drugBox", QStringLiteral("医薬品")},
+                 {ItemKind::Material, "materialBox", QStringLiteral("特定機材")}};
+    for (const auto& b : boxes) {
+        QCheckBox* box = new QCheckBox(b.text, this);
+        box->setObjectName(b.name);
+        box->setFont(JapaneseFixedFont(16));
+        box->setChecked(b.kind == ItemKind::Drug);
+        kindBoxes_[static_cast<int>(b.kind)] = box;
+        connect(box, &QCheckBox::clicked, this, &AutoLearningWindow::KindsChanged);
+    }
     PlaceControls(this, Places());
+    setTabOrder(kindBoxes_[static_cast<int>(ItemKind::Procedure)],
+                kindBoxes_[static_cast<int>(ItemKind::Drug)]);
+    setTabOrder(kindBoxes_[static_cast<int>(ItemKind::Drug)],
+                kindBoxes_[static_cast<int>(ItemKind::Material)]);
+    setTabOrder(kindBoxes_[static_cast<int>(ItemKind::Material)], readClaims);
     setTabOrder(readClaims, proposalList_);
     setTabOrder(proposalList_, registerButton);
     setTabOrder(registerButton, reset);
@@ -98,6 +131,35 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
 
 AutoLearningWindow::~AutoLearningWindow() = default;
 
+LearnKinds AutoLearningWindow::ChosenKinds() const {
+    LearnKinds kinds = LearnKinds::None();
+    for (const ItemKind kind : kItemKinds)
+        if (kindBoxes_[static_cast<int>(kind)]->isChecked())
+            kinds = kinds.With(kind);
+    return kinds;
+}
+
+void AutoLearningWindow::RecallKinds() {
+    // A choice this version cannot read is drugs alone.
+    LearnKinds kinds;
+    try {
+        const QString text = host_.WindowPlacement().State()->value(kKindsKey).toString();
+        if (!text.isEmpty())
+            kinds = ParseLearnKinds(text.toStdString());
+    } catch (const std::invalid_argument&) {
+    }
+    for (const ItemKind kind : kItemKinds)
+        kindBoxes_[static_cast<int>(kind)]->setChecked(kinds.Has(kind));
+    readClaims_->setEnabled(true);
+}
+
+void AutoLearningWindow::KindsChanged() {
+    const LearnKinds kinds = ChosenKinds();
+    readClaims_->setEnabled(!kinds.Empty());
+    if (!kinds.Empty())
+        host_.WindowPlacement().State()->setValue(kKindsKey, QString::fromStdString(kinds.Text()));
+}
+
 AutoLearning& AutoLearningWindow::OpenLearning() {
     if (!learning_) {
         if (!place_.OnServer() && !std::filesystem::exists(place_.dir / kAutoStudyFileName))
@@ -119,6 +181,7 @@ void AutoLearningWindow::Show(const Proposal& proposal) {
 
 void AutoLearningWindow::ShowLearning() {
     learnedChanged_ = false;
+    RecallKinds();
     Refresh();
     host_.ShowModal(*this);
     if (learnedChanged_)
@@ -133,6 +196,7 @@ void AutoLearningWindow::ReadClaims() {
     BusyCursor busy;
     RunHandler(host_.Errors(), [&] {
         AutoLearning& learning = OpenLearning();
+        learning.SetKinds(ChosenKinds());
         const auto started = [&] {
             // The pass blocks the window: the label is painted before the work begins.
             stateLabel_->setText(QStringLiteral("学習中　しばらくお待ちください "));

@@ -9,13 +9,17 @@
 #include "learning/AutoLearning.h"
 #include "ui/WindowHost.h"
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
+class QPushButton;
 
 // The automatic learning: "レセプト読み込み" gathers statistics from a claim file of its own
 // (the main window keeps its file, its list and its export as they are); the drug met unbacked
 // most often is proposed with its diseases, the notable ones selected; "登録" stores the
 // selected ones as learned links, "次項目" drops the drug, "データリセット" erases it all.
+// What a pass gathers (医薬品, 診療行為, 特定機材) is chosen beside its button and remembered in
+// the program's state file; drugs alone until the clerk chooses otherwise.
 class AutoLearningWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
@@ -28,7 +32,8 @@ public:
     std::function<QString()> chooseFile;
     std::function<bool(const QString& question)> askYesNo;
 
-    // Shown from the main window's menu: the proposal as the statistics stand, shown modally,
+    // Shown from the main window's menu: the kinds as last chosen, the proposal as the
+    // statistics stand, shown modally,
     // and afterwards, when a pass or a registration stored links, the host told.
     void ShowLearning();
 
@@ -40,10 +45,16 @@ public:
     void ResetData();      // データリセット
 
     AutoLearning* Learning() { return learning_.get(); }
+    // What the boxes choose: the kinds the next pass gathers.
+    LearnKinds ChosenKinds() const;
 
 private:
     AutoLearning& OpenLearning();
     void Show(const Proposal& proposal);
+    // The boxes as the state file remembers them (drugs alone when it says nothing).
+    void RecallKinds();
+    // A box was clicked: remembered, and the pass is offered only with a kind chosen.
+    void KindsChanged();
 
     WindowHost& host_;
     DataPlace place_;
@@ -51,4 +62,6 @@ private:
     bool learnedChanged_ = false; // since the window was shown
     QLabel* stateLabel_;
     QListWidget* proposalList_;
+    QPushButton* readClaims_;
+    QCheckBox* kindBoxes_[3]; // by ItemKind: 診療行為, 医薬品, 特定機材
 };

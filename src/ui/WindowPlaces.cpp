@@ -32,6 +32,8 @@ QMargins FrameMargins(const QWidget& window) {
 WindowPlaces::WindowPlaces(std::function<std::unique_ptr<QSettings>()> state)
     : state_(std::move(state)) {}
 
+std::unique_ptr<QSettings> WindowPlaces::State() const { return state_(); }
+
 QString WindowPlaces::ScreenKey(const QScreen& screen) {
     QString name = screen.name();
     for (QChar& c : name)

@@ -34,6 +34,9 @@ public:
     // When the window is hidden (closed): its frame's place and its size on its screen.
     void Remember(const QWidget& window) const;
 
+    // The program's state file, for what another window remembers besides its place.
+    std::unique_ptr<QSettings> State() const;
+
     // Screens are told apart by name and size, so a laptop's own screen and the one it is
     // plugged into each keep their places.
     static QString ScreenKey(const QScreen& screen);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "claim/Nengou.h"
+#include "common/FileBytes.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
@@ -796,6 +797,53 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     Exec("learn --again " + Data() + claim);
     EXPECT_EQ(Exec("proposals --reset " + Data()).out, "データなし\n");
     EXPECT_EQ(Exec("proposals " + Data()).out, "自動学習終了\n");
+}
+
+// --kinds chooses what learn gathers; without it drugs alone, as before. A mistyped choice
+// counts nothing.
+TEST_F(Cli, LearnGathersTheKindsAskedFor) {
+    BuildDataSet(dir_.path(), std::string(kData) + "[syoubyoumei]\n1000002 | 胃炎\n"
+                                                   "[sinryoukoui]\n112000001 | 処置Ｐ\n");
+    const std::string claim =
+        dir_.write("kinds.UKE", ClaimBytes("IR\n"
+                                           "RE,1,1,42204,甲\nSY,8830052\nSI,,,112000001\n"
+                                           "SI,,,112000001\nSI,,,111000110\nIY,,,620000002\n"
+                                           "RE,1,1,42204,乙\nSY,8830052\nSY,1000002\n"
+                                           "SI,,,112000001\nIY,,,620000002\n"
+                                           "GO\n"));
+    const std::string statistics = ReadWholeFile(dir_.file(kAutoStudyFileName));
+    const struct {
+        std::string args, error;
+    } wrong[] = {
+        {"--kinds drug", "--kinds: unknown kind \"drug\""},
+        {"--kinds drugs,", "--kinds: a kind is missing in \"drugs,\""},
+        {"--kinds drugs,drugs", "--kinds: \"drugs\" is named twice"},
+        {"--kinds drugs --kinds procedures", "--kinds is given twice"},
+    };
+    for (const auto& w : wrong) {
+        const CliRun r = Exec("learn " + w.args + " " + Data() + claim);
+        EXPECT_EQ(r.status, 2) << w.args;
+        EXPECT_NE(r.err.find(w.error), std::string::npos) << w.args << "\n" << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << w.args;
+    }
+    for (const std::string args :
+         {"learn " + Data() + claim + " --kinds", "proposals --kinds drugs " + Data()}) {
+        const CliRun r = Exec(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+    }
+    EXPECT_EQ(ReadWholeFile(dir_.file(kAutoStudyFileName)), statistics);
+
+    const CliRun procedures = Exec("learn --kinds procedures " + Data() + claim);
+    EXPECT_EQ(procedures.status, 0) << procedures.err;
+    EXPECT_EQ(procedures.out, "［診療行為］処置Ｐ\n腰痛症 - 225\t0\n胃炎 - 25\t0\n");
+    // The drugs of the same month are counted now; its procedures were.
+    const CliRun both = Exec("learn --kinds drugs,procedures " + Data() + claim);
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.err.rfind(claim + ": already counted on ", 0), 0u) << both.err;
+    EXPECT_EQ(both.out, procedures.out);
+    // What drugs alone would have given.
+    EXPECT_EQ(Exec("proposals --skip " + Data()).out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
 }
 
 // Every command starts and ends by one rule: a start that fails is said naming the file, and

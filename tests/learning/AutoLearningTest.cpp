@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <stdexcept>
 
+#include "check/Check.h"
 #include "check/Lookups.h"
 #include "common/Sha256.h"
 #include "data/DataFiles.h"
+#include "data/DataSetup.h"
 #include "data/Session.h"
+#include "data/StatisticsTables.h"
 #include "dataset/DataSet.h"
 #include "db/SQLiteException.h"
 #include "learning/AutoLearning.h"
+#include "learning/Teaching.h"
 #include "support/MessageOf.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
@@ -560,6 +565,213 @@ TEST_F(AutoLearn, RegisteringALinkThatIsThereStoresNoSecondCopy) {
     learning_->PrintList();
     learning_->Register({true, true, true, false}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y", "aZ|A|Z"}));
+}
+
+TEST(LearnKindsText, ParsedInAnyOrderEachOnce) {
+    const struct {
+        const char* text;
+        const char* kinds; // as Text() gives them, or the error's beginning
+    } cases[] = {
+        {"drugs", "drugs"},
+        {"procedures", "procedures"},
+        {"materials,drugs,procedures", "procedures,drugs,materials"},
+        {"drugs,materials", "drugs,materials"},
+        {"", "a kind is missing"},
+        {"drugs,", "a kind is missing"},
+        {",drugs", "a kind is missing"},
+        {"drugs,,materials", "a kind is missing"},
+        {"drug", "unknown kind \"drug\""},
+        {"Drugs", "unknown kind \"Drugs\""},
+        {"drugs procedures", "unknown kind \"drugs procedures\""},
+        {"drugs,procedures,drugs", "\"drugs\" is named twice"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            got = ParseLearnKinds(c.text).Text();
+        } catch (const std::invalid_argument& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got.substr(0, std::string(c.kinds).size()), c.kinds) << c.text;
+    }
+    EXPECT_EQ(LearnKinds().Text(), "drugs"); // what a pass gathers unless told
+}
+
+// No name converted from Shift_JIS can begin with a kind's mark, so a procedure or material
+// never shares its scores with a drug, whatever their names.
+TEST(GroupNames, MarksHaveNoShiftJisFormAndComeOffAgain) {
+    for (const char* mark : {statistics::kProcedureMark, statistics::kMaterialMark})
+        EXPECT_EQ(Utf8ToSjis(std::string(mark).substr(0, 3)), "?"); // U+27EA
+    for (const ItemKind kind : kItemKinds) {
+        const std::string group = GroupName(kind, "湿布Ｄ");
+        EXPECT_EQ(group == "湿布Ｄ", kind == ItemKind::Drug);
+        EXPECT_EQ(SplitGroupName(group), (std::pair<ItemKind, std::string_view>{kind, "湿布Ｄ"}));
+    }
+    // A drug whose stored name has only part of a mark is a drug.
+    EXPECT_EQ(SplitGroupName("\u27EASI").first, ItemKind::Drug);
+}
+
+// 湿布Ｄ is a drug, a procedure and a material. 再診料 is exempt; 包帯 is linked with 胃炎.
+const char* const kKindMasters = R"(
+[sinryoukoui]
+111000110 | 湿布Ｄ
+113000001 | 再診料
+[tokuteikizai]
+700000001 | 湿布Ｄ
+700000002 | 包帯
+[musi]
+113000001SI- | 再診料
+[brain]
+700000002TO-1000002SY | 包帯 | 胃炎
+)";
+const char* const kKindClaim =
+    "RE,1,1,42204,A\nSY,1000001\nSY,1000002\n"
+    "SI,,,111000110\nSI,,,113000001\nIY,,,620000004\nTO,,,700000001\nTO,,,700000002\n"
+    "RE,1,1,42204,B\nSY,1000001\nSI,,,111000110\nSI,,,111000110\nTO,,,700000001\n";
+
+TEST_F(AutoLearn, ProceduresAndMaterialsAreGatheredAndProposedApartFromDrugs) {
+    Open(kKindMasters);
+    // Drugs alone, as ever: the procedures and materials of the claims leave no trace.
+    Pass(kKindClaim);
+    EXPECT_EQ(Scores(), (Rows{"620000004IY-1000001SY|湿布Ｄ|腰痛症|25",
+                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25"}));
+    EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});
+
+    for (const char* table : {"Auto", "CountIY", "Months"})
+        Stats(std::string("DELETE FROM ") + table + ";");
+    learning_->SetKinds(ParseLearnKinds("drugs,procedures,materials"));
+    Proposal p = Pass(kKindClaim);
+    // Claim by claim the procedures, the drugs, the materials; the exempt procedure and the
+    // linked material are not gathered; the same name of three kinds is three items.
+    EXPECT_EQ(Scores(), (Rows{"111000110SI-1000001SY|⟪SI⟫湿布Ｄ|⟪SI⟫腰痛症|225",
+                              "111000110SI-1000002SY|⟪SI⟫湿布Ｄ|⟪SI⟫胃炎|25",
+                              "620000004IY-1000001SY|湿布Ｄ|腰痛症|25",
+                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25",
+                              "700000001TO-1000001SY|⟪TO⟫湿布Ｄ|⟪TO⟫腰痛症|125",
+                              "700000001TO-1000002SY|⟪TO⟫湿布Ｄ|⟪TO⟫胃炎|25"}));
+    EXPECT_EQ(Counts(), (Rows{"⟪SI⟫湿布Ｄ|2", "湿布Ｄ|0", "⟪TO⟫湿布Ｄ|1"}));
+    // Each kind shows in the label.
+    EXPECT_EQ(Shown(p), (Rows{"［診療行為］湿布Ｄ", "腰痛症 - 225 [ ]", "胃炎 - 25 [ ]"}));
+    p = learning_->NextItem();
+    EXPECT_EQ(Shown(p), (Rows{"［特定機材］湿布Ｄ", "腰痛症 - 125 [ ]", "胃炎 - 25 [ ]"}));
+    p = learning_->NextItem();
+    EXPECT_EQ(Shown(p)[0], "湿布Ｄ");
+    EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});
+}
+
+// A drug's disease rule compares it with drugs only (a row without a name among them, as ever):
+// gathering procedures along changes none of its proposal. Here the other kinds' rows of X
+// would lift X's bar from 105 (m2 27, s2 39) to 129 (m2 39, s2 45), above the drug's 125; the
+// other kinds' diseases bear their marks, and their lines show the disease without it.
+TEST_F(AutoLearn, EachKindsDiseaseRuleLooksAtItsOwnKindOnly) {
+    Open();
+    Stats("INSERT INTO Auto VALUES ('a1', 'A', 'X', 125), ('a2', 'A', 'Y', 25), "
+          "('b', 'B', 'X', 11), ('c', 'C', 'X', 11), ('d', 'D', 'X', 11), ('e', 'E', 'X', 11), "
+          "('f', 'F', 'X', 11), (NULL, NULL, 'X', 11);");
+    Stats("INSERT INTO CountIY VALUES ('A', 5), ('B', 0);");
+    const Rows alone = Shown(learning_->PrintList());
+    EXPECT_EQ(alone, (Rows{"A", "X - 125+ [x]", "Y - 25 [ ]"}));
+    Stats("INSERT INTO Auto VALUES ('p', '⟪SI⟫P', '⟪SI⟫X', 100), ('q', '⟪SI⟫Q', '⟪SI⟫X', 1), "
+          "('m', '⟪TO⟫M', '⟪TO⟫X', 100);");
+    EXPECT_EQ(Shown(learning_->PrintList()), alone);
+    // And the procedure's own rule sees the procedures' rows of X alone: 100 stands out over
+    // five 1s (bar 89: m2 17, s2 36), as it would not among every kind's rows (bar 112).
+    Stats("INSERT INTO CountIY VALUES ('⟪SI⟫P', 9);");
+    Stats("INSERT INTO Auto VALUES ('q2', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q3', '⟪SI⟫Q', '⟪SI⟫X', 1), "
+          "('q4', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q5', '⟪SI⟫Q', '⟪SI⟫X', 1);");
+    EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"［診療行為］P", "X - 100+ [x]"}));
+}
+
+// Registered from a proposal, a procedure's link is the row the learning dialog stores when the
+// clerk chooses the same disease for it.
+TEST_F(AutoLearn, ARegisteredProcedureIsTheLinkTheLearningDialogStores) {
+    Open(kKindMasters);
+    learning_->SetKinds(LearnKinds{ItemKind::Procedure});
+    Pass(kKindClaim);
+    ASSERT_EQ(learning_->CandKeys()[0], "111000110SI-1000001SY");
+    learning_->Register({true, false}, session_.Learned());
+
+    const ClaimFile file =
+        ClaimFile::FromBytes(ClaimBytes("IR\n" + std::string(kKindClaim) + "GO\n"), "dialog.UKE");
+    const Claim claim = ReadPatientForView(file, 1, lookups_);
+    const StudyItem item = StudyItemOf(claim, ItemKind::Procedure, 0);
+    TeachChoice(dir_.path(), item.key, item.name, claim, 0);
+    const Rows links = Links(); // after 包帯's link of the data set
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[1], "111000110SI-1000001SY|湿布Ｄ|腰痛症");
+    EXPECT_EQ(links[2], links[1]);
+}
+
+// A month is counted kind by kind: counted for its drugs, it is still counted for its
+// procedures and materials without a question, and asked about for its drugs only.
+TEST_F(AutoLearn, AMonthCountedForDrugsIsCountedForTheOtherKindsWithoutAsking) {
+    Open(kKindMasters);
+    const std::string bytes = ClaimBytes("IR\n" + std::string(kKindClaim) + "GO\n");
+    const std::string file = dir_.write("RECEIPTC.UKE", bytes);
+    int asked = 0;
+    const auto pass = [&](bool again) {
+        learning_->Collect(
+            lookups_, [&] { return file; }, [] {},
+            [&](const CountedMonth&) {
+                ++asked;
+                return again;
+            });
+    };
+    pass(false);
+    learning_->SetKinds(ParseLearnKinds("drugs,procedures,materials"));
+    pass(false);
+    EXPECT_EQ(asked, 1);
+    const Rows all = Scores();
+    EXPECT_EQ(all.size(), 6u);
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c4 FROM Auto WHERE c1 LIKE '%IY-%'"),
+              (Rows{"25", "25"})); // the drugs' scores as the first pass left them
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c2 FROM Months ORDER BY rowid"),
+              (Rows{Sha256Hex(bytes), Sha256Hex(bytes) + "SI-", Sha256Hex(bytes) + "TO-"}));
+    pass(false); // every kind counted: asked, and nothing counted
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Scores(), all);
+    pass(true); // counted once more, every kind
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c4 FROM Auto ORDER BY rowid"),
+              (Rows{"50", "50", "450", "50", "250", "50"}));
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT count(*) FROM Months"), Rows{"6"});
+}
+
+// The statistics go onto pages of 64 KiB: a file made by init is on them from the start, a file
+// that holds next to nothing is moved onto them by the pass that fills it, its rows kept; a
+// larger one keeps its pages until it is compacted.
+TEST_F(AutoLearn, StatisticsGoOntoLargePagesWithTheirRowsKept) {
+    const auto pageSize = [&](const std::filesystem::path& file) {
+        return RowsOf(file, "PRAGMA page_size");
+    };
+    TempDir made;
+    InitDataDir(made.path());
+    EXPECT_EQ(pageSize(made.path() / kAutoStudyFileName), Rows{"65536"});
+
+    Open();
+    Stats("INSERT INTO Auto VALUES ('old', '古い薬', '胃炎', 9);");
+    EXPECT_EQ(pageSize(dir_.path() / kAutoStudyFileName), Rows{"4096"});
+    Pass("RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n");
+    EXPECT_EQ(pageSize(dir_.path() / kAutoStudyFileName), Rows{"65536"});
+    EXPECT_EQ(Scores(), (Rows{"old|古い薬|胃炎|9", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"}));
+
+    TempDir large;
+    BuildDataSet(large.path(), kMasters);
+    {
+        TSQLiteDatabase stats(large.file(kAutoStudyFileName));
+        stats.ExecSQL("INSERT INTO Auto VALUES (?, 'x', 'y', 1);",
+                      {SqlParam::Text(std::string(40000, 'k'))});
+        stats.ExecSQL("INSERT INTO Auto SELECT c1 || 'a', c2, c3, c4 FROM Auto;");
+    }
+    DataSession session(large.path());
+    session.Start();
+    Lookups lookups(session);
+    AutoLearning learning(large.path());
+    const std::string file =
+        large.write("m.UKE", ClaimBytes("IR\nRE,1,1,42204,A\nSY,1000001\nIY,,,620000001\nGO\n"));
+    learning.Collect(
+        lookups, [&] { return file; }, [] {});
+    EXPECT_EQ(pageSize(large.path() / kAutoStudyFileName), Rows{"4096"});
 }
 
 TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {

@@ -193,6 +193,13 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "proposals --register",
         "proposals",
         "proposals --skip",
+        // Procedures and materials on the server: the month counted for them alone, their
+        // proposals by the same rules, a procedure's link registered.
+        "learn --kinds drugs,procedures,materials CLAIM",
+        "proposals",
+        "proposals --register",
+        "proposals --skip",
+        "proposals",
         "learn --again CLAIM",
         "proposals --register --lines 0",
         "proposals --encoding cp932",

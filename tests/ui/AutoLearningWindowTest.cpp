@@ -1,3 +1,7 @@
+#include <QCheckBox>
+#include <QSettings>
+
+#include <filesystem>
 #include <fstream>
 
 #include "common/Sjis.h"
@@ -206,6 +210,60 @@ TEST_F(AutoWindow, APharmacyFileIsRefusedAndNothingIsGathered) {
     EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT * FROM Auto"), Rows{});
     EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT * FROM CountIY"), Rows{});
     EXPECT_EQ(MainList()->count(), 3);
+}
+
+// What a pass gathers is chosen beside its button and remembered in the state file, never in
+// the settings file: the next window shown offers it again. With nothing chosen there is no
+// pass to start.
+TEST_F(AutoWindow, TheKindsChosenAreGatheredAndRemembered) {
+    Open();
+    main_->ShowAutoLearning();
+    const auto box = [&](const char* name) { return Find<QCheckBox>(u5_, name); };
+    const auto chosen = [&] {
+        return QStringList{box("procedureBox")->isChecked() ? "診療行為" : "",
+                           box("drugBox")->isChecked() ? "医薬品" : "",
+                           box("materialBox")->isChecked() ? "特定機材" : ""};
+    };
+    const auto remembered = [&] {
+        return QSettings(QString::fromStdString(dir_.file("settings.ini")), QSettings::IniFormat)
+            .value("autoLearning/kinds")
+            .toString();
+    };
+    EXPECT_EQ(chosen(), (QStringList{"", "医薬品", ""}));
+    EXPECT_EQ(remembered(), "");
+
+    box("procedureBox")->click();
+    EXPECT_EQ(remembered(), "procedures,drugs");
+    // 112000001 is no procedure of the master: unbacked, and named so.
+    learnFile_ = QString::fromStdString(
+        dir_.write("kinds.UKE", ClaimBytes("IR,1,13,1,1234567,,学習用医院\n"
+                                           "RE,1,1112,42204,甲,1,3450612,,,,,,,1\n"
+                                           "SY,8830052,4220401,1\nSI,,,112000001,,1,1\n"
+                                           "IY,,,620000002,1,12,7\n"
+                                           "RE,1,1112,42204,乙,1,3450612,,,,,,,2\n"
+                                           "SY,8830052,4220401,1\nSI,,,112000001,,1,1\n"
+                                           "GO\n")));
+    Click("readClaimsButton");
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(Label(), "［診療行為］診療行為エラー112000001");
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    Click("nextItemButton");
+    EXPECT_EQ(Label(), "胃薬Ｂ");
+
+    box("procedureBox")->click();
+    box("drugBox")->click();
+    EXPECT_FALSE(Find<QPushButton>(u5_, "readClaimsButton")->isEnabled());
+    EXPECT_EQ(remembered(), "drugs"); // nothing chosen is nothing to remember
+    box("materialBox")->click();
+    EXPECT_TRUE(Find<QPushButton>(u5_, "readClaimsButton")->isEnabled());
+    EXPECT_EQ(remembered(), "materials");
+
+    End();
+    Start();
+    u5_ = &windows_->AutoLearning();
+    main_->ShowAutoLearning();
+    EXPECT_EQ(chosen(), (QStringList{"", "", "特定機材"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "sorinel.conf"));
 }
 
 TEST_F(AutoWindow, ItsControls) {

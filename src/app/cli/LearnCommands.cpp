@@ -72,6 +72,7 @@ int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) 
         return request.again;
     };
     return Run(request, ReadsClaims::Yes, out, err, [&](Lookups& lookups, AutoLearning& learning) {
+        learning.SetKinds(request.kinds);
         return learning.Collect(lookups, *month, countAgain);
     });
 }

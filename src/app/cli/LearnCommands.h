@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "data/DataPlace.h"
+#include "learning/AutoLearning.h"
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@ struct LearnRequest {
     DataPlace place;       // the data folder, and the server when there is one
     std::string claimFile; // learn: the file the pass reads
     bool again = false;    // learn: count the month once more when it was counted before
+    LearnKinds kinds;      // learn: what the pass gathers (drugs alone unless told)
     bool cp932 = false;    // write the Shift_JIS bytes as built instead of UTF-8
     enum class Action { Show, Register, Skip, Reset } action = Action::Show;
     // Register: exactly these lines (counted from 0) instead of the computed selection.

@@ -64,6 +64,8 @@ int RunLearnCommand(const Options& o) {
     request.place = o.place;
     request.claimFile = o.file;
     request.again = o.again;
+    if (o.kinds)
+        request.kinds = *o.kinds;
     request.cp932 = o.cp932;
     request.action = o.action;
     request.lines = o.lines;

@@ -107,6 +107,14 @@ Options ParseOptions(int argc, char** argv) {
             o.remove = true;
         } else if (a == "--again" && o.command == "learn") {
             o.again = true;
+        } else if (a == "--kinds" && o.command == "learn") {
+            if (o.kinds)
+                throw UsageError("--kinds is given twice");
+            try {
+                o.kinds = ParseLearnKinds(value());
+            } catch (const std::invalid_argument& e) {
+                throw UsageError(std::string("--kinds: ") + e.what());
+            }
         } else if (a == "--replace" && o.serverAction == "download") {
             o.replace = true;
         } else if ((a == "--link" || a == "--exempt") && monthItems) {

@@ -25,6 +25,7 @@ struct Options {
     bool noAdditionsRule = false; // check: every addition checked by itself
     bool remove = false;  // exempt-<group>, exempt-all-groups: take the group back
     bool again = false;   // learn: count a month counted before once more
+    std::optional<LearnKinds> kinds; // learn --kinds
     bool replace = false; // server download: over learned rows the folder holds
     std::string report;   // check --report
     MasterFileMode mode = MasterFileMode::Detect;

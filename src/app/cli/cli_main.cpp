@@ -41,7 +41,7 @@ const char* const kUsage =
        sorinel-cli learned export [--data-dir DIR] [--server URL] FILE
        sorinel-cli learned import [--data-dir DIR] [--server URL] FILE
        sorinel-cli learn [--data-dir DIR] [--server URL] [--encoding utf-8|cp932] [--again]
-                         FILE
+                         [--kinds drugs,procedures,materials] FILE
        sorinel-cli proposals [--data-dir DIR] [--server URL] [--encoding utf-8|cp932]
                              [--register [--lines N,N,...] | --skip | --reset]
        sorinel-cli server init|upload|status [--data-dir DIR] [--server URL]
@@ -218,13 +218,18 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
         every drug that nothing backs is scored against the diseases of its claim in
         AutoStudy.SQ3 and counted (links derived from indications are stored on the way), and
         the month is recorded in its table Months (the file's name, the SHA-256 of its bytes,
-        when) in the same transaction. A file whose bytes were counted before, under any name,
-        is said on standard error ("already counted on ...") and counts nothing: running learn
-        again after a failure, whether or not the month had gone in, counts it once. Exit
-        status 0 all the same. Then prints what the window shows: the proposed drug (or
-        "自動学習終了"), then per proposed disease its line ("disease - score", "+" when the
-        disease rule chose it), a tab, and 1 when the line is selected, 0 when not.
+        followed by SI- or TO- for procedures or materials, when) in the same transaction. A
+        file whose bytes were counted before for a kind, under any name, is said on standard
+        error ("already counted on ...") and counts nothing of that kind: running learn again
+        after a failure, whether or not the month had gone in, counts it once. Exit status 0
+        all the same. Then prints what the window shows: the proposed item (a drug by its name,
+        a procedure or material after "［診療行為］" or "［特定機材］"; or "自動学習終了"),
+        then per proposed disease its line ("disease - score", "+" when the disease rule chose
+        it), a tab, and 1 when the line is selected, 0 when not.
           --again          count a month counted before once more (its scores add again)
+          --kinds K,K,...  what is gathered: drugs, procedures, materials, in any order
+                           (default: drugs alone, as earlier versions); each kind is scored
+                           and proposed apart from the others
           --server URL     Auto, CountIY and Months on the server (brain, musi and musi_group
                            for the links)
 proposals
