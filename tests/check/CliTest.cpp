@@ -826,7 +826,7 @@ TEST_F(Cli, LearnGathersTheKindsAskedFor) {
         EXPECT_NE(r.err.find(w.error), std::string::npos) << w.args << "\n" << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << w.args;
     }
-    for (const std::string args :
+    for (const std::string& args :
          {"learn " + Data() + claim + " --kinds", "proposals --kinds drugs " + Data()}) {
         const CliRun r = Exec(args);
         EXPECT_EQ(r.status, 2) << args;
@@ -1042,13 +1042,21 @@ TEST_F(Cli, LearningCommandsRefuseWhatTheyCannotUse) {
 
 namespace {
 
+// The official masters and the sample month, where the project's corpus is beside it.
+struct RealMonth {
+    std::filesystem::path corpus = SORINEL_CORPUS_DIR;
+    std::filesystem::path masters = corpus / "masters";
+    std::filesystem::path claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
+    bool Here() const { return std::filesystem::exists(masters) && std::filesystem::exists(claim); }
+};
+
 // From an empty folder to a month's check with the official files, as the README says.
 TEST_F(Cli, FromNothingToARealCheck) {
-    const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
-    const auto masters = corpus / "masters";
-    const auto claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(masters) || !std::filesystem::exists(claim))
-        GTEST_SKIP() << "the real masters or claim are not here (" << corpus.string() << ")";
+    const RealMonth real;
+    if (!real.Here())
+        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    const auto& masters = real.masters;
+    const auto& claim = real.claim;
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
 
     const CliRun init = Exec("init " + data);
@@ -1098,11 +1106,11 @@ TEST_F(Cli, FromNothingToARealCheck) {
 // Every group at once and the additions rule on the real month: the item lines the CSV lists
 // as unbacked, with the rule and without it, and every group taken back at once.
 TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
-    const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
-    const auto masters = corpus / "masters";
-    const auto claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(masters) || !std::filesystem::exists(claim))
-        GTEST_SKIP() << "the real masters or claim are not here (" << corpus.string() << ")";
+    const RealMonth real;
+    if (!real.Here())
+        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    const auto& masters = real.masters;
+    const auto& claim = real.claim;
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
     ASSERT_EQ(Exec("import-masters " + data + (masters / "y_ALL20240321.csv").string() + " " +
                    (masters / "s_ALL20240531.csv").string() + " " +
