@@ -7,9 +7,9 @@
 #                                                 auto-learning.png, month.png, month-report.png,
 #                                                 month-items.png (1280x1024)
 #   tools/screenshots/take.sh --small [PATIENT]   the same on a 1280x800 screen at a scale
-#                                                 factor of 1.25, in build/screenshots-small/
+#                                                 factor of 1.25, in docs/small-screen/
 #   tools/screenshots/take.sh --laptop [PATIENT]  the same on a 1366x768 screen, in
-#                                                 build/screenshots-laptop/
+#                                                 docs/laptop-screen/
 #
 # A --small or --laptop run also writes screen.png, the whole screen with the windows where
 # they open. The windows work on a fresh copy of the demo data, so the pictures never show what
@@ -24,12 +24,12 @@ case "${1:-}" in
     shift
     screen=1280x800
     scale=1.25
-    out=build/screenshots-small
+    out=docs/small-screen
     ;;
 --laptop)
     shift
     screen=1366x768
-    out=build/screenshots-laptop
+    out=docs/laptop-screen
     ;;
 esac
 scripts/deps.sh openbox
