@@ -56,8 +56,8 @@ void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
 
 bool IsBaseOf(const Lookups::AdditionFacts& base, const Lookups::AdditionFacts& addition,
               const std::string& additionCode) {
-    const bool sameGroup = addition.addition && !addition.group.empty() &&
-                           addition.group != "0" && !base.addition && base.group == addition.group;
+    const bool sameGroup = addition.addition && !addition.group.empty() && addition.group != "0" &&
+                           !base.addition && base.group == addition.group;
     return sameGroup || std::find(base.ageAdditions.begin(), base.ageAdditions.end(),
                                   additionCode) != base.ageAdditions.end();
 }

@@ -9,8 +9,8 @@
 #include "common/Code.h"
 #include "common/Sjis.h"
 #include "data/IndicationTable.h"
-#include "data/LearningKeys.h"
 #include "data/LearnedTables.h"
+#include "data/LearningKeys.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
 #include "db/SQLiteDatabase.h"
@@ -101,8 +101,8 @@ Lookups::AdditionFacts Lookups::ProcedureAdditions(const std::string& code) {
 
 bool Lookups::HasAdditionColumns() {
     const auto ask = [&] {
-        const std::set<std::string> columns =
-            masters::ColumnNamesOf(session_.Masters(), masters::MasterOf(ItemKind::Procedure).table);
+        const std::set<std::string> columns = masters::ColumnNamesOf(
+            session_.Masters(), masters::MasterOf(ItemKind::Procedure).table);
         for (const char* c : masters::kAdditionColumns)
             if (!columns.count(c))
                 return false;

@@ -104,8 +104,10 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
         for (const ItemKind kind : kItemKinds)
             for (const ClaimItem& item : c.Items(kind))
                 if (item.unbacked) {
-                    patient("病名もれ").Utf8(RecordType(kind)).Sjis(item.code).Sjis(
-                        item.followsBase ? item.name + FollowsBaseMark() : item.name);
+                    patient("病名もれ")
+                        .Utf8(RecordType(kind))
+                        .Sjis(item.code)
+                        .Sjis(item.followsBase ? item.name + FollowsBaseMark() : item.name);
                     rows.Number(item.points).Number(item.count).End();
                 }
     }

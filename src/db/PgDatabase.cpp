@@ -643,9 +643,8 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
         Database::ExecEach(sql, next);
         return;
     }
-    Pipeline(sql, next, "Error executing SQL statement", [](const pg_result* r) {
-        return PQresultStatus(r) == PGRES_COMMAND_OK;
-    });
+    Pipeline(sql, next, "Error executing SQL statement",
+             [](const pg_result* r) { return PQresultStatus(r) == PGRES_COMMAND_OK; });
 }
 
 void PgDatabase::QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,

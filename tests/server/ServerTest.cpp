@@ -60,21 +60,6 @@ private:
     FILE* pipe_ = nullptr;
 };
 
-// Rows of a query on the server, each row's values joined by "|", in the order answered.
-std::vector<std::string> ServerRows(const std::string& address, const std::string& sql) {
-    PgDatabase db(address, {});
-    TSQLiteTable t = db.GetTable(sql);
-    std::vector<std::string> rows;
-    for (; !t.Eof(); t.Next()) {
-        std::string row;
-        for (int c = 0; c < t.ColCount(); ++c)
-            row += (c ? "|" : "") + (t.FieldIsNull(c) ? std::string("null") : t.FieldAsString(c));
-        rows.push_back(row);
-    }
-    db.Close();
-    return rows;
-}
-
 // Runs statements on the server as its owner, in order.
 void OnServerAsOwner(const std::string& address, const std::vector<std::string>& statements) {
     PgDatabase db(address, {});

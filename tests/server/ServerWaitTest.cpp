@@ -25,6 +25,7 @@
 #include "db/Transaction.h"
 #include "learning/ServerSetup.h"
 #include "support/NetProxy.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -40,20 +41,6 @@ double SecondsSince(Clock::time_point from) {
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> ServerRows(const std::string& address, const std::string& sql) {
-    PgDatabase db(address, {});
-    TSQLiteTable t = db.GetTable(sql);
-    std::vector<std::string> rows;
-    for (; !t.Eof(); t.Next()) {
-        std::string row;
-        for (int c = 0; c < t.ColCount(); ++c)
-            row += (c ? "|" : "") + (t.FieldIsNull(c) ? std::string("null") : t.FieldAsString(c));
-        rows.push_back(row);
-    }
-    db.Close();
-    return rows;
 }
 
 std::string DatabaseOf(const std::string& address) {

@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "db/PgDatabase.h"
 #include "db/SQLiteDatabase.h"
 
-// The rows a query answers on a database file, in its order, each row's values joined by "|",
-// NULL written as `null` (the empty text unless told).
-inline std::vector<std::string> RowsOf(const std::filesystem::path& file, const std::string& sql,
-                                       const std::string& null = "") {
-    TSQLiteDatabase db(file.string());
-    TSQLiteTable t = db.GetTable(sql);
+// A result's rows, each row's values joined by "|", NULL written as `null`.
+inline std::vector<std::string> JoinedRows(TSQLiteTable t, const std::string& null) {
     std::vector<std::string> rows;
     for (; !t.Eof(); t.Next()) {
         std::string row;
@@ -19,5 +16,20 @@ inline std::vector<std::string> RowsOf(const std::filesystem::path& file, const 
             row += (c ? "|" : "") + (t.FieldIsNull(c) ? null : t.FieldAsString(c));
         rows.push_back(row);
     }
+    return rows;
+}
+
+// The rows a query answers on a database file, in its order (NULL the empty text unless told).
+inline std::vector<std::string> RowsOf(const std::filesystem::path& file, const std::string& sql,
+                                       const std::string& null = "") {
+    TSQLiteDatabase db(file.string());
+    return JoinedRows(db.GetTable(sql), null);
+}
+
+// The same on a server, in the order answered (NULL written "null").
+inline std::vector<std::string> ServerRows(const std::string& address, const std::string& sql) {
+    PgDatabase db(address, {});
+    std::vector<std::string> rows = JoinedRows(db.GetTable(sql), "null");
+    db.Close();
     return rows;
 }

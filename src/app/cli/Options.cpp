@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "data/DataFolder.h"
-#include "learning/ExemptionGroups.h"
 #include "data/ServerSetting.h"
+#include "learning/ExemptionGroups.h"
 
 namespace {
 

@@ -22,12 +22,12 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
-    bool noAdditionsRule = false; // check: every addition checked by itself
-    bool remove = false;  // exempt-<group>, exempt-all-groups: take the group back
-    bool again = false;   // learn: count a month counted before once more
+    bool noAdditionsRule = false;    // check: every addition checked by itself
+    bool remove = false;             // exempt-<group>, exempt-all-groups: take the group back
+    bool again = false;              // learn: count a month counted before once more
     std::optional<LearnKinds> kinds; // learn --kinds
-    bool replace = false; // server download: over learned rows the folder holds
-    std::string report;   // check --report
+    bool replace = false;            // server download: over learned rows the folder holds
+    std::string report;              // check --report
     MasterFileMode mode = MasterFileMode::Detect;
     std::string learned;      // list, groups, export, import
     std::string serverAction; // server init, upload, download, status
