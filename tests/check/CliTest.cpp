@@ -926,8 +926,7 @@ TEST_F(Cli, ADentalFileIsRefusedAndNothingIsWritten) {
 }
 
 // A patient whose claim holds records that the check does not read and that may carry points is
-// never "○":
-// "対象外", counted apart, noted, and no "病名もれ" for the exit status.
+// never "○": "対象外", counted apart, noted, and no "病名もれ" for the exit status.
 TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
     BuildDataSet(dir_.path(), kData);
     const std::string claim =
