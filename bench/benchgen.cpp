@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
     {
         TSQLiteDatabase db((dir / kLearnFileName).string());
         db.BeginTransaction();
-        db.ExecSQL(learned::kCreateBrain);
-        db.ExecSQL(learned::kCreateMusi);
+        db.ExecSQL(learned::kBrainTable.CreateInFile());
+        db.ExecSQL(learned::kMusiTable.CreateInFile());
         const char* tags[] = {"SI-", "IY-", "TO-"};
         const Master* items[] = {&procedures, &drugs, &materials};
         for (int i = 0; i < links; ++i) {
@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     }
     {
         TSQLiteDatabase db((dir / kAutoStudyFileName).string());
-        db.ExecSQL(statistics::kCreateAuto);
-        db.ExecSQL(statistics::kCreateCountIY);
+        db.ExecSQL(statistics::kAutoTable.CreateInFile());
+        db.ExecSQL(statistics::kCountTable.CreateInFile());
     }
 
     std::string claim = "IR,1,13,1,1310000000,,ベンチ総合病院,202410,00,0312345678\n";

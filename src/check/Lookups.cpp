@@ -115,7 +115,7 @@ bool Lookups::HasAdditionColumns() {
     return *memo_->additionColumns;
 }
 
-bool Lookups::KeyExists(const char* sql, const std::string& key) {
+bool Lookups::KeyExists(const Statement& sql, const std::string& key) {
     keyParam_[0] = SqlParam::Text(key);
     return session_.Learned().HasRow(sql, keyParam_);
 }

@@ -12,6 +12,7 @@
 #include "claim/Claim.h"
 #include "common/KeySet.h"
 #include "db/SqlParam.h"
+#include "db/Statement.h"
 
 class DataSession;
 class ReadBatch;
@@ -141,7 +142,7 @@ public:
 
 private:
     std::string Name(const char* sql, const std::string& code, const std::string& notFound);
-    bool KeyExists(const char* sql, const std::string& key);
+    bool KeyExists(const Statement& sql, const std::string& key);
     void LoadSnapshot();
     void LoadServerSnapshot();
     bool RefreshSnapshot();

@@ -19,17 +19,12 @@ std::string MissingList(const std::vector<std::string>& missing) {
     return list;
 }
 
-std::vector<std::string> TableNamesOf(const std::vector<PgTable>& tables) {
-    std::vector<std::string> names;
-    for (const PgTable& t : tables)
-        names.push_back(t.name);
-    return names;
-}
-
 // A server without the tables is said as such, never by the statement that first misses one.
-std::unique_ptr<Database> OnServer(const DataPlace& place, std::vector<PgTable> tables) {
-    std::vector<std::string> names = TableNamesOf(tables);
-    auto db = std::make_unique<PgDatabase>(place.server, std::move(tables));
+std::unique_ptr<Database> OnServer(const DataPlace& place, const std::vector<TableSchema>& tables) {
+    std::vector<std::string> names;
+    for (const TableSchema& t : tables)
+        names.emplace_back(t.name);
+    auto db = std::make_unique<PgDatabase>(place.server, tables);
     RequireServerTables(*db, names);
     return db;
 }
@@ -52,7 +47,7 @@ bool HoldsGroupTable(Database& db) { return db.OnServer() || db.HasRow(learned::
 
 void EnsureGroupTable(Database& db) {
     if (!db.OnServer())
-        db.ExecSQL(learned::kCreateGroups);
+        db.ExecSQL(learned::kGroupTable.CreateInFile());
 }
 
 ServerNotSetUp::ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing)

@@ -26,7 +26,8 @@ ReadSnapshot::~ReadSnapshot() {
 }
 
 void ReadSnapshot::Run(const char* sql) {
-    // The server's own words, untranslated: PgDatabase's transactions are its writers'.
+    // Begun and ended on the connection as they are: PgDatabase's own transactions are its
+    // writers', which lock the tables.
     if (auto* server = dynamic_cast<PgDatabase*>(&db_))
         server->ExecServerSQL(sql);
     else
@@ -36,7 +37,8 @@ void ReadSnapshot::Run(const char* sql) {
 std::string ReadSnapshot::Session() {
     // The backend and its snapshot: a connection made again answers another backend, or, had
     // anything been committed meanwhile, another snapshot.
-    return db_.FirstField("SELECT pg_backend_pid() || ' ' || pg_current_snapshot();").value_or("");
+    return db_.FirstField(Statement({}, "SELECT pg_backend_pid() || ' ' || pg_current_snapshot()"))
+        .value_or("");
 }
 
 void ReadSnapshot::End() {

@@ -11,13 +11,13 @@
 
 namespace {
 
-template <std::size_t N>
+template <typename Index, std::size_t N>
 void OpenWithIndexes(std::unique_ptr<TSQLiteDatabase>& slot, unsigned& version,
-                     const std::filesystem::path& file, const char* const (&indexes)[N]) {
+                     const std::filesystem::path& file, const Index (&indexes)[N]) {
     // Held before the indexes run, so a connection whose index fails stays with its owner.
     slot = std::make_unique<TSQLiteDatabase>(file.string());
     version = slot->DataVersion();
-    for (const char* index : indexes)
+    for (const Statement index : indexes)
         slot->GetTable(index);
 }
 

@@ -9,44 +9,45 @@
 
 #include "db/SQLiteTable.h"
 #include "db/SqlParam.h"
+#include "db/Statement.h"
 
 // What the program asks of a database, whichever holds it: a file of its own (TSQLiteDatabase)
 // or, for the learned data and the statistics, a PostgreSQL server several terminals share
-// (PgDatabase). Statements are written once, in SQLite's words, and values are always bound;
+// (PgDatabase). A statement carries the words of each (Statement), and values are always bound;
 // every failure raises ESQLiteException, whose file() names the file or the server.
 class Database {
 public:
     virtual ~Database() = default;
 
     // Run: a statement that must complete without a row.
-    virtual void ExecSQL(std::string_view sql, const SqlParams& params = {}) = 0;
+    virtual void ExecSQL(const Statement& sql, const SqlParams& params = {}) = 0;
     // Query: every row copied into the result.
-    virtual TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {}) = 0;
+    virtual TSQLiteTable GetTable(const Statement& sql, const SqlParams& params = {}) = 0;
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
-    virtual bool HasRow(std::string_view sql, const SqlParams& params = {}) = 0;
+    virtual bool HasRow(const Statement& sql, const SqlParams& params = {}) = 0;
     // A query asking for one value: the first column of its first row as GetTable's
     // FieldAsString would show it, or none when it gives no row. The same steps and failures
     // as GetTable, without building a result.
-    virtual std::optional<std::string> FirstField(std::string_view sql,
+    virtual std::optional<std::string> FirstField(const Statement& sql,
                                                   const SqlParams& params = {}) = 0;
     // A query whose first column is handed, row by row, to `each` as text with its length
     // (rows whose value is NULL are passed over): the same steps and failures as GetTable,
     // without holding the whole result.
-    virtual void ForEachText(std::string_view sql,
+    virtual void ForEachText(const Statement& sql,
                              const std::function<void(std::string_view)>& each,
                              const SqlParams& params = {}) = 0;
     // The same for a query of a number (a rowid) and a text: rows whose text is NULL are
     // passed over.
     virtual void
-    ForEachNumberedText(std::string_view sql,
+    ForEachNumberedText(const Statement& sql,
                         const std::function<void(std::int64_t, std::string_view)>& each,
                         const SqlParams& params = {}) = 0;
 
     // Runs `sql` once for every set of values that `next` fills in (answering false when there
     // is none left), in order, as ExecSQL each; stops at the first failure and raises it. A
     // server is not waited for row by row.
-    virtual void ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) {
+    virtual void ExecEach(const Statement& sql, const std::function<bool(SqlParams&)>& next) {
         SqlParams params;
         while (next(params))
             ExecSQL(sql, params);
@@ -55,7 +56,7 @@ public:
     // Runs the query `sql` once for every set of values that `next` fills in, in order, handing
     // each run's rows to `each` as GetTable would answer them; stops at the first failure and
     // raises it. A server is not waited for run by run.
-    virtual void QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+    virtual void QueryEach(const Statement& sql, const std::function<bool(SqlParams&)>& next,
                            const std::function<void(TSQLiteTable)>& each) {
         SqlParams params;
         while (next(params))

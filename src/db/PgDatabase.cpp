@@ -26,60 +26,8 @@ namespace {
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
 
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool StartsWithWord(std::string_view text, std::size_t at, std::string_view word) {
-    return at + word.size() <= text.size() &&
-           EqualsIgnoringAsciiCase(text.substr(at, word.size()), word) &&
-           (at == 0 || !IsWordChar(text[at - 1]));
-}
-
-// Where `word` (a keyword with its blanks, say " ORDER BY ") first stands outside quotes, from
-// `from` on; npos when nowhere.
-std::size_t FindWord(std::string_view text, std::string_view word, std::size_t from = 0) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\'')
-            quoted = !quoted;
-        else if (!quoted && i >= from && i + word.size() <= text.size() &&
-                 EqualsIgnoringAsciiCase(text.substr(i, word.size()), word))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-std::string Trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-bool EndsWithWord(std::string_view s, std::string_view word) {
-    return s.size() > word.size() &&
-           EqualsIgnoringAsciiCase(s.substr(s.size() - word.size()), word) &&
-           s[s.size() - word.size() - 1] == ' ';
-}
-
-// The identifier that follows " FROM " first: the table a statement reads.
-std::string FirstTable(std::string_view text) {
-    const std::size_t from = FindWord(text, " FROM ");
-    if (from == std::string_view::npos)
-        return {};
-    std::size_t i = from + 6, end = i;
-    while (end < text.size() && IsWordChar(text[end]))
-        ++end;
-    return std::string(text.substr(i, end - i));
-}
-
-const PgTable* TableNamed(const std::vector<PgTable>& tables, std::string_view name) {
-    for (const PgTable& t : tables)
-        if (EqualsIgnoringAsciiCase(t.name, name))
-            return &t;
-    return nullptr;
+bool StartsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && EqualsIgnoringAsciiCase(text.substr(0, word.size()), word);
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* between) {
@@ -87,10 +35,6 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
     for (const std::string& p : parts)
         out += (out.empty() ? "" : between) + p;
     return out;
-}
-
-std::string StatementMessage(const char* context, std::string_view sql, const std::string& reason) {
-    return std::string(context) + " \"" + std::string(sql) + "\" : " + reason;
 }
 
 std::string TrimmedMessage(const char* message) {
@@ -123,7 +67,7 @@ TSQLiteTable::ColumnType TypeOf(Oid type) {
 std::optional<TSQLiteTable::Value> Fetch(const PGresult* r, int row, int column,
                                          TSQLiteTable::ColumnType type) {
     using T = TSQLiteTable::ColumnType;
-    if (PQgetisnull(r, row, column))
+    if (type == T::Null || PQgetisnull(r, row, column))
         return std::nullopt;
     const char* text = PQgetvalue(r, row, column);
     const auto size = static_cast<std::size_t>(PQgetlength(r, row, column));
@@ -160,70 +104,6 @@ bool LockAnswer(std::string_view state) {
 }
 
 } // namespace
-
-PgStatement PgStatementFor(std::string_view sqlite, const std::vector<PgTable>& tables) {
-    PgStatement out;
-    std::string& t = out.text;
-    bool quoted = false;
-    for (std::size_t i = 0; i < sqlite.size(); ++i) {
-        const char c = sqlite[i];
-        if (c == '\'') {
-            quoted = !quoted;
-            t += c;
-        } else if (quoted) {
-            t += c;
-        } else if (c == '?') {
-            if (t.size() >= 4 && EndsWithWord(t.substr(0, t.size() - 1), "IS") && t.back() == ' ')
-                t += "NOT DISTINCT FROM ";
-            t += "$" + std::to_string(++out.params);
-        } else if (StartsWithWord(sqlite, i, "ifnull(")) {
-            t += "coalesce(";
-            i += 6;
-        } else {
-            t += c;
-        }
-    }
-
-    const std::string table = FirstTable(t);
-    const PgTable* known = TableNamed(tables, table);
-    if (!StartsWithWord(t, 0, "SELECT") || !known)
-        return out;
-    if (StartsWithWord(t, 0, "SELECT * FROM"))
-        t = "SELECT " + Joined(known->columns, ", ") + t.substr(8);
-
-    const bool grouped = FindWord(t, " GROUP BY ") != std::string::npos;
-    const std::size_t order = FindWord(t, " ORDER BY ");
-    // Where the statement's order ends: its LIMIT or its end, after the ORDER BY.
-    const std::size_t tail = order == std::string::npos ? 0 : order;
-    std::size_t end = FindWord(t, " LIMIT ", tail);
-    if (end == std::string::npos)
-        end = std::min(t.find(';', tail), t.size());
-    if (order != std::string::npos && !grouped) {
-        std::vector<std::string> terms;
-        std::size_t from = order + 10;
-        while (from <= end) {
-            std::size_t comma = t.find(',', from);
-            if (comma == std::string::npos || comma > end)
-                comma = end;
-            std::string term = Trim(std::string_view(t).substr(from, comma - from));
-            if (EndsWithWord(term, "desc"))
-                term = term.substr(0, term.size() - 4) + "DESC NULLS LAST";
-            else if (EndsWithWord(term, "asc"))
-                term = term.substr(0, term.size() - 3) + "ASC NULLS FIRST";
-            else
-                term += " NULLS FIRST";
-            terms.push_back(term);
-            from = comma + 1;
-        }
-        terms.push_back("rowid");
-        t = t.substr(0, order + 10) + Joined(terms, ", ") + t.substr(end);
-    } else if (order == std::string::npos && !grouped &&
-               FindWord(t, " WHERE ") == std::string::npos &&
-               t.substr(0, FindWord(t, " FROM ")).find('(') == std::string::npos) {
-        t.insert(end, " ORDER BY rowid");
-    }
-    return out;
-}
 
 std::string ServerDisplayName(const std::string& address) {
     char* error = nullptr;
@@ -376,8 +256,10 @@ private:
     PgDatabase& db_;
 };
 
-PgDatabase::PgDatabase(const std::string& address, std::vector<PgTable> tables)
-    : address_(address), display_(ServerDisplayName(address)), tables_(std::move(tables)) {
+PgDatabase::PgDatabase(const std::string& address, const std::vector<TableSchema>& tables)
+    : address_(address), display_(ServerDisplayName(address)) {
+    for (const TableSchema& t : tables)
+        tables_.emplace_back(t.name);
     Connect();
     open_ = true;
 }
@@ -559,7 +441,7 @@ bool PgDatabase::Retriable(std::string_view sql) const {
     // transaction: nothing was done, and asking again on a new one is safe. A write is never
     // sent twice: the server may have done it before the connection went.
     return !inTransaction_ && (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) &&
-           (StartsWithWord(sql, 0, "SELECT") || sql == "BEGIN");
+           (StartsWithWord(sql, "SELECT") || sql == "BEGIN");
 }
 
 PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context,
@@ -576,26 +458,32 @@ PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context
     return r;
 }
 
-const std::string* PgDatabase::Prepared(std::string_view sql, Result& failure) {
-    auto it = prepared_.find(std::string(sql));
+const std::string* PgDatabase::Prepared(const Statement& sql, Result& failure) {
+    const std::string_view text = ServerText(sql);
+    if (!reuse_)
+        return nullptr;
+    auto it = prepared_.find(text);
     if (it == prepared_.end()) {
-        Known k{"", PgStatementFor(sql, tables_)};
-        if (reuse_) {
-            k.name = "s" + std::to_string(++nextName_);
-            Result r = Ask(
-                [&] {
-                    return PQsendPrepare(conn_.get(), k.name.c_str(), k.statement.text.c_str(), 0,
-                                         nullptr);
-                },
-                sql);
-            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-                failure = std::move(r);
-                return nullptr;
-            }
+        const std::string name = "s" + std::to_string(++nextName_);
+        const std::string statement(text);
+        Result r = Ask(
+            [&] { return PQsendPrepare(conn_.get(), name.c_str(), statement.c_str(), 0, nullptr); },
+            sql.Shown());
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            failure = std::move(r);
+            return nullptr;
         }
-        it = prepared_.emplace(std::string(sql), std::move(k)).first;
+        it = prepared_.emplace(statement, name).first;
     }
-    return reuse_ ? &it->second.name : &it->second.statement.text;
+    return &it->second;
+}
+
+std::string_view PgDatabase::ServerText(const Statement& sql) const {
+    if (sql.Server().empty())
+        throw ESQLiteException(StatementMessage("Error executing SQL", sql.Shown(),
+                                                "the statement has no form for a server"),
+                               display_);
+    return sql.Server();
 }
 
 PgDatabase::Bound PgDatabase::Bind(std::string_view sql, const SqlParams& params) const {
@@ -637,7 +525,7 @@ PgDatabase::Bound PgDatabase::Bind(std::string_view sql, const SqlParams& params
     return b;
 }
 
-void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) {
+void PgDatabase::ExecEach(const Statement& sql, const std::function<bool(SqlParams&)>& next) {
     if (!open_ || !reuse_ || !inTransaction_) {
         // Outside a transaction a lost answer could not be told from a lost statement.
         Database::ExecEach(sql, next);
@@ -647,7 +535,7 @@ void PgDatabase::ExecEach(std::string_view sql, const std::function<bool(SqlPara
              [](const pg_result* r) { return PQresultStatus(r) == PGRES_COMMAND_OK; });
 }
 
-void PgDatabase::QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+void PgDatabase::QueryEach(const Statement& sql, const std::function<bool(SqlParams&)>& next,
                            const std::function<void(TSQLiteTable)>& each) {
     if (!open_ || !reuse_) {
         Database::QueryEach(sql, next, each);
@@ -661,11 +549,12 @@ void PgDatabase::QueryEach(std::string_view sql, const std::function<bool(SqlPar
     });
 }
 
-void PgDatabase::Pipeline(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(SqlParams&)>& next,
                           const char* context, const std::function<bool(const pg_result*)>& take) {
+    const std::string_view sql = statement.Shown();
     const Asking asking(*this, context, sql);
     Result failure;
-    const std::string* name = Prepared(sql, failure);
+    const std::string* name = Prepared(statement, failure);
     if (!name)
         Fail("Error executing SQL", sql, failure.get());
     // Statements sent without waiting for each answer; the answers are read after every
@@ -724,8 +613,10 @@ void PgDatabase::Pipeline(std::string_view sql, const std::function<bool(SqlPara
         Fail(context, sql, failure.get());
 }
 
-PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params,
+PgDatabase::Result PgDatabase::Run(const Statement& statement, const SqlParams& params,
                                    const char* context) {
+    const std::string_view sql = statement.Shown();
+    const std::string text(ServerText(statement));
     const Bound bound = Bind(sql, params);
     const int n = static_cast<int>(params.size());
     const char* const* values = bound.values.data();
@@ -734,17 +625,17 @@ PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params
     Result r;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Asking asking(*this, context, sql);
-        const std::string* statement = Prepared(sql, r);
-        if (statement)
+        const std::string* name = Prepared(statement, r);
+        if (name || !reuse_)
             r = Ask(
                 [&] {
-                    return reuse_ ? PQsendQueryPrepared(conn_.get(), statement->c_str(), n, values,
-                                                        lengths, formats, 0)
-                                  : PQsendQueryParams(conn_.get(), statement->c_str(), n, nullptr,
-                                                      values, lengths, formats, 0);
+                    return name ? PQsendQueryPrepared(conn_.get(), name->c_str(), n, values,
+                                                      lengths, formats, 0)
+                                : PQsendQueryParams(conn_.get(), text.c_str(), n, nullptr, values,
+                                                    lengths, formats, 0);
                 },
                 sql);
-        if (Succeeded(r) || !Retriable(sql))
+        if (Succeeded(r) || !Retriable(text))
             break;
     }
     if (!Succeeded(r))
@@ -752,15 +643,15 @@ PgDatabase::Result PgDatabase::Run(std::string_view sql, const SqlParams& params
     return r;
 }
 
-void PgDatabase::ExecSQL(std::string_view sql, const SqlParams& params) {
+void PgDatabase::ExecSQL(const Statement& sql, const SqlParams& params) {
     const Result r = Run(sql, params, "Error executing SQL statement");
     // A run completes without a row, as SQLite's step must.
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
-        throw ESQLiteException(StatementMessage("Error executing SQL statement", sql, "No message"),
-                               display_);
+        throw ESQLiteException(
+            StatementMessage("Error executing SQL statement", sql.Shown(), "No message"), display_);
 }
 
-TSQLiteTable PgDatabase::GetTable(std::string_view sql, const SqlParams& params) {
+TSQLiteTable PgDatabase::GetTable(const Statement& sql, const SqlParams& params) {
     return TableOf(Run(sql, params, "Could not retrieve data").get());
 }
 
@@ -776,7 +667,11 @@ TSQLiteTable PgDatabase::TableOf(const pg_result* r) {
                 if (ch >= 'a' && ch <= 'z')
                     ch = static_cast<char>(ch - 'a' + 'A');
             names.push_back(name);
-            types.push_back(TypeOf(PQftype(r, c)));
+            // A computed column (one the server does not trace to a table's column) whose first
+            // value is NULL holds nothing in any row, as a file's does.
+            types.push_back(PQftable(r, c) == InvalidOid && PQgetisnull(r, 0, c)
+                                ? TSQLiteTable::ColumnType::Null
+                                : TypeOf(PQftype(r, c)));
         }
     }
     for (int row = 0; row < rows; ++row) {
@@ -788,11 +683,11 @@ TSQLiteTable PgDatabase::TableOf(const pg_result* r) {
     return TSQLiteTable(std::move(names), std::move(types), std::move(table));
 }
 
-bool PgDatabase::HasRow(std::string_view sql, const SqlParams& params) {
+bool PgDatabase::HasRow(const Statement& sql, const SqlParams& params) {
     return PQntuples(Run(sql, params, "Could not retrieve data").get()) > 0;
 }
 
-std::optional<std::string> PgDatabase::FirstField(std::string_view sql, const SqlParams& params) {
+std::optional<std::string> PgDatabase::FirstField(const Statement& sql, const SqlParams& params) {
     const Result r = Run(sql, params, "Could not retrieve data");
     if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
         return std::nullopt;
@@ -800,7 +695,7 @@ std::optional<std::string> PgDatabase::FirstField(std::string_view sql, const Sq
     return TSQLiteTable::AsString(Fetch(r.get(), 0, 0, type), type);
 }
 
-void PgDatabase::ForEachText(std::string_view sql,
+void PgDatabase::ForEachText(const Statement& sql,
                              const std::function<void(std::string_view)>& each,
                              const SqlParams& params) {
     const Result r = Run(sql, params, "Could not retrieve data");
@@ -811,7 +706,7 @@ void PgDatabase::ForEachText(std::string_view sql,
 }
 
 void PgDatabase::ForEachNumberedText(
-    std::string_view sql, const std::function<void(std::int64_t, std::string_view)>& each,
+    const Statement& sql, const std::function<void(std::int64_t, std::string_view)>& each,
     const SqlParams& params) {
     const Result r = Run(sql, params, "Could not retrieve data");
     for (int row = 0; row < PQntuples(r.get()); ++row)
@@ -827,10 +722,7 @@ void PgDatabase::BeginTransaction() {
     Plain("BEGIN", "Error executing SQL statement", statements::kBegin);
     try {
         if (!tables_.empty()) {
-            std::vector<std::string> names;
-            for (const PgTable& t : tables_)
-                names.push_back(t.name);
-            Plain("LOCK TABLE " + Joined(names, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
+            Plain("LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
                   "Error executing SQL statement", statements::kBegin);
         }
     } catch (const ESQLiteException& e) {
@@ -855,8 +747,8 @@ void PgDatabase::BeginTransaction() {
 
 std::string PgDatabase::LockHolders() {
     std::string names;
-    for (const PgTable& t : tables_)
-        names += std::string(names.empty() ? "'" : ", '") + AsciiLower(t.name) + "'";
+    for (const std::string& t : tables_)
+        names += std::string(names.empty() ? "'" : ", '") + AsciiLower(t) + "'";
     try {
         const Result r = Plain(
             "SELECT DISTINCT a.application_name, host(a.client_addr) FROM pg_locks l JOIN "
@@ -930,8 +822,9 @@ std::vector<std::string> PgDatabase::TableNames() {
 }
 
 std::vector<std::string> PgDatabase::ColumnNames(const std::string& table) {
-    const Result r = Run("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                         "current_schema() AND table_name = lower(?) ORDER BY ordinal_position;",
+    const Result r = Run(Statement({}, "SELECT column_name FROM information_schema.columns WHERE "
+                                       "table_schema = current_schema() AND table_name = lower($1) "
+                                       "ORDER BY ordinal_position"),
                          {SqlParam::Text(table)}, "Could not retrieve data");
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(r.get()); ++row)

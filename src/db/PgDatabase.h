@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "Database.h"
+#include "TableSchema.h"
 
 struct pg_conn;
 struct pg_result;
-
-// A table of the server as the program made it: its name and its columns in order, without
-// the rowid column that every one of them carries first (see ServerTables).
-struct PgTable {
-    std::string name;
-    std::vector<std::string> columns;
-};
-
-// The statement a server runs for a statement written in SQLite's words: "?" numbered as
-// "$1", "$2" …; "x IS ?" as "x IS NOT DISTINCT FROM $n"; ifnull as coalesce; "SELECT *" as the
-// table's own columns; and the order SQLite gives where the statement leaves it open: NULL first
-// when ascending, last when descending, ties and unordered reads of one table in the order the
-// rows were stored (rowid). Quoted text is left as it is.
-struct PgStatement {
-    std::string text;
-    int params = 0;
-};
-PgStatement PgStatementFor(std::string_view sqlite, const std::vector<PgTable>& tables);
 
 // The address as messages show it: postgresql://user@host:port/database, never the password.
 // Raises ESQLiteException for an address that is no PostgreSQL connection address.
@@ -56,28 +39,28 @@ std::string ServerDisplayName(const std::string& address);
 // statement. The server's notices and warnings are never printed.
 class PgDatabase final : public Database {
 public:
-    PgDatabase(const std::string& address, std::vector<PgTable> tables);
+    PgDatabase(const std::string& address, const std::vector<TableSchema>& tables);
     ~PgDatabase() override;
     PgDatabase(const PgDatabase&) = delete;
     PgDatabase& operator=(const PgDatabase&) = delete;
 
-    void ExecSQL(std::string_view sql, const SqlParams& params = {}) override;
-    TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {}) override;
-    bool HasRow(std::string_view sql, const SqlParams& params = {}) override;
-    std::optional<std::string> FirstField(std::string_view sql,
+    void ExecSQL(const Statement& sql, const SqlParams& params = {}) override;
+    TSQLiteTable GetTable(const Statement& sql, const SqlParams& params = {}) override;
+    bool HasRow(const Statement& sql, const SqlParams& params = {}) override;
+    std::optional<std::string> FirstField(const Statement& sql,
                                           const SqlParams& params = {}) override;
-    void ForEachText(std::string_view sql, const std::function<void(std::string_view)>& each,
+    void ForEachText(const Statement& sql, const std::function<void(std::string_view)>& each,
                      const SqlParams& params = {}) override;
-    void ForEachNumberedText(std::string_view sql,
+    void ForEachNumberedText(const Statement& sql,
                              const std::function<void(std::int64_t, std::string_view)>& each,
                              const SqlParams& params = {}) override;
 
     // Inside a transaction, the statements go out in a pipeline: one wait per thousand rows
     // instead of one per row.
-    void ExecEach(std::string_view sql, const std::function<bool(SqlParams&)>& next) override;
+    void ExecEach(const Statement& sql, const std::function<bool(SqlParams&)>& next) override;
     // Pipelined the same way, inside a transaction or not: reads change nothing that a lost
     // answer could leave unknown.
-    void QueryEach(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+    void QueryEach(const Statement& sql, const std::function<bool(SqlParams&)>& next,
                    const std::function<void(TSQLiteTable)>& each) override;
 
     void BeginTransaction() override;
@@ -120,7 +103,7 @@ private:
     void Drop();
     // Runs `sql` with its parameters; `context` is the wording of a failure to run it
     // ("Error executing SQL statement" for a run, "Could not retrieve data" for a query).
-    Result Run(std::string_view sql, const SqlParams& params, const char* context);
+    Result Run(const Statement& sql, const SqlParams& params, const char* context);
     // The values of one statement as libpq takes them; raises for a text with a zero byte.
     struct Bound {
         std::vector<std::string> texts;
@@ -132,14 +115,16 @@ private:
     static TSQLiteTable TableOf(const pg_result* r);
     // Sends `sql` once per set of values of `next` without waiting for each answer; `take` sees
     // every answer in order and says whether it is one of success. Raises the first failure.
-    void Pipeline(std::string_view sql, const std::function<bool(SqlParams&)>& next,
+    void Pipeline(const Statement& sql, const std::function<bool(SqlParams&)>& next,
                   const char* context, const std::function<bool(const pg_result*)>& take);
     bool Retriable(std::string_view sql) const;
     Result Plain(const std::string& sql, const char* context, std::string_view shown);
     [[noreturn]] void Fail(const char* context, std::string_view sql, const pg_result* result);
-    // The statement's name (prepared on first use) or its text; none with `failure` set when the
-    // server refused to prepare it.
-    const std::string* Prepared(std::string_view sql, Result& failure);
+    // The server's words of a statement; raises for one written for files only.
+    std::string_view ServerText(const Statement& sql) const;
+    // The name of the statement, prepared on first use; none when statements are not reused, or
+    // with `failure` set when the server refused to prepare it.
+    const std::string* Prepared(const Statement& sql, Result& failure);
 
     // One question and its answer, each wait bounded: `send` is a PQsend… call. Answers the
     // first failure, else the last result; none when the connection was lost on the way.
@@ -157,16 +142,19 @@ private:
     std::string address_;
     std::unique_ptr<pg_conn, Closer> conn_;
     std::string display_;
-    std::vector<PgTable> tables_;
+    std::vector<std::string> tables_; // the names of those a writing transaction locks
     bool open_ = false;
     bool inTransaction_ = false;
     bool asking_ = false;
     bool reuse_ = true;
-    struct Known {
-        std::string name; // of the prepared statement; empty when not prepared
-        PgStatement statement;
+    // The name each server text was prepared under on this connection.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
-    std::unordered_map<std::string, Known> prepared_;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> prepared_;
     int nextName_ = 0;
     std::uint64_t roundTrips_ = 0;
 };

@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string StatementMessage(const char* context, std::string_view sql, const std::string& reason) {
-    return std::string(context) + " \"" + std::string(sql) + "\" : " + reason;
-}
-
 std::string UpperAscii(const char* text) {
     std::string s = text ? text : "";
     for (char& c : s)
@@ -149,6 +145,15 @@ std::string TSQLiteDatabase::Reason() const {
     return sqlite3_errmsg(db_.get());
 }
 
+std::string_view TSQLiteDatabase::FileText(const Statement& statement) const {
+    // An empty text is the file's own (it fails as a statement that prepares to nothing).
+    if (statement.File().empty() && !statement.Server().empty())
+        throw ESQLiteException(StatementMessage("Error executing SQL", statement.Shown(),
+                                                "the statement is written for a server only"),
+                               path_);
+    return statement.File();
+}
+
 void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
     throw ESQLiteException(StatementMessage(context, sql, Reason()), path_,
                            sqlite3_extended_errcode(db_.get()));
@@ -201,7 +206,8 @@ void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::str
     }
 }
 
-void TSQLiteDatabase::ExecSQL(std::string_view sql, const SqlParams& params) {
+void TSQLiteDatabase::ExecSQL(const Statement& statement, const SqlParams& params) {
+    const std::string_view sql = FileText(statement);
     EndBatchRead();
     Lease lease = Acquire(sql);
     Bind(lease.get(), params, sql);
@@ -209,7 +215,8 @@ void TSQLiteDatabase::ExecSQL(std::string_view sql, const SqlParams& params) {
         Fail("Error executing SQL statement", sql);
 }
 
-TSQLiteTable TSQLiteDatabase::GetTable(std::string_view sql, const SqlParams& params) {
+TSQLiteTable TSQLiteDatabase::GetTable(const Statement& statement, const SqlParams& params) {
+    const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
     sqlite3_stmt* stmt = lease.get();
@@ -237,8 +244,9 @@ TSQLiteTable TSQLiteDatabase::GetTable(std::string_view sql, const SqlParams& pa
     return TSQLiteTable(std::move(names), std::move(types), std::move(rows));
 }
 
-std::optional<std::string> TSQLiteDatabase::FirstField(std::string_view sql,
+std::optional<std::string> TSQLiteDatabase::FirstField(const Statement& statement,
                                                        const SqlParams& params) {
+    const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
     sqlite3_stmt* stmt = lease.get();
@@ -255,7 +263,8 @@ std::optional<std::string> TSQLiteDatabase::FirstField(std::string_view sql,
     return first;
 }
 
-bool TSQLiteDatabase::HasRow(std::string_view sql, const SqlParams& params) {
+bool TSQLiteDatabase::HasRow(const Statement& statement, const SqlParams& params) {
+    const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
     Bind(lease.get(), params, sql);
@@ -265,9 +274,10 @@ bool TSQLiteDatabase::HasRow(std::string_view sql, const SqlParams& params) {
     return any;
 }
 
-void TSQLiteDatabase::ForEachText(std::string_view sql,
+void TSQLiteDatabase::ForEachText(const Statement& statement,
                                   const std::function<void(std::string_view)>& each,
                                   const SqlParams& params) {
+    const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
     Bind(lease.get(), params, sql);
@@ -280,8 +290,9 @@ void TSQLiteDatabase::ForEachText(std::string_view sql,
 }
 
 void TSQLiteDatabase::ForEachNumberedText(
-    std::string_view sql, const std::function<void(std::int64_t, std::string_view)>& each,
+    const Statement& statement, const std::function<void(std::int64_t, std::string_view)>& each,
     const SqlParams& params) {
+    const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
     Bind(lease.get(), params, sql);

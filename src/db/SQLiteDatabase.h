@@ -45,25 +45,25 @@ public:
     TSQLiteDatabase& operator=(TSQLiteDatabase&&) noexcept = default;
 
     // Run: one step that must complete without a row.
-    void ExecSQL(std::string_view sql, const SqlParams& params = {}) override;
+    void ExecSQL(const Statement& sql, const SqlParams& params = {}) override;
     // Query: every row copied into the result.
-    TSQLiteTable GetTable(std::string_view sql, const SqlParams& params = {}) override;
+    TSQLiteTable GetTable(const Statement& sql, const SqlParams& params = {}) override;
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
-    bool HasRow(std::string_view sql, const SqlParams& params = {}) override;
+    bool HasRow(const Statement& sql, const SqlParams& params = {}) override;
     // A query asking for one value: the first column of its first row as GetTable's
     // FieldAsString would show it, or none when it gives no row. The same steps and failures
     // as GetTable, without building a result.
-    std::optional<std::string> FirstField(std::string_view sql,
+    std::optional<std::string> FirstField(const Statement& sql,
                                           const SqlParams& params = {}) override;
     // A query whose first column is handed, row by row, to `each` as text with its length
     // (rows whose value is NULL are passed over): the same steps and failures as GetTable,
     // without holding the whole result.
-    void ForEachText(std::string_view sql, const std::function<void(std::string_view)>& each,
+    void ForEachText(const Statement& sql, const std::function<void(std::string_view)>& each,
                      const SqlParams& params = {}) override;
     // The same for a query of a number (a rowid) and a text: rows whose text is NULL are
     // passed over.
-    void ForEachNumberedText(std::string_view sql,
+    void ForEachNumberedText(const Statement& sql,
                              const std::function<void(std::int64_t, std::string_view)>& each,
                              const SqlParams& params = {}) override;
 
@@ -117,6 +117,8 @@ private:
     };
 
     class Lease;
+    // The file's words of a statement; raises for one written for a server only.
+    std::string_view FileText(const Statement& statement) const;
     Lease Acquire(std::string_view sql);
     void Bind(sqlite3_stmt* stmt, const SqlParams& params, std::string_view sql);
     bool StepQuery(sqlite3_stmt* stmt, std::string_view sql);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Every database failure: the message is what the user reads in the error box, so its
 // wording is fixed byte for byte by the access layer. The file is the path of the connection
@@ -36,6 +37,13 @@ private:
     bool unreachable_;
     bool cancelled_;
 };
+
+// How a statement's failure reads, whichever database failed: `context` says what was being done
+// ("Error executing SQL statement", "Could not retrieve data"), then the statement, then why.
+inline std::string StatementMessage(const char* context, std::string_view sql,
+                                    const std::string& reason) {
+    return std::string(context) + " \"" + std::string(sql) + "\" : " + reason;
+}
 
 // "<file>: <message>" for a database failure that names its file, the bare message for any
 // other failure.

@@ -215,7 +215,7 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
     // A missing or foreign file gets no index: the statistics' first statement reports it.
     if (autoDb_->GetTable(statistics::kTables).FieldAsString(0) == "2") {
         autoDb_->GetTable(statistics::kDropKeyIndex);
-        for (const char* index : statistics::kAutoIndexes)
+        for (const Statement& index : statistics::kAutoIndexes)
             autoDb_->GetTable(index);
         autoDb_->GetTable(statistics::kCountIndex);
     }
@@ -446,7 +446,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
     Transaction transaction(db);
     // A file of the program's own, made before months were recorded; a server's set-up made it.
     if (!db.OnServer())
-        db.ExecSQL(statistics::kCreateMonths);
+        db.ExecSQL(statistics::kMonthsTable.CreateInFile());
     std::optional<Counted> before;
     if (!again) {
         for (const ItemKind kind : kItemKinds) {
@@ -564,7 +564,7 @@ void AutoLearning::Write(const Gathered& g) {
         return true;
     });
     if (rebuild)
-        for (const char* index : statistics::kAutoIndexes)
+        for (const Statement& index : statistics::kAutoIndexes)
             db.GetTable(index);
     k = 0;
     db.ExecEach(statistics::kAddCounts, [&](SqlParams& two) {
@@ -752,7 +752,7 @@ Proposal AutoLearning::Reset() {
     {
         Transaction transaction(*autoDb_);
         if (!autoDb_->OnServer())
-            autoDb_->ExecSQL(statistics::kCreateMonths);
+            autoDb_->ExecSQL(statistics::kMonthsTable.CreateInFile());
         autoDb_->ExecSQL(statistics::kDeleteAllScores);
         autoDb_->ExecSQL(statistics::kDeleteAllCounts);
         autoDb_->ExecSQL(statistics::kDeleteAllMonths);

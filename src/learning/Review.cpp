@@ -15,7 +15,7 @@ namespace {
 
 std::unique_ptr<Database> Open(const DataPlace& dataDir) { return OpenLearned(dataDir); }
 
-std::vector<StoredRow> RowsOf(Database& db, const char* sql,
+std::vector<StoredRow> RowsOf(Database& db, const Statement& sql,
                               const std::optional<std::string>& stored, int columns) {
     std::vector<StoredRow> rows;
     TSQLiteTable t = db.GetTable(sql, {SqlParam::Stored(stored)});

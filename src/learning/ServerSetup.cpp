@@ -31,10 +31,10 @@ bool Holds(const std::vector<std::string>& names, const std::string& table) {
                        [&](const std::string& n) { return AsciiLower(n) == AsciiLower(table); });
 }
 
-std::vector<std::string> NamesOf(const std::vector<PgTable>& tables) {
+std::vector<std::string> NamesOf(const std::vector<TableSchema>& tables) {
     std::vector<std::string> names;
-    for (const PgTable& t : tables)
-        names.push_back(t.name);
+    for (const TableSchema& t : tables)
+        names.emplace_back(t.name);
     return names;
 }
 
@@ -100,7 +100,7 @@ std::string FolderIdentity(TSQLiteDatabase& file) {
             return *id;
     const std::string id = NewIdentity();
     Transaction transaction(file);
-    file.ExecSQL(statistics::kCreateIdentity);
+    file.ExecSQL(statistics::kIdentityTable.CreateInFile());
     file.ExecSQL(statistics::kInsertIdentity, {SqlParam::Text(id)});
     transaction.Commit();
     return id;
@@ -247,25 +247,25 @@ void AddStatistics(Database& db, const FolderStatistics& s, ServerUploadCounts& 
 } // namespace
 
 std::vector<std::string> InitServer(const std::string& address) {
-    const std::vector<PgTable> tables = server::AllTables();
+    const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(address, tables);
     const std::vector<std::string> there = db.TableNames();
     std::vector<std::string> missing;
-    for (const PgTable& t : tables) {
+    for (const TableSchema& t : tables) {
         if (!Holds(there, t.name)) {
             missing.push_back(t.name);
             continue;
         }
-        std::vector<std::string> expected = {"rowid"};
-        expected.insert(expected.end(), t.columns.begin(), t.columns.end());
+        std::vector<std::string> expected = t.ColumnNames();
+        expected.insert(expected.begin(), "rowid");
         const std::vector<std::string> columns = db.ColumnNames(t.name);
         if (columns != expected) {
             std::string list;
             for (const std::string& c : columns)
                 list += (list.empty() ? "" : ", ") + c;
             throw ForeignServerTables(
-                db.Path() + ": the table " + t.name + " is there with the columns (" + list +
-                "), not made by sorinel: nothing was made; use an empty database");
+                db.Path() + ": the table " + std::string(t.name) + " is there with the columns (" +
+                list + "), not made by sorinel: nothing was made; use an empty database");
         }
     }
     const std::vector<std::string> statements = server::CreateStatements(missing);
@@ -293,7 +293,7 @@ ServerUploadCounts UploadToServer(const DataPlace& place) {
     if (withStatistics)
         RequireDataFiles(place.dir, {kAutoStudyFileName});
 
-    const std::vector<PgTable> tables = server::AllTables();
+    const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(place.server, tables);
     RequireServerTables(db, NamesOf(tables));
 
@@ -334,8 +334,8 @@ namespace {
 // A statement of AutoStudy.SQ3 for the download's connection, which holds it attached as
 // "stats" beside data.dll: its table named with the schema.
 constexpr const char* kStatisticsSchema = "stats";
-std::string InStatistics(std::string_view sql) {
-    std::string out(sql);
+std::string InStatistics(const Statement& sql) {
+    std::string out(sql.File());
     for (const char* before : {" INTO ", " FROM ", " EXISTS "}) {
         const std::size_t at = out.find(before);
         if (at != std::string::npos) {
@@ -347,7 +347,8 @@ std::string InStatistics(std::string_view sql) {
 }
 
 std::int64_t CountOf(Database& db, const std::string& table) {
-    return std::stoll(db.FirstField("SELECT count(*) FROM " + table + ";").value_or("0"));
+    const std::string count = "SELECT count(*) FROM " + table;
+    return std::stoll(db.FirstField(Statement(count + ";", count)).value_or("0"));
 }
 
 // What one file holds of the tables named (those it has), as "data.dll: brain 3, musi 1"; ""
@@ -368,11 +369,11 @@ std::string Held(Database& db, const std::string& file, const std::vector<std::s
 }
 
 const std::vector<std::string>& LearnedTableNames() {
-    static const std::vector<std::string> names = {"brain", "musi", "musi_group"};
+    static const std::vector<std::string> names = NamesOf(server::LearnedTables());
     return names;
 }
 const std::vector<std::string>& StatisticsTableNames() {
-    static const std::vector<std::string> names = {"Auto", "CountIY", "Months"};
+    static const std::vector<std::string> names = NamesOf(server::StatisticsTables());
     return names;
 }
 
@@ -383,7 +384,7 @@ std::string Joined(const std::string& a, const std::string& b) {
 } // namespace
 
 ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
-    const std::vector<PgTable> tables = server::AllTables();
+    const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(place.server, tables);
     RequireServerTables(db, NamesOf(tables));
     // The whole server as one moment had it: no exemption without its group's note, no count
@@ -434,18 +435,19 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
         // Both files in one transaction: SQLite commits attached files together.
         Transaction transaction(file);
         EnsureGroupTable(file);
-        file.ExecSQL(InStatistics(statistics::kCreateMonths));
-        file.ExecSQL(InStatistics(statistics::kCreateIdentity));
+        file.ExecSQL(InStatistics(statistics::kMonthsTable.CreateInFile()));
+        file.ExecSQL(InStatistics(statistics::kIdentityTable.CreateInFile()));
         const std::string held = Joined(Held(file, kLearnFileName, LearnedTableNames(), "main."),
                                         Held(file, kAutoStudyFileName, StatisticsTableNames(),
                                              std::string(kStatisticsSchema) + "."));
         if (!held.empty() && !replace)
             throw refuse(held);
         counts.replaced = !held.empty();
-        for (const char* table : {"brain", "musi", "musi_group"})
-            file.ExecSQL(std::string("DELETE FROM ") + table + ";");
-        for (const char* sql : {statistics::kDeleteAllScores, statistics::kDeleteAllCounts,
-                                statistics::kDeleteAllMonths, "DELETE FROM Identity;"})
+        for (const std::string& table : LearnedTableNames())
+            file.ExecSQL("DELETE FROM " + table + ";");
+        for (const Statement sql :
+             {statistics::kDeleteAllScores, statistics::kDeleteAllCounts,
+              statistics::kDeleteAllMonths, Statement("DELETE FROM Identity;")})
             file.ExecSQL(InStatistics(sql));
         for (const LearnedRow& row : rows) {
             SqlParams params;
@@ -483,12 +485,12 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
 }
 
 std::vector<ServerTableState> ServerStatus(const std::string& address) {
-    const std::vector<PgTable> tables = server::AllTables();
+    const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(address, tables);
     const std::vector<std::string> there = db.TableNames();
     std::vector<ServerTableState> states;
     ReadSnapshot snapshot(db);
-    for (const PgTable& t : tables) {
+    for (const TableSchema& t : tables) {
         ServerTableState s{t.name, Holds(there, t.name), 0};
         if (s.present)
             s.rows = CountOf(db, t.name);

@@ -13,7 +13,7 @@ namespace {
 
 // One statement in a transaction of its own, through a connection of its own; a failure leaves
 // nothing of it.
-void WriteOne(const DataPlace& dataDir, const char* sql, const SqlParams& params) {
+void WriteOne(const DataPlace& dataDir, const Statement& sql, const SqlParams& params) {
     const std::unique_ptr<Database> db = OpenLearned(dataDir);
     Transaction transaction(*db);
     db->ExecSQL(sql, params);

@@ -145,7 +145,7 @@ TEST_F(LearnedData, GroupNotesMoveWithTheirExemptions) {
     BuildDataSet(from_.path(), "");
     Learn(from_).ExecSQL("INSERT INTO musi VALUES ('1SI-', '初診料'), ('2SI-', '再診料'), "
                          "('9IY-', '薬');");
-    Learn(from_).ExecSQL(learned::kCreateGroups);
+    Learn(from_).ExecSQL(learned::kGroupTable.CreateInFile());
     Learn(from_).ExecSQL("INSERT INTO musi_group VALUES ('1SI-', '初診料', 'basic-fees'), "
                          "('2SI-', '再診料', 'basic-fees');");
     const std::string file = from_.file("out.tsv");

@@ -163,7 +163,7 @@ TEST_F(Teaching, TheMonthsStoresAreTheDialogsAndTakeBackOnlyTheirOwnRow) {
     TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, 0);
     TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, 1);
     Exec("INSERT INTO brain VALUES ('620000002IY-8830052SY', '胃薬Ｂ（旧名）', '腰痛症');");
-    Exec(learned::kCreateGroups);
+    Exec(learned::kGroupTable.CreateInFile());
     Exec("INSERT INTO musi_group VALUES ('620000002IY-', '胃薬Ｂ', 'common-fees');");
     const Rows stored = {"1|620000002IY-8830052SY|胃薬Ｂ|腰痛症",
                          "2|620000002IY-8830052SY|胃薬Ｂ（旧名）|腰痛症", "1|620000002IY-|胃薬Ｂ"};
@@ -281,7 +281,7 @@ TEST_F(Review, ADeletionIsUndoneExactly) {
          "('k2', '胃薬Ｂ', '胃炎');");
     Exec("INSERT INTO musi VALUES ('1SI-', '初診料'), (NULL, '初診料'), "
          "(CAST(x'80' AS TEXT), 'x'), ('2SI-', '再診料');");
-    Exec(learned::kCreateGroups);
+    Exec(learned::kGroupTable.CreateInFile());
     Exec("INSERT INTO musi_group VALUES ('1SI-', '初診料', 'basic-fees');");
     const Rows brain = Dump("brain"), musi = Dump("musi"), notes = Dump("musi_group");
     const auto sorted = [](Rows rows) {

@@ -41,8 +41,9 @@ protected:
             drugs += "62000" + n + " | 薬" + n + "\n";
             spine += "62000" + n + " | 病名" + n + "\n";
             claim += "RE," + std::to_string(i + 1) + ",1112,202410,患者" + n +
-                     ",1,19540312\nSY,700" + n + ",20190405,1\nSY,7001000,20190405,1\nIY,21,1,62000" +
-                     n + ",1,,1\nSI,11,1,111000110,1,1\n";
+                     ",1,19540312\nSY,700" + n +
+                     ",20190405,1\nSY,7001000,20190405,1\nIY,21,1,62000" + n +
+                     ",1,,1\nSI,11,1,111000110,1,1\n";
         }
         BuildDataSet(dir_.path(), data + drugs + spine);
         return ClaimFile::Load(dir_.write("M.UKE", ClaimBytes(claim + "GO\n")));
@@ -77,8 +78,8 @@ TEST_F(Batch, AnImportWaitsPerThousandRowsNotPerRow) {
         trips.push_back(db.RoundTrips() - before);
         EXPECT_EQ(counts.added.links, n - n / 2);
         EXPECT_EQ(counts.present.links, n / 2);
-        EXPECT_EQ(db.FirstField("SELECT count(*) FROM brain WHERE c1 LIKE 'p" + std::to_string(n) +
-                                "%';"),
+        EXPECT_EQ(db.FirstField(Statement({}, "SELECT count(*) FROM brain WHERE c1 LIKE 'p" +
+                                                  std::to_string(n) + "%'")),
                   std::to_string(n));
         db.Close();
     }
@@ -101,8 +102,9 @@ TEST_F(Batch, DerivedLinksAreStoredInAFewWaitsPerBatch) {
     }
     const std::uint64_t trips = TripsOf(session.Learned()) - before;
     EXPECT_LT(trips, 60u) << "1200 links";
-    EXPECT_EQ(session.Learned().FirstField("SELECT count(DISTINCT c1) FROM brain;"), "1200");
-    EXPECT_EQ(session.Learned().FirstField("SELECT count(*) FROM brain;"), "1201");
+    EXPECT_EQ(session.Learned().FirstField(Statement({}, "SELECT count(DISTINCT c1) FROM brain")),
+              "1200");
+    EXPECT_EQ(session.Learned().FirstField(Statement({}, "SELECT count(*) FROM brain")), "1201");
 }
 
 // Every patient's verdict, item by item, as a pass of `expected` lookups gives it.
@@ -128,8 +130,9 @@ protected:
         file_ = Month(6);
         // Taught: every patient's procedure exempt, and linked to patient 1's disease. The drugs
         // derive their links in the first pass.
-        Teach({"INSERT INTO musi (c1, c2) VALUES ('111000110SI-', '初診料');",
-               "INSERT INTO brain (c1, c2, c3) VALUES ('111000110SI-7001001SY', '初診料', '病名');"});
+        Teach(
+            {"INSERT INTO musi (c1, c2) VALUES ('111000110SI-', '初診料');",
+             "INSERT INTO brain (c1, c2, c3) VALUES ('111000110SI-7001001SY', '初診料', '病名');"});
     }
     void Teach(const std::vector<std::string>& statements) {
         PgDatabase db(address_, server::LearnedTables());

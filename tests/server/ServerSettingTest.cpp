@@ -167,37 +167,4 @@ TEST(ServerSetting, MessagesNameTheServerWithoutItsPassword) {
     }
 }
 
-TEST(ServerStatements, ReadOnTheServerAsSQLiteAnswersThem) {
-    std::vector<PgTable> tables = server::LearnedTables();
-    for (PgTable& t : server::StatisticsTables())
-        tables.push_back(t);
-    const struct {
-        const char* sqlite;
-        const char* server;
-        int params;
-    } cases[] = {
-        // Bound values are numbered; "IS ?" matches NULL as SQLite's IS does.
-        {learned::kDeleteExemptions, "DELETE FROM musi WHERE c2 IS NOT DISTINCT FROM $1;", 1},
-        {learned::kInsertLink, "INSERT INTO brain (c1, c2, c3) VALUES ($1, $2, $3);", 3},
-        // "SELECT *" names the columns, without the server's rowid; SQLite puts NULL first when
-        // ascending and ties in stored order.
-        {learned::kAllLinks, "SELECT c1, c2, c3 FROM brain ORDER BY c2 NULLS FIRST, rowid;", 0},
-        {statistics::kDrugRows,
-         "SELECT c1, c2, c3, c4 FROM Auto WHERE c2 = $1 ORDER BY c4 DESC NULLS LAST, rowid;", 1},
-        {statistics::kMostCounted,
-         "SELECT c1, c2 FROM CountIY ORDER BY c2 DESC NULLS LAST, rowid LIMIT 1;", 0},
-        // A plain read of one table comes in stored order, as SQLite's does.
-        {learned::kExportLinks, "SELECT c1, c2, c3 FROM brain ORDER BY rowid;", 0},
-        {learned::kLinkKeysAtMost, "SELECT coalesce(max(rowid), 0) FROM brain;", 0},
-        // Quoted text is left alone, question marks and all.
-        {"SELECT 1 FROM musi WHERE c2 = 'is ?' AND c1 = ?;",
-         "SELECT 1 FROM musi WHERE c2 = 'is ?' AND c1 = $1;", 1},
-    };
-    for (const auto& c : cases) {
-        const PgStatement s = PgStatementFor(c.sqlite, tables);
-        EXPECT_EQ(s.text, c.server) << c.sqlite;
-        EXPECT_EQ(s.params, c.params) << c.sqlite;
-    }
-}
-
 } // namespace

@@ -248,8 +248,10 @@ TEST_F(Server, AStoreOfTheMonthsTableIsTakenBackThereAsInTheFolder) {
     const StoredChoice link = TeachLink(place, "620100030IY-", item, disease);
     const StoredChoice exemption = TeachExemption(place, "620100030IY-", item);
     const auto rows = [&] {
-        std::vector<std::string> all = ServerRows(address_, "SELECT rowid, c1 FROM brain");
-        for (const std::string& row : ServerRows(address_, "SELECT rowid, c1 FROM musi"))
+        std::vector<std::string> all =
+            ServerRows(address_, "SELECT rowid, c1 FROM brain ORDER BY rowid");
+        for (const std::string& row :
+             ServerRows(address_, "SELECT rowid, c1 FROM musi ORDER BY rowid"))
             all.push_back(row);
         return all;
     };
@@ -824,7 +826,7 @@ TEST(ServerSnapshot, AConnectionMadeAgainInTheMiddleIsAFailure) {
     TestServer own;
     const std::string address = own.NewDatabase();
     PgDatabase db(address, {});
-    const char* const sql = "SELECT count(*) FROM pg_database;";
+    const Statement sql({}, "SELECT count(*) FROM pg_database");
     ReadSnapshot snapshot(db);
     const std::optional<std::string> before = db.FirstField(sql);
     own.Halt();

@@ -217,7 +217,7 @@ TEST_F(ServerWait, ASilentLinkOrAFrozenServerEndsEveryCommandWithinTheBoundNamin
 TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnectsAgain) {
     const TimeoutForTest bound(milliseconds(1000));
     TestServer own;
-    const std::string insert = learned::kInsertLink;
+    const Statement insert = learned::kInsertLink;
     const auto write = [&](PgDatabase& db) {
         db.ExecSQL(insert, {SqlParam::Text("K"), SqlParam::Text("薬"), SqlParam::Text("病名")});
     };
@@ -235,7 +235,7 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
          false},
         {"a read", nullptr,
          [](std::unique_ptr<PgDatabase>& db, const std::string&) {
-             db->GetTable("SELECT c1 FROM brain;");
+             db->GetTable(learned::kAllLinkKeys);
          },
          false},
         {"beginning", nullptr,
@@ -290,11 +290,12 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
         // asked before the bound has passed once more.
         const Clock::time_point after = Clock::now();
         EXPECT_NO_THROW(db->Rollback()) << c.wait;
-        EXPECT_THROW(db->GetTable("SELECT c1 FROM brain;"), ESQLiteException) << c.wait;
+        EXPECT_THROW(db->GetTable(learned::kAllLinkKeys), ESQLiteException) << c.wait;
         EXPECT_LT(SecondsSince(after), 0.5) << c.wait;
         std::this_thread::sleep_for(milliseconds(1100));
         EXPECT_TRUE(db->IsOpen());
-        const std::string rows = db->GetTable("SELECT count(*) FROM brain;").FieldAsString(0);
+        const std::string rows =
+            db->GetTable(Statement({}, "SELECT count(*) FROM brain")).FieldAsString(0);
         if (!c.written) {
             EXPECT_EQ(rows, "0") << c.wait;
         }
@@ -327,14 +328,14 @@ TEST_F(ServerWait, TheHookIsToldWhileTheServerIsSilentAndGivesTheWaitUpAtOnce) {
     RecordingHook hook(milliseconds(400));
     SetServerWaitHook(&hook);
     // A wait that ends before the first report leaves the hook alone.
-    db.GetTable("SELECT c1 FROM brain;");
+    db.GetTable(learned::kAllLinkKeys);
     EXPECT_TRUE(hook.told.empty());
     EXPECT_EQ(hook.ended, 0);
 
     proxy.Silent();
     const Clock::time_point began = Clock::now();
     try {
-        db.GetTable("SELECT c1 FROM brain;");
+        db.GetTable(learned::kAllLinkKeys);
         ADD_FAILURE() << "answered through a silent link";
     } catch (const ESQLiteException& e) {
         EXPECT_TRUE(e.Cancelled()) << e.what();

@@ -26,10 +26,11 @@ inline std::vector<std::string> RowsOf(const std::filesystem::path& file, const 
     return JoinedRows(db.GetTable(sql), null);
 }
 
-// The same on a server, in the order answered (NULL written "null").
+// The same on a server, the query in the server's words, in the order answered (NULL written
+// "null").
 inline std::vector<std::string> ServerRows(const std::string& address, const std::string& sql) {
     PgDatabase db(address, {});
-    std::vector<std::string> rows = JoinedRows(db.GetTable(sql), "null");
+    std::vector<std::string> rows = JoinedRows(db.GetTable(Statement({}, sql)), "null");
     db.Close();
     return rows;
 }

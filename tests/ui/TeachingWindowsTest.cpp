@@ -487,7 +487,7 @@ TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
         learn.ExecSQL("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k2', '胃薬Ｂ', "
                       "'胃炎'), ('k1', '鎮痛薬Ａ', '腰痛症');");
         learn.ExecSQL("INSERT INTO musi VALUES ('2SI-', '再診料'), ('3SI-', '処方料');");
-        learn.ExecSQL(learned::kCreateGroups);
+        learn.ExecSQL(learned::kGroupTable.CreateInFile());
         learn.ExecSQL("INSERT INTO musi_group VALUES ('2SI-', '再診料', 'basic-fees'), "
                       "('3SI-', '処方料', 'common-fees');");
     }

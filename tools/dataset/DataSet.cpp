@@ -36,14 +36,15 @@ const std::vector<Table>& Tables() {
         t.push_back({z.table, kMasterFileName,
                      masters::CreateMasterTable(z.table, static_cast<std::size_t>(z.nameColumn)),
                      kModifierInsert, 2, z.kind, z.index});
-        t.push_back({"brain", kLearnFileName, learned::kCreateBrain,
+        t.push_back({"brain", kLearnFileName, learned::kBrainTable.CreateInFile(),
                      "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0});
-        t.push_back({"musi", kLearnFileName, learned::kCreateMusi, "(c1, c2) VALUES (?, ?)", 2, 0});
+        t.push_back({"musi", kLearnFileName, learned::kMusiTable.CreateInFile(),
+                     "(c1, c2) VALUES (?, ?)", 2, 0});
         t.push_back({"spine", kIndicationFileName, indications::kCreateSpine,
                      "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0});
-        t.push_back({"Auto", kAutoStudyFileName, statistics::kCreateAuto,
+        t.push_back({"Auto", kAutoStudyFileName, statistics::kAutoTable.CreateInFile(),
                      "(c1, c2, c3, c4) VALUES (?, ?, ?, ?)", 4, 0});
-        t.push_back({"CountIY", kAutoStudyFileName, statistics::kCreateCountIY,
+        t.push_back({"CountIY", kAutoStudyFileName, statistics::kCountTable.CreateInFile(),
                      "(c1, c2) VALUES (?, ?)", 2, 0});
         return t;
     }();

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     // Two groups of exemptions, as the data menu stores them, the first opened.
     {
         TSQLiteDatabase learn((std::filesystem::path(argv[1]) / kLearnFileName).string());
-        learn.ExecSQL(learned::kCreateGroups);
+        learn.ExecSQL(learned::kGroupTable.CreateInFile());
         const std::pair<const char*, const char*> stored[] = {
             {"再診料", "basic-fees"},
             {"外来管理加算", "basic-fees"},

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+// A table of the clinic's data as both databases hold it: its name and its columns in order.
+// What makes it in a file and on a server, and what a server's table is checked against, all
+// come from here.
+struct TableSchema {
+    enum class Type { Text, Integer };
+    struct Column {
+        const char* name;
+        Type type;
+    };
+    const char* name;
+    std::span<const Column> columns;
+
+    // "CREATE TABLE IF NOT EXISTS brain (c1 TEXT, c2 TEXT, c3 TEXT);"
+    std::string CreateInFile() const;
+    // On a server, before the columns a rowid that numbers the rows in the order they were
+    // stored, as a file's rowid does; texts compared byte by byte as SQLite compares them
+    // (COLLATE "C"); integers 64 bits wide.
+    std::string CreateOnServer() const;
+    std::vector<std::string> ColumnNames() const;
+};
