@@ -22,6 +22,7 @@
 
 #include "check/MonthReport.h"
 #include "check/ResultCsv.h"
+#include "data/ServerSetting.h"
 #include "ui/ClaimPrint.h"
 #include "ui/ClaimTab.h"
 #include "ui/Fonts.h"
@@ -115,10 +116,10 @@ std::unique_ptr<QSettings> MainWindow::State() const {
 
 QString MainWindow::StartFolder() const {
     QString folder = State()->value(kLastFolderKey).toString();
-    if (folder.isEmpty() && settingsFile_.isEmpty()) // where earlier versions kept it
-        folder = QSettings(QStringLiteral("sorinel"), QStringLiteral("sorinel"))
-                     .value(kLastFolderKey)
-                     .toString();
+    // Where earlier versions kept it, read as the program reads everything else of that file.
+    if (folder.isEmpty() && settingsFile_.isEmpty())
+        if (const std::optional<std::string> earlier = SettingValue(SettingsFile(), kLastFolderKey))
+            folder = QString::fromStdString(*earlier);
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
 }
 

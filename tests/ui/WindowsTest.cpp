@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -281,11 +282,12 @@ TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
         TSQLiteDatabase masters(dir_.file(kMasterFileName));
         for (const char* column : {"c69", "c85", "c86", "c92", "c93", "c94"})
             masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
-        masters.ExecSQL("INSERT INTO sinryoukoui (c3, c5, c69, c85, c86, c92, c93, c94) VALUES "
-                        "('112007410', '再診料', '1', 'A', '', '001', '00', '001'), "
-                        "('130003510', '静脈内注射', '1', 'G', '', '001', '00', '000'), "
-                        "('170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'), "
-                        "('113003610', '小児科外来診療料', '1', 'B', '', '001', '02', '001');");
+        masters.ExecSQL(
+            "INSERT INTO sinryoukoui (c3, c5, c69, c85, c86, c92, c93, c94) VALUES "
+            "('112007410', '再診料', '1', 'A', '', '001', '00', '001'), "
+            "('130003510', '静脈内注射', '1', 'G', '', '001', '00', '000'), "
+            "('170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'), "
+            "('113003610', '小児科外来診療料', '1', 'B', '', '001', '02', '001');");
     }
     TSQLiteDatabase(dir_.file(kLearnFileName))
         .ExecSQL("INSERT INTO musi VALUES ('130003510SI-', '静脈内注射');");
@@ -313,7 +315,8 @@ TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
 
     EXPECT_NE(main_->findChild<QAction*>("takeBackAllGroupsAction"), nullptr);
     main_->TakeBackAllExemptionGroups();
-    EXPECT_TRUE(questions.last().startsWith("まとめて登録した「学習不要」をすべてのグループについて"))
+    EXPECT_TRUE(
+        questions.last().startsWith("まとめて登録した「学習不要」をすべてのグループについて"))
         << questions.last().toStdString();
     EXPECT_EQ(notices_.last(), "3 件の「学習不要」を削除しました。");
     EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT c2 FROM musi ORDER BY c1;"),
@@ -796,6 +799,28 @@ TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     EXPECT_EQ(main_->StartFolder(), month);
     std::filesystem::remove_all(dir_.path() / "month");
     EXPECT_EQ(main_->StartFolder(), ""); // a folder that is gone is not offered
+}
+
+// Where earlier versions remembered the last folder, in the settings file, it is read by the
+// reader of that file's other lines: a folder whose name holds a comma is one folder, not a list.
+TEST_F(Windows, TheLastFolderOfEarlierVersionsIsReadFromTheSettingsFile) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(config.contains(".qttest")) << "the test would touch the user's own settings";
+    QFile::remove(config + "/sorinel/state.conf");
+    const std::filesystem::path folder = dir_.path() / "3月,4月";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir_.path() / "config/sorinel");
+    dir_.write("config/sorinel/sorinel.conf", "[General]\nLastFolder=" + folder.string() + "\n");
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before ? before : "";
+    setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+    Start();
+    main_->SetSettingsFile(QString());
+    EXPECT_EQ(main_->StartFolder(), QString::fromStdString(folder.string()));
+    if (before)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 // Without a file of the test's own, what the program remembers goes into its state file; the
