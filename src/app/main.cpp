@@ -14,7 +14,7 @@
 #include "data/DataFolder.h"
 #include "data/ServerSetting.h"
 #include "db/ServerWait.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramWindows.h"
 

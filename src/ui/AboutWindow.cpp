@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "common/WebAddress.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/WebLinks.h"
 #include "ui/Widgets.h"
 

@@ -14,7 +14,7 @@
 #include "check/Lookups.h"
 #include "data/DataFiles.h"
 #include "data/Session.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/Widgets.h"
 
 namespace {

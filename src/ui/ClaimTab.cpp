@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/Widgets.h"
 
 ClaimTab::ClaimTab(QWidget* parent) : QWidget(parent) {

@@ -8,7 +8,7 @@
 #include "common/Sjis.h"
 #include "common/WebAddress.h"
 #include "learning/Teaching.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/WebLinks.h"
 #include "ui/Widgets.h"
 

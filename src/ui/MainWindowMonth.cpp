@@ -23,9 +23,9 @@
 #include "check/MonthReport.h"
 #include "check/ResultCsv.h"
 #include "data/ServerSetting.h"
-#include "ui/ClaimPrint.h"
+#include "paper/ClaimPrint.h"
+#include "paper/Fonts.h"
 #include "ui/ClaimTab.h"
-#include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
 

@@ -18,7 +18,7 @@
 #include "db/PgDatabase.h"
 #include "learning/ExemptionGroups.h"
 #include "learning/Review.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
 
@@ -279,9 +279,10 @@ void MainWindow::ExemptAllGroups() {
         QString list;
         for (const ExemptionGroup& g : ExemptionGroups())
             list += QStringLiteral("\n・") + GroupContent(g.id);
-        if (!askYesNo(QStringLiteral("診療行為マスターの次の項目をすべて「学習不要」として登録します。"
-                                     "登録済みのものはそのままです。よろしいですか？") +
-                      list))
+        if (!askYesNo(
+                QStringLiteral("診療行為マスターの次の項目をすべて「学習不要」として登録します。"
+                               "登録済みのものはそのままです。よろしいですか？") +
+                list))
             return;
         QString done;
         int total = 0;
@@ -293,10 +294,11 @@ void MainWindow::ExemptAllGroups() {
         }
         if (session_.Started())
             LearnedDataChanged();
-        showNotice(QStringLiteral("合わせて %1 件を「学習不要」として登録しました。まとめて取り消すには、"
-                                  "「学習不要グループの取り消し…」を選んでください。")
-                       .arg(total) +
-                   done);
+        showNotice(
+            QStringLiteral("合わせて %1 件を「学習不要」として登録しました。まとめて取り消すには、"
+                           "「学習不要グループの取り消し…」を選んでください。")
+                .arg(total) +
+            done);
     });
 }
 
@@ -323,8 +325,9 @@ void MainWindow::TakeBackAllExemptionGroups() {
             showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
             return;
         }
-        if (!askYesNo(QStringLiteral("まとめて登録した「学習不要」をすべてのグループについて削除します。"
-                                     "ご自分で登録した学習不要項目はそのままです。よろしいですか？")))
+        if (!askYesNo(
+                QStringLiteral("まとめて登録した「学習不要」をすべてのグループについて削除します。"
+                               "ご自分で登録した学習不要項目はそのままです。よろしいですか？")))
             return;
         int removed = 0;
         for (const GroupCount& c : RemoveAllExemptionGroups(place_))

@@ -11,7 +11,7 @@
 
 #include "check/Lookups.h"
 #include "common/Sjis.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/Widgets.h"
 
 namespace {

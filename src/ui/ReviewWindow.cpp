@@ -8,7 +8,7 @@
 #include <QShortcut>
 
 #include "check/Lookups.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 #include "ui/Widgets.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 
 QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& text) {
     QMenu* menu = bar->addMenu(text);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "check/MonthReport.h"
-#include "ui/ClaimPrint.h"
+#include "paper/ClaimPrint.h"
 
 void WriteReportPdf(const std::string& path, const std::vector<Printout>& printouts) {
     // Qt's chatter (fonts, runtime folders) is not the command's to say.

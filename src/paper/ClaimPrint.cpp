@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "check/MonthReport.h"
-#include "ui/Fonts.h"
+#include "paper/Fonts.h"
 
 namespace {
 
