@@ -20,7 +20,7 @@
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ struct Master {
 };
 
 void WriteMasters(const std::filesystem::path& dir, std::vector<Master>& masters) {
-    TSQLiteDatabase db((dir / kMasterFileName).string());
+    FileDatabase db((dir / kMasterFileName).string());
     db.BeginTransaction();
     for (Master& m : masters) {
         db.ExecSQL(masters::CreateMasterTable(m.table, masters::kShortMasterColumns));
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
 
     {
         // Indications name a few diseases, popular ones more often, among other words.
-        TSQLiteDatabase db((dir / kIndicationFileName).string());
+        FileDatabase db((dir / kIndicationFileName).string());
         db.BeginTransaction();
         db.ExecSQL(indications::kCreateSpine);
         for (int i = 0; i < kIndications; ++i) {
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
         db.Commit();
     }
     {
-        TSQLiteDatabase db((dir / kLearnFileName).string());
+        FileDatabase db((dir / kLearnFileName).string());
         db.BeginTransaction();
         db.ExecSQL(learned::kBrainTable.CreateInFile());
         db.ExecSQL(learned::kMusiTable.CreateInFile());
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
         db.Commit();
     }
     {
-        TSQLiteDatabase db((dir / kAutoStudyFileName).string());
+        FileDatabase db((dir / kAutoStudyFileName).string());
         db.ExecSQL(statistics::kAutoTable.CreateInFile());
         db.ExecSQL(statistics::kCountTable.CreateInFile());
     }

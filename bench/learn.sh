@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times the automatic learning's collection pass (`sorinel-cli learn`) on the check's generated
 # hospital-sized data set, after one check has derived the links a clinic would have: from an
-# empty statistics file each run, then the proposals (PrintList) on the gathered statistics,
+# empty statistics file each run, then the proposals (CurrentProposal) on the gathered statistics,
 # and the same pass done the straightforward way (statements prepared per use, no index in
 # AutoStudy.SQ3, every score read and written row by row, a commit after every new row),
 # stopped after a time limit. Prints medians and compares them with the targets: the pass at
-# most 1.0 s wall and at least 50 times faster than the straightforward way, PrintList at most
+# most 1.0 s wall and at least 50 times faster than the straightforward way, CurrentProposal at most
 # 50 ms. Not a test: it only reports. The machine's load is printed with it.
 #
 # Beside it: the floor under the pass's write (the same rows inserted by a bare loop of SQLite
@@ -65,7 +65,7 @@ fi
 echo "the pass's file: $(stat -c %s "$work/run/AutoStudy.SQ3") bytes"
 
 read -r printlist lines < <("$tool" printlist "$work/run" 9)
-echo "PrintList after it, median of 9: ${printlist} ms ($lines lines)"
+echo "CurrentProposal after it, median of 9: ${printlist} ms ($lines lines)"
 
 fresh
 status=0
@@ -81,7 +81,7 @@ fi
 
 awk -v s="$pass" -v p="$straight" -v t="$status" -v l="$printlist" 'BEGIN {
     more = (t == 124) ? "more than " : ""
-    printf "targets: wall %.2f s (<= 1.0) %s; speed-up %s%.1fx (>= 50) %s; PrintList %.1f ms (<= 50) %s\n",
+    printf "targets: wall %.2f s (<= 1.0) %s; speed-up %s%.1fx (>= 50) %s; CurrentProposal %.1f ms (<= 50) %s\n",
         s, (s <= 1.0 ? "met" : "MISSED"), more, p / s, (p / s >= 50 ? "met" : "MISSED"),
         l, (l <= 50 ? "met" : "MISSED") }'
 if [ "${PRECISION:-1}" != 0 ]; then

@@ -4,7 +4,7 @@
 //       the collection pass the straightforward way: every statement prepared per use, every
 //       lookup its own autocommit read, no index in AutoStudy.SQ3
 //   sorinel-bench-learn printlist DATADIR RUNS
-//       prints the median milliseconds of PrintList over RUNS runs, in this process
+//       prints the median milliseconds of CurrentProposal over RUNS runs, in this process
 //   sorinel-bench-learn inserts STATISTICS NEWFILE
 //       the floor under a pass's write: the Auto rows of STATISTICS (a file a pass wrote), in
 //       their order, inserted by a bare loop of SQLite calls into NEWFILE with the pass's
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::size_t lines = 0;
         for (int i = 0; i < std::stoi(argv[3]); ++i) {
             const auto start = std::chrono::steady_clock::now();
-            lines = learning.PrintList().lines.size();
+            lines = learning.CurrentProposal().lines.size();
             ms.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         AutoLearning learning(place);
         const std::unique_ptr<Database> learnDb = OpenLearned(place);
         // Registering keeps every score, so later proposals are judged on the same statistics.
-        for (Proposal p = learning.PrintList(); !learning.CandKeys().empty();) {
+        for (Proposal p = learning.CurrentProposal(); !learning.CandKeys().empty();) {
             Tally& t = tally[static_cast<int>(SplitGroupName(learning.CandDrugs()[0]).first)];
             if (t.items < limit) {
                 ++t.items;

@@ -13,8 +13,8 @@
 #include "data/LearningKeys.h"
 #include "data/MasterTables.h"
 #include "data/Session.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 
 std::string ItemNameNotFound(ItemKind kind, const std::string& code) {
     switch (kind) {
@@ -33,7 +33,7 @@ Lookups::Lookups(DataSession& session) : session_(session) {}
 Lookups::~Lookups() = default;
 
 std::string Lookups::Name(const char* sql, const std::string& code, const std::string& notFound) {
-    TSQLiteDatabase& db = session_.Masters();
+    FileDatabase& db = session_.Masters();
     if (const auto number = CodeNumber(code))
         if (const auto name = db.FirstField(sql, {SqlParam::Int(*number)}))
             return Utf8ToSjis(*name);
@@ -80,7 +80,7 @@ Lookups::AdditionFacts Lookups::ProcedureAdditions(const std::string& code) {
         const auto number = CodeNumber(code);
         if (!number)
             return facts;
-        TSQLiteTable t =
+        ResultTable t =
             session_.Masters().GetTable(masters::kAdditionFacts, {SqlParam::Int(*number)});
         if (t.RowCount() == 0)
             return facts;
@@ -203,7 +203,7 @@ void Lookups::ForgetKeptKeys() {
 
 std::string Lookups::Indication(const std::string& drugCode) {
     return Remembered(&Memo::indications, drugCode, [&] {
-        TSQLiteDatabase& db = session_.Indications();
+        FileDatabase& db = session_.Indications();
         if (const auto number = CodeNumber(drugCode))
             if (const auto text = db.FirstField(indications::kIndication, {SqlParam::Int(*number)}))
                 return Utf8ToSjis(*text);
@@ -247,7 +247,7 @@ void Lookups::WriteLinks(const std::vector<DerivedLink>& links) {
                       SqlParam::View(row.disease)};
             return true;
         },
-        [&](TSQLiteTable same) {
+        [&](ResultTable same) {
             const Row& row = *distinct[store.size()];
             store.push_back(std::stoll(same.FieldAsString(0)) <= storedHere_[row.id]);
         });
@@ -335,7 +335,7 @@ void Lookups::StoreInBatch(std::vector<DerivedLink> links) {
             }
             WriteLinks(links);
             batchLinks_.insert(batchLinks_.end(), links.begin(), links.end());
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             if (!pass_ || !e.InUse()) {
                 batchLinks_.clear();
                 RollbackBatch();
@@ -376,7 +376,7 @@ void Lookups::CommitBatch() {
         batchLinks_.insert(batchLinks_.end(), unwritten.begin(), unwritten.end());
         unwritten.clear();
         session_.Learned().Commit();
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         if (!pass_ || !e.InUse()) {
             batchLinks_.clear();
             RollbackBatch();
@@ -445,7 +445,7 @@ void Lookups::LoadServerSnapshot() {
 
 bool Lookups::RefreshSnapshot() {
     Snapshot& s = *snapshot_;
-    TSQLiteTable t = session_.Learned().GetTable(
+    ResultTable t = session_.Learned().GetTable(
         learned::kKeysStoredSince, {SqlParam::Int(s.linksSeen), SqlParam::Int(s.exemptionsSeen)});
     std::int64_t links = -1, exemptions = -1;
     for (int r = 0; r < t.RowCount(); ++r, t.Next()) {

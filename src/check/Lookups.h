@@ -26,7 +26,7 @@ std::string ItemNameNotFound(ItemKind kind, const std::string& code);
 // long-lived connections of a session: names from the code masters, the learned links and
 // exemptions, the drugs' indications, and the links the check derives. Every lookup asks for
 // at most one row through an index; values are bound, codes as the number of their digits.
-// Failures raise ESQLiteException, or DataFileUnusable for a file that failed at start-up.
+// Failures raise DatabaseError, or DataFileUnusable for a file that failed at start-up.
 class Lookups {
 public:
     explicit Lookups(DataSession& session);
@@ -93,7 +93,7 @@ public:
     // join its open batch (below).
     //
     // Inside a pass, a store that fails because another program or terminal holds the learned
-    // data (ESQLiteException::InUse) fails nothing: the batch's links are kept in memory, back
+    // data (DatabaseError::InUse) fails nothing: the batch's links are kept in memory, back
     // their drugs for the rest of the pass as stored ones would, and are tried again with the
     // pass's next batch, once the pass has worked at least as long as the failed try waited,
     // and at its end. Any other failure is raised.

@@ -7,8 +7,8 @@
 #include "data/DataSetup.h"
 #include "data/LearnedTables.h"
 #include "data/ServerTables.h"
+#include "db/FileDatabase.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteDatabase.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ std::unique_ptr<Database> OnServer(const DataPlace& place, const std::vector<Tab
 std::unique_ptr<Database> OpenLearned(const DataPlace& place) {
     if (place.OnServer())
         return OnServer(place, server::LearnedTables());
-    return std::make_unique<TSQLiteDatabase>((place.dir / kLearnFileName).string());
+    return std::make_unique<FileDatabase>((place.dir / kLearnFileName).string());
 }
 
 std::unique_ptr<Database> OpenStatistics(const DataPlace& place) {
     if (place.OnServer())
         return OnServer(place, server::StatisticsTables());
-    return std::make_unique<TSQLiteDatabase>((place.dir / kAutoStudyFileName).string());
+    return std::make_unique<FileDatabase>((place.dir / kAutoStudyFileName).string());
 }
 
 bool HoldsGroupTable(Database& db) { return db.OnServer() || db.HasRow(learned::kGroupsExist); }

@@ -24,7 +24,7 @@ struct DataPlace {
 
 // The learned data: data.dll of the folder (created empty when missing, as every database file
 // of the program), or the server's tables (ServerNotSetUp when it lacks them). Raises
-// ESQLiteException.
+// DatabaseError.
 std::unique_ptr<Database> OpenLearned(const DataPlace& place);
 // The statistics: AutoStudy.SQ3 of the folder, or the server's tables.
 std::unique_ptr<Database> OpenStatistics(const DataPlace& place);

@@ -5,8 +5,8 @@
 
 #include "common/ByteText.h"
 #include "data/DataFiles.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -22,7 +22,7 @@ void MakeFile(const std::filesystem::path& dir, const DataFileSpec& f) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
     try {
-        TSQLiteDatabase db(temp.string());
+        FileDatabase db(temp.string());
         for (const std::string& sql : f.settings)
             db.ExecSQL(sql);
         Transaction transaction(db);
@@ -45,8 +45,8 @@ std::vector<DataFileProblem> Check(const std::filesystem::path& dir,
         if (!Exists(path) || std::find(names.begin(), names.end(), f.file) == names.end())
             continue;
         try {
-            TSQLiteDatabase db(path.string());
-            TSQLiteTable t = db.GetTable("SELECT name FROM sqlite_master WHERE type = 'table';");
+            FileDatabase db(path.string());
+            ResultTable t = db.GetTable("SELECT name FROM sqlite_master WHERE type = 'table';");
             std::set<std::string> have;
             for (int r = 0; r < t.RowCount(); ++r, t.Next())
                 have.insert(AsciiLower(t.FieldAsString(0)));
@@ -56,7 +56,7 @@ std::vector<DataFileProblem> Check(const std::filesystem::path& dir,
                     break;
                 }
             }
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             problems.push_back({f.file, f.tables.front(), e.what(), e.InUse()});
         }
     }

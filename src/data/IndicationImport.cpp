@@ -5,8 +5,8 @@
 
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -62,7 +62,7 @@ std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
     return ParseIndications(file, ReadImportFile(file));
 }
 
-std::int64_t CountSpine(TSQLiteDatabase& db) {
+std::int64_t CountSpine(FileDatabase& db) {
     return std::stoll(db.GetTable(indications::kCount).FieldAsString(0));
 }
 
@@ -85,7 +85,7 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
     // a folder the programs can work in.
     for (const std::string& made : InitDataDir(dataDir))
         progress.Made(made);
-    TSQLiteDatabase db((dataDir / kIndicationFileName).string());
+    FileDatabase db((dataDir / kIndicationFileName).string());
     int line = 0;
     try {
         progress.Writing(file, 0, 1);
@@ -95,7 +95,7 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
             db.ExecSQL(index);
         n.before = CountSpine(db);
         std::unordered_set<std::int64_t> before;
-        for (TSQLiteTable t = db.GetTable(indications::kCodes); !t.Eof(); t.Next()) {
+        for (ResultTable t = db.GetTable(indications::kCodes); !t.Eof(); t.Next()) {
             try {
                 before.insert(ParseCode(t.FieldAsString(0)));
             } catch (const std::invalid_argument&) {

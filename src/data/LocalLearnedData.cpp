@@ -5,8 +5,8 @@
 #include <string>
 
 #include "data/DataFiles.h"
+#include "db/FileDatabase.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteDatabase.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::optional<LocalLearnedData> UntoldLocalLearnedData(const DataPlace& place) {
         if (!std::filesystem::is_regular_file(file, ec) ||
             Told(place, ServerDisplayName(place.server)))
             return std::nullopt;
-        TSQLiteDatabase db(file.string());
+        FileDatabase db(file.string());
         LocalLearnedData data;
         data.links = std::stoll(db.FirstField("SELECT count(*) FROM brain;").value_or("0"));
         data.exemptions = std::stoll(db.FirstField("SELECT count(*) FROM musi;").value_or("0"));

@@ -7,8 +7,8 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/MasterTables.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -126,8 +126,8 @@ std::string ColumnList(std::size_t columns, const char* each) {
     return s;
 }
 
-std::int64_t CountRows(TSQLiteDatabase& db, const std::string& table) {
-    TSQLiteTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
+std::int64_t CountRows(FileDatabase& db, const std::string& table) {
+    ResultTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
     return std::stoll(t.FieldAsString(0));
 }
 
@@ -135,7 +135,7 @@ std::int64_t CountRows(TSQLiteDatabase& db, const std::string& table) {
 // inside the file's transaction, before any row: a failure later in the file takes the new
 // columns back with the rows. The library adds one column per statement; the width cap keeps
 // that to a few milliseconds.
-std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileColumns) {
+std::size_t EnsureTable(FileDatabase& db, const Master& m, std::size_t fileColumns) {
     const std::string table = m.table;
     const std::size_t want =
         std::max<std::size_t>(fileColumns, static_cast<std::size_t>(m.nameColumn));
@@ -151,9 +151,9 @@ std::size_t EnsureTable(TSQLiteDatabase& db, const Master& m, std::size_t fileCo
     return want;
 }
 
-std::unordered_set<std::int64_t> CodesOf(TSQLiteDatabase& db, const std::string& table) {
+std::unordered_set<std::int64_t> CodesOf(FileDatabase& db, const std::string& table) {
     std::unordered_set<std::int64_t> codes;
-    TSQLiteTable t = db.GetTable("SELECT DISTINCT c3 FROM " + table + ";");
+    ResultTable t = db.GetTable("SELECT DISTINCT c3 FROM " + table + ";");
     for (; !t.Eof(); t.Next()) {
         try {
             codes.insert(ParseCode(t.FieldAsString(0)));
@@ -166,7 +166,7 @@ std::unordered_set<std::int64_t> CodesOf(TSQLiteDatabase& db, const std::string&
 
 class Applier {
 public:
-    Applier(TSQLiteDatabase& db, const Master& m, std::size_t columns)
+    Applier(FileDatabase& db, const Master& m, std::size_t columns)
         : db_(db), table_(m.table), columns_(columns) {
         insert_ = "INSERT INTO " + table_ + " (" + ColumnList(columns, "c#") + ") VALUES (" +
                   ColumnList(columns, "?") + ");";
@@ -212,7 +212,7 @@ public:
     }
 
 private:
-    TSQLiteDatabase& db_;
+    FileDatabase& db_;
     std::string table_;
     std::size_t columns_;
     std::string insert_, exists_, delete_, update_;
@@ -225,7 +225,7 @@ struct RowCounter {
     void Next() { progress.Rows(++done, total); }
 };
 
-void ApplyFull(TSQLiteDatabase& db, Applier& apply, const MasterFile& f, ImportCounts& n, int& line,
+void ApplyFull(FileDatabase& db, Applier& apply, const MasterFile& f, ImportCounts& n, int& line,
                RowCounter& rows) {
     const std::unordered_set<std::int64_t> before = CodesOf(db, f.master->table);
     db.ExecSQL(std::string("DELETE FROM ") + f.master->table + ";");
@@ -273,7 +273,7 @@ void ApplyUpdate(Applier& apply, const MasterFile& f, ImportCounts& n, int& line
     }
 }
 
-ImportCounts ApplyFile(TSQLiteDatabase& db, const MasterFile& f, RowCounter& rows) {
+ImportCounts ApplyFile(FileDatabase& db, const MasterFile& f, RowCounter& rows) {
     ImportCounts n;
     n.table = f.master->table;
     n.label = f.master->label;
@@ -328,7 +328,7 @@ std::vector<ImportCounts> ImportMasters(const std::filesystem::path& dataDir,
     // a folder the programs can work in.
     for (const std::string& made : InitDataDir(dataDir))
         progress.Made(made);
-    TSQLiteDatabase db((dataDir / kMasterFileName).string());
+    FileDatabase db((dataDir / kMasterFileName).string());
     std::vector<ImportCounts> total;
     for (std::size_t i = 0; i < read.size(); ++i) {
         const MasterFile& f = read[i];

@@ -1,7 +1,7 @@
 #include "MasterTables.h"
 
 #include "common/ByteText.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 
 namespace masters {
 
@@ -54,8 +54,8 @@ std::string ColumnDefinition(std::size_t column) {
 
 } // namespace
 
-std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table) {
-    TSQLiteTable info = db.GetTable("PRAGMA table_info(" + std::string(table) + ");");
+std::set<std::string> ColumnNamesOf(FileDatabase& db, std::string_view table) {
+    ResultTable info = db.GetTable("PRAGMA table_info(" + std::string(table) + ");");
     std::set<std::string> names;
     if (info.RowCount() == 0)
         return names;

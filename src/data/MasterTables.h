@@ -7,7 +7,7 @@
 
 #include "claim/Claim.h"
 
-class TSQLiteDatabase;
+class FileDatabase;
 
 // analyzE3.dll, the code masters: its tables, their indexes and lookups, as the importer, the
 // set-up, the lookups and the data-set tool make and read them. Table and column names reach
@@ -59,7 +59,7 @@ std::string CreateMasterTable(std::string_view table, std::size_t columns);
 std::string AddMasterColumn(std::string_view table, std::size_t column);
 
 // The names of a table's columns, in lower case (none when the table is missing).
-std::set<std::string> ColumnNamesOf(TSQLiteDatabase& db, std::string_view table);
+std::set<std::string> ColumnNamesOf(FileDatabase& db, std::string_view table);
 
 // The procedures of a part of the fee schedule, code, name and item number (column 94): every
 // one of a letter (column 85: A 基本診療料, B 医学管理等, D 検査, F 投薬, …), or those of one

@@ -1,7 +1,7 @@
 #include "ReadSnapshot.h"
 
+#include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteException.h"
 
 ReadSnapshot::ReadSnapshot(Database& db) : db_(db) {
     if (db_.OnServer()) {
@@ -19,7 +19,7 @@ ReadSnapshot::~ReadSnapshot() {
         return;
     try {
         Run(db_.OnServer() ? "ROLLBACK" : "ROLLBACK;");
-    } catch (const ESQLiteException&) {
+    } catch (const DatabaseError&) {
         // The failure that ended the reads is the one worth reading; a closed connection ends
         // the transaction all the same.
     }
@@ -44,9 +44,9 @@ std::string ReadSnapshot::Session() {
 void ReadSnapshot::End() {
     if (db_.OnServer() && Session() != session_) {
         open_ = false;
-        throw ESQLiteException("The connection to the server was lost and made again during "
-                               "reads that belong together: try again",
-                               db_.Path(), 0, true);
+        throw DatabaseError("The connection to the server was lost and made again during "
+                            "reads that belong together: try again",
+                            db_.Path(), 0, true);
     }
     open_ = false;
     Run(db_.OnServer() ? "COMMIT" : "COMMIT;");

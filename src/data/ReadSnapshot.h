@@ -18,7 +18,7 @@ public:
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
-    // Raises ESQLiteException when the reads were not all of the one snapshot.
+    // Raises DatabaseError when the reads were not all of the one snapshot.
     void End();
 
 private:

@@ -4,18 +4,18 @@
 
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
+#include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteException.h"
 #include "db/Statements.h"
 #include "db/Upkeep.h"
 
 namespace {
 
 template <typename Index, std::size_t N>
-void OpenWithIndexes(std::unique_ptr<TSQLiteDatabase>& slot, unsigned& version,
+void OpenWithIndexes(std::unique_ptr<FileDatabase>& slot, unsigned& version,
                      const std::filesystem::path& file, const Index (&indexes)[N]) {
     // Held before the indexes run, so a connection whose index fails stays with its owner.
-    slot = std::make_unique<TSQLiteDatabase>(file.string());
+    slot = std::make_unique<FileDatabase>(file.string());
     version = slot->DataVersion();
     for (const Statement index : indexes)
         slot->GetTable(index);
@@ -25,7 +25,7 @@ void OpenWithIndexes(std::unique_ptr<TSQLiteDatabase>& slot, unsigned& version,
 // or the file changed during this run (an index made at the start, rows written here or by
 // another program). A transaction left open by a failure keeps the statements running, so that
 // their failure is said as before.
-bool StatisticsDue(TSQLiteDatabase& db, unsigned versionAtStart) {
+bool StatisticsDue(FileDatabase& db, unsigned versionAtStart) {
     return db.IsTransactionOpen() ||
            !db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';") ||
            db.DataVersion() != versionAtStart;
@@ -74,7 +74,7 @@ void DataSession::Start(const std::vector<std::string>& needed) {
         OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);
         current = kLearnFileName;
         if (!place_.OnServer()) {
-            std::unique_ptr<TSQLiteDatabase> file;
+            std::unique_ptr<FileDatabase> file;
             OpenWithIndexes(file, versions_[1], dir / current, learned::kIndexes);
             learnedFile_ = file.get();
             learned_ = std::move(file);
@@ -108,12 +108,12 @@ Db& Usable(const std::unique_ptr<Db>& db, const std::string& failed, const std::
 void DataSession::RequireServer() const {
     // Nothing of the folder is opened before the server: every connection waits for it.
     if (place_.OnServer() && (!learned_ || !learned_->IsOpen()))
-        throw ESQLiteException("The server " + ServerDisplayName(place_.server) +
-                                   " could not be reached when the data was opened",
-                               ServerDisplayName(place_.server), 0, true);
+        throw DatabaseError("The server " + ServerDisplayName(place_.server) +
+                                " could not be reached when the data was opened",
+                            ServerDisplayName(place_.server), 0, true);
 }
 
-TSQLiteDatabase& DataSession::Masters() {
+FileDatabase& DataSession::Masters() {
     RequireServer();
     return Usable(masters_, failedFile_, (place_.dir / kMasterFileName).string(), kMasterFileName);
 }
@@ -123,7 +123,7 @@ Database& DataSession::Learned() {
     return Usable(learned_, failedFile_, (place_.dir / kLearnFileName).string(), kLearnFileName);
 }
 
-TSQLiteDatabase& DataSession::Indications() {
+FileDatabase& DataSession::Indications() {
     RequireServer();
     return Usable(indications_, failedFile_, (place_.dir / kIndicationFileName).string(),
                   kIndicationFileName);
@@ -136,11 +136,11 @@ std::vector<std::string> DataSession::Finish() {
         // Only what is due: statistics made again over unchanged rows come out the same, and
         // a file without free pages is compact already; a run that changed nothing thus
         // writes nothing. The first failure other than a lock ends the upkeep.
-        const auto step = [&](TSQLiteDatabase& db, const char* sql, auto due) {
+        const auto step = [&](FileDatabase& db, const char* sql, auto due) {
             try {
                 if (due())
                     db.GetTable(sql);
-            } catch (const ESQLiteException& e) {
+            } catch (const DatabaseError& e) {
                 if (!e.InUse()) {
                     failure = std::current_exception();
                     return false;
@@ -149,9 +149,9 @@ std::vector<std::string> DataSession::Finish() {
             }
             return true;
         };
-        TSQLiteDatabase &masters = *masters_, &indications = *indications_;
+        FileDatabase &masters = *masters_, &indications = *indications_;
         // A server keeps its own statistics and space.
-        TSQLiteDatabase* learned = learnedFile_;
+        FileDatabase* learned = learnedFile_;
         (void)(step(masters, statements::kAnalyze,
                     [&] { return StatisticsDue(masters, versions_[0]); }) &&
                (!learned ||
@@ -166,7 +166,7 @@ std::vector<std::string> DataSession::Finish() {
         try {
             if (db)
                 db->Close();
-        } catch (const ESQLiteException&) {
+        } catch (const DatabaseError&) {
             if (!failure)
                 failure = std::current_exception();
         }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/DataPlace.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 
 // The data files of one run of the program, the window's life or one command, opened and
 // closed by one rule that both follow:
@@ -42,7 +42,7 @@ public:
     static const std::vector<std::string>& AllFiles();
 
     // Refuses the folder (DataFolderError) unless every file of `needed` is there and can
-    // serve, then opens. Raises the first opening failure (ESQLiteException naming its file).
+    // serve, then opens. Raises the first opening failure (DatabaseError naming its file).
     void Start(const std::vector<std::string>& needed = CheckFiles());
     bool Started() const { return started_; }
     // Whether the last start failed at the server (unreachable, or without the tables): the
@@ -57,11 +57,11 @@ public:
 
     // The connections. Raise DataFileUnusable for a file that failed at start or was never
     // opened: using it would only fail again without saying which file; with a server that
-    // could not be reached at the start, a lost server's ESQLiteException naming it (without
+    // could not be reached at the start, a lost server's DatabaseError naming it (without
     // its password).
-    TSQLiteDatabase& Masters();
+    FileDatabase& Masters();
     Database& Learned(); // data.dll, or the server's learned data
-    TSQLiteDatabase& Indications();
+    FileDatabase& Indications();
 
     // The upkeep and the close. Answers a note per upkeep statement skipped because another
     // program held the file ("<path>: ANALYZE; skipped: ..."). Raises any other failure of the
@@ -75,9 +75,9 @@ private:
     friend class ReadBatch;
     void RequireServer() const;
     DataPlace place_;
-    std::unique_ptr<TSQLiteDatabase> masters_, indications_;
+    std::unique_ptr<FileDatabase> masters_, indications_;
     std::unique_ptr<Database> learned_;
-    TSQLiteDatabase* learnedFile_ = nullptr; // learned_, when it is data.dll
+    FileDatabase* learnedFile_ = nullptr; // learned_, when it is data.dll
     std::string failedFile_;
     static constexpr const char* serverFailure_ = "server";
     bool mastersEmpty_ = false;

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "db/SQLiteTable.h"
+#include "db/ResultTable.h"
 #include "db/SqlParam.h"
 #include "db/Statement.h"
 
-// What the program asks of a database, whichever holds it: a file of its own (TSQLiteDatabase)
+// What the program asks of a database, whichever holds it: a file of its own (FileDatabase)
 // or, for the learned data and the statistics, a PostgreSQL server several terminals share
 // (PgDatabase). A statement carries the words of each (Statement), and values are always bound;
-// every failure raises ESQLiteException, whose file() names the file or the server.
+// every failure raises DatabaseError, whose file() names the file or the server.
 class Database {
 public:
     virtual ~Database() = default;
@@ -22,7 +22,7 @@ public:
     // Run: a statement that must complete without a row.
     virtual void ExecSQL(const Statement& sql, const SqlParams& params = {}) = 0;
     // Query: every row copied into the result.
-    virtual TSQLiteTable GetTable(const Statement& sql, const SqlParams& params = {}) = 0;
+    virtual ResultTable GetTable(const Statement& sql, const SqlParams& params = {}) = 0;
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
     virtual bool HasRow(const Statement& sql, const SqlParams& params = {}) = 0;
@@ -57,7 +57,7 @@ public:
     // each run's rows to `each` as GetTable would answer them; stops at the first failure and
     // raises it. A server is not waited for run by run.
     virtual void QueryEach(const Statement& sql, const std::function<bool(SqlParams&)>& next,
-                           const std::function<void(TSQLiteTable)>& each) {
+                           const std::function<void(ResultTable)>& each) {
         SqlParams params;
         while (next(params))
             each(GetTable(sql, params));

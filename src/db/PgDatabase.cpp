@@ -14,8 +14,8 @@
 #include <utility>
 #include <variant>
 
-#include "SQLiteDatabase.h"
-#include "SQLiteException.h"
+#include "DatabaseError.h"
+#include "FileDatabase.h"
 #include "ServerWait.h"
 #include "Statements.h"
 #include "common/ByteText.h"
@@ -44,8 +44,8 @@ std::string TrimmedMessage(const char* message) {
     return s.empty() ? "No message" : s;
 }
 
-TSQLiteTable::ColumnType TypeOf(Oid type) {
-    using T = TSQLiteTable::ColumnType;
+ResultTable::ColumnType TypeOf(Oid type) {
+    using T = ResultTable::ColumnType;
     switch (type) {
     case kBool:
     case kInt8:
@@ -64,9 +64,9 @@ TSQLiteTable::ColumnType TypeOf(Oid type) {
     }
 }
 
-std::optional<TSQLiteTable::Value> Fetch(const PGresult* r, int row, int column,
-                                         TSQLiteTable::ColumnType type) {
-    using T = TSQLiteTable::ColumnType;
+std::optional<ResultTable::Value> Fetch(const PGresult* r, int row, int column,
+                                        ResultTable::ColumnType type) {
+    using T = ResultTable::ColumnType;
     if (type == T::Null || PQgetisnull(r, row, column))
         return std::nullopt;
     const char* text = PQgetvalue(r, row, column);
@@ -74,26 +74,26 @@ std::optional<TSQLiteTable::Value> Fetch(const PGresult* r, int row, int column,
     switch (type) {
     case T::Integer: {
         if (PQftype(r, column) == kBool)
-            return TSQLiteTable::Value(std::int64_t{text[0] == 't' ? 1 : 0});
+            return ResultTable::Value(std::int64_t{text[0] == 't' ? 1 : 0});
         // A sum of integers comes as a numeric; one with a fraction reads as a real.
         char* end = nullptr;
         const long long v = std::strtoll(text, &end, 10);
         if (end && *end == '\0')
-            return TSQLiteTable::Value(static_cast<std::int64_t>(v));
-        return TSQLiteTable::Value(std::strtod(text, nullptr));
+            return ResultTable::Value(static_cast<std::int64_t>(v));
+        return ResultTable::Value(std::strtod(text, nullptr));
     }
     case T::Real:
-        return TSQLiteTable::Value(std::strtod(text, nullptr));
+        return ResultTable::Value(std::strtod(text, nullptr));
     case T::Blob: {
         std::size_t length = 0;
         unsigned char* bytes =
             PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
         std::string out(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
         PQfreemem(bytes);
-        return TSQLiteTable::Value(TSQLiteTable::Blob{std::move(out)});
+        return ResultTable::Value(ResultTable::Blob{std::move(out)});
     }
     default:
-        return TSQLiteTable::Value(std::string(text, size));
+        return ResultTable::Value(std::string(text, size));
     }
 }
 
@@ -111,8 +111,8 @@ std::string ServerDisplayName(const std::string& address) {
     if (!options) {
         PQfreemem(error);
         // libpq's reason may quote the address, password and all: it is not repeated.
-        throw ESQLiteException("The server address is not a PostgreSQL connection address "
-                               "(postgresql://user@host:port/database)");
+        throw DatabaseError("The server address is not a PostgreSQL connection address "
+                            "(postgresql://user@host:port/database)");
     }
     std::string user, host, port, dbname;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
@@ -230,17 +230,17 @@ class PgDatabase::Asking {
 public:
     Asking(PgDatabase& db, const char* context, std::string_view shown) : db_(db) {
         if (!db.open_)
-            throw ESQLiteException(StatementMessage(context, shown, "Database is not open"),
-                                   db.display_);
+            throw DatabaseError(StatementMessage(context, shown, "Database is not open"),
+                                db.display_);
         if (db.asking_)
-            throw ESQLiteException(
+            throw DatabaseError(
                 StatementMessage(context, shown, "the connection is waiting for another answer"),
                 db.display_);
         if (!db.conn_ || PQstatus(db.conn_.get()) != CONNECTION_OK) {
             // Inside a transaction the loss is the transaction's failure, and the caller's
             // rollback ends it; outside one, the window goes on once the server is back.
             if (db.inTransaction_)
-                throw ESQLiteException(
+                throw DatabaseError(
                     StatementMessage(context, shown,
                                      "the connection to the server was lost in the transaction"),
                     db.display_, 0, true);
@@ -288,8 +288,8 @@ void PgDatabase::Connect() {
     const auto failed = [&] {
         const std::string reason =
             made ? TrimmedMessage(PQerrorMessage(made.get())) : "out of memory";
-        throw ESQLiteException("Failed to open database \"" + display_ + "\" : " + reason, display_,
-                               0, true);
+        throw DatabaseError("Failed to open database \"" + display_ + "\" : " + reason, display_, 0,
+                            true);
     };
     if (!made || PQstatus(made.get()) == CONNECTION_BAD)
         failed();
@@ -315,11 +315,11 @@ void PgDatabase::Connect() {
     // the way in and give back something else.
     const char* encoding = PQparameterStatus(made.get(), "server_encoding");
     if (!encoding || std::string_view(encoding) != "UTF8")
-        throw ESQLiteException("The database of the server " + display_ + " is in the encoding " +
-                                   (encoding ? encoding : "(unknown)") +
-                                   ", not UTF8: make it with createdb --encoding UTF8 "
-                                   "--template template0",
-                               display_);
+        throw DatabaseError("The database of the server " + display_ + " is in the encoding " +
+                                (encoding ? encoding : "(unknown)") +
+                                ", not UTF8: make it with createdb --encoding UTF8 "
+                                "--template template0",
+                            display_);
     if (PQsetnonblocking(made.get(), 1) != 0)
         failed();
     conn_ = std::move(made);
@@ -349,7 +349,7 @@ void PgDatabase::Unanswered(std::string_view shown) {
                           ServerTimeoutText() + ")";
     if (shown == statements::kCommit)
         message += ": whether the transaction was stored is not known";
-    throw ESQLiteException(message, display_, 0, true);
+    throw DatabaseError(message, display_, 0, true);
 }
 
 void PgDatabase::GaveUp(std::string_view shown) {
@@ -357,7 +357,7 @@ void PgDatabase::GaveUp(std::string_view shown) {
     std::string message = "Waiting for the server " + display_ + " was given up";
     if (shown == statements::kCommit)
         message += ": whether the transaction was stored is not known";
-    throw ESQLiteException(message, display_, 0, false, true);
+    throw DatabaseError(message, display_, 0, false, true);
 }
 
 short PgDatabase::Await(Wait& wait, short events, std::string_view shown) {
@@ -427,8 +427,8 @@ void PgDatabase::Fail(const char* context, std::string_view sql, const pg_result
         context = "Error executing SQL";
     const bool lost = !conn_ || PQstatus(conn_.get()) != CONNECTION_OK ||
                       sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0;
-    throw ESQLiteException(StatementMessage(context, sql, reason), display_,
-                           LockAnswer(sqlstate) ? 5 /* SQLITE_BUSY */ : 0, lost);
+    throw DatabaseError(StatementMessage(context, sql, reason), display_,
+                        LockAnswer(sqlstate) ? 5 /* SQLITE_BUSY */ : 0, lost);
 }
 
 bool PgDatabase::Succeeded(const Result& r) {
@@ -480,9 +480,9 @@ const std::string* PgDatabase::Prepared(const Statement& sql, Result& failure) {
 
 std::string_view PgDatabase::ServerText(const Statement& sql) const {
     if (sql.Server().empty())
-        throw ESQLiteException(StatementMessage("Error executing SQL", sql.Shown(),
-                                                "the statement has no form for a server"),
-                               display_);
+        throw DatabaseError(StatementMessage("Error executing SQL", sql.Shown(),
+                                             "the statement has no form for a server"),
+                            display_);
     return sql.Server();
 }
 
@@ -514,7 +514,7 @@ PgDatabase::Bound PgDatabase::Bind(std::string_view sql, const SqlParams& params
         }
         if (isText) {
             if (text.find('\0') != std::string_view::npos)
-                throw ESQLiteException(
+                throw DatabaseError(
                     StatementMessage("Error executing SQL", sql,
                                      "a text holds a zero byte, which the server cannot store"),
                     display_);
@@ -536,7 +536,7 @@ void PgDatabase::ExecEach(const Statement& sql, const std::function<bool(SqlPara
 }
 
 void PgDatabase::QueryEach(const Statement& sql, const std::function<bool(SqlParams&)>& next,
-                           const std::function<void(TSQLiteTable)>& each) {
+                           const std::function<void(ResultTable)>& each) {
     if (!open_ || !reuse_) {
         Database::QueryEach(sql, next, each);
         return;
@@ -647,19 +647,19 @@ void PgDatabase::ExecSQL(const Statement& sql, const SqlParams& params) {
     const Result r = Run(sql, params, "Error executing SQL statement");
     // A run completes without a row, as SQLite's step must.
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
-        throw ESQLiteException(
+        throw DatabaseError(
             StatementMessage("Error executing SQL statement", sql.Shown(), "No message"), display_);
 }
 
-TSQLiteTable PgDatabase::GetTable(const Statement& sql, const SqlParams& params) {
+ResultTable PgDatabase::GetTable(const Statement& sql, const SqlParams& params) {
     return TableOf(Run(sql, params, "Could not retrieve data").get());
 }
 
-TSQLiteTable PgDatabase::TableOf(const pg_result* r) {
+ResultTable PgDatabase::TableOf(const pg_result* r) {
     const int rows = PQntuples(r), columns = PQnfields(r);
     std::vector<std::string> names;
-    std::vector<TSQLiteTable::ColumnType> types;
-    std::vector<TSQLiteTable::Row> table;
+    std::vector<ResultTable::ColumnType> types;
+    std::vector<ResultTable::Row> table;
     if (rows > 0) {
         for (int c = 0; c < columns; ++c) {
             std::string name = PQfname(r, c);
@@ -670,17 +670,17 @@ TSQLiteTable PgDatabase::TableOf(const pg_result* r) {
             // A computed column (one the server does not trace to a table's column) whose first
             // value is NULL holds nothing in any row, as a file's does.
             types.push_back(PQftable(r, c) == InvalidOid && PQgetisnull(r, 0, c)
-                                ? TSQLiteTable::ColumnType::Null
+                                ? ResultTable::ColumnType::Null
                                 : TypeOf(PQftype(r, c)));
         }
     }
     for (int row = 0; row < rows; ++row) {
-        TSQLiteTable::Row values;
+        ResultTable::Row values;
         for (int c = 0; c < columns; ++c)
             values.push_back(Fetch(r, row, c, types[static_cast<std::size_t>(c)]));
         table.push_back(std::move(values));
     }
-    return TSQLiteTable(std::move(names), std::move(types), std::move(table));
+    return ResultTable(std::move(names), std::move(types), std::move(table));
 }
 
 bool PgDatabase::HasRow(const Statement& sql, const SqlParams& params) {
@@ -691,8 +691,8 @@ std::optional<std::string> PgDatabase::FirstField(const Statement& sql, const Sq
     const Result r = Run(sql, params, "Could not retrieve data");
     if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
         return std::nullopt;
-    const TSQLiteTable::ColumnType type = TypeOf(PQftype(r.get(), 0));
-    return TSQLiteTable::AsString(Fetch(r.get(), 0, 0, type), type);
+    const ResultTable::ColumnType type = TypeOf(PQftype(r.get(), 0));
+    return ResultTable::AsString(Fetch(r.get(), 0, 0, type), type);
 }
 
 void PgDatabase::ForEachText(const Statement& sql,
@@ -718,14 +718,14 @@ void PgDatabase::ForEachNumberedText(
 
 void PgDatabase::BeginTransaction() {
     if (inTransaction_)
-        throw ESQLiteException("Transaction already open", display_);
+        throw DatabaseError("Transaction already open", display_);
     Plain("BEGIN", "Error executing SQL statement", statements::kBegin);
     try {
         if (!tables_.empty()) {
             Plain("LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
                   "Error executing SQL statement", statements::kBegin);
         }
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
             try {
                 Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
@@ -737,9 +737,8 @@ void PgDatabase::BeginTransaction() {
         // the middle of a write.
         if (e.InUse())
             if (const std::string holders = LockHolders(); !holders.empty())
-                throw ESQLiteException(std::string(e.what()) + "; the tables are locked by " +
-                                           holders,
-                                       e.file(), e.code());
+                throw DatabaseError(std::string(e.what()) + "; the tables are locked by " + holders,
+                                    e.file(), e.code());
         throw;
     }
     inTransaction_ = true;
@@ -768,7 +767,7 @@ std::string PgDatabase::LockHolders() {
             holders += (holders.empty() ? "" : ", ") + holder;
         }
         return holders;
-    } catch (const ESQLiteException&) {
+    } catch (const DatabaseError&) {
         return {}; // the lock's failure is said without them
     }
 }
@@ -778,10 +777,9 @@ void PgDatabase::Commit() {
     inTransaction_ = false;
     // A transaction in which a statement failed ends rolled back, whatever COMMIT says.
     if (std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
-        throw ESQLiteException(StatementMessage("Error executing SQL statement",
-                                                statements::kCommit,
-                                                "the transaction had failed and was rolled back"),
-                               display_);
+        throw DatabaseError(StatementMessage("Error executing SQL statement", statements::kCommit,
+                                             "the transaction had failed and was rolled back"),
+                            display_);
 }
 
 void PgDatabase::Rollback() {
@@ -802,7 +800,7 @@ void PgDatabase::Close() {
     if (inTransaction_) {
         try {
             Rollback();
-        } catch (const ESQLiteException&) {
+        } catch (const DatabaseError&) {
             failure = std::current_exception();
         }
     }

@@ -15,7 +15,7 @@ struct pg_conn;
 struct pg_result;
 
 // The address as messages show it: postgresql://user@host:port/database, never the password.
-// Raises ESQLiteException for an address that is no PostgreSQL connection address.
+// Raises DatabaseError for an address that is no PostgreSQL connection address.
 std::string ServerDisplayName(const std::string& address);
 
 // One connection to the PostgreSQL server that holds the learned data or the statistics: the
@@ -45,7 +45,7 @@ public:
     PgDatabase& operator=(const PgDatabase&) = delete;
 
     void ExecSQL(const Statement& sql, const SqlParams& params = {}) override;
-    TSQLiteTable GetTable(const Statement& sql, const SqlParams& params = {}) override;
+    ResultTable GetTable(const Statement& sql, const SqlParams& params = {}) override;
     bool HasRow(const Statement& sql, const SqlParams& params = {}) override;
     std::optional<std::string> FirstField(const Statement& sql,
                                           const SqlParams& params = {}) override;
@@ -61,7 +61,7 @@ public:
     // Pipelined the same way, inside a transaction or not: reads change nothing that a lost
     // answer could leave unknown.
     void QueryEach(const Statement& sql, const std::function<bool(SqlParams&)>& next,
-                   const std::function<void(TSQLiteTable)>& each) override;
+                   const std::function<void(ResultTable)>& each) override;
 
     void BeginTransaction() override;
     void Commit() override;
@@ -112,7 +112,7 @@ private:
     };
     Bound Bind(std::string_view sql, const SqlParams& params) const;
     static bool Succeeded(const Result& r);
-    static TSQLiteTable TableOf(const pg_result* r);
+    static ResultTable TableOf(const pg_result* r);
     // Sends `sql` once per set of values of `next` without waiting for each answer; `take` sees
     // every answer in order and says whether it is one of success. Raises the first failure.
     void Pipeline(const Statement& sql, const std::function<bool(SqlParams&)>& next,

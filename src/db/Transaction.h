@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 
 // Begins a transaction and, unless Commit() was reached, rolls it back when it goes away: a
 // failed write must not leave the connection in a transaction that blocks every later begin.
@@ -12,7 +12,7 @@ public:
         if (open_) {
             try {
                 db_.Rollback();
-            } catch (const ESQLiteException&) {
+            } catch (const DatabaseError&) {
                 // The failure that got us here is the one worth reading; closing the
                 // connection rolls back all the same.
             }

@@ -24,7 +24,7 @@
 #include "data/LearningKeys.h"
 #include "data/ReadSnapshot.h"
 #include "data/Session.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
 #include "db/Upkeep.h"
@@ -35,7 +35,7 @@ std::int64_t AsInteger(const std::string& text) { return std::strtoll(text.c_str
 
 // The statistics of every disease the item was met with, over every row of its kind.
 std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std::string& item) {
-    TSQLiteTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(item)});
+    ResultTable t = db.GetTable(statistics::kDiseaseSums, {SqlParam::Text(item)});
     std::map<std::string, ScoreStatistics> statistics;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
         statistics[t.FieldAsString(0)] =
@@ -269,7 +269,7 @@ void LargePagesWhileSmall(Database& db) {
         return;
     try {
         Compact(db);
-    } catch (const ESQLiteException&) {
+    } catch (const DatabaseError&) {
     }
 }
 
@@ -420,7 +420,7 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
         const std::optional<Counted> counted = Count(lookups, *month, kinds_, false);
         if (counted) {
             if (!countAgain || !countAgain(counted->before))
-                return PrintList();
+                return CurrentProposal();
             Count(lookups, *month, counted->kinds, true);
         }
     }
@@ -428,7 +428,7 @@ Proposal AutoLearning::Pass(Lookups& lookups, const MonthFile* month,
         autoDb_->GetTable(statements::kVacuum);
     else if (CompactionDue(*autoDb_))
         Compact(*autoDb_);
-    return PrintList();
+    return CurrentProposal();
 }
 
 std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const MonthFile& month,
@@ -452,7 +452,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         for (const ItemKind kind : kItemKinds) {
             if (!kinds.Has(kind))
                 continue;
-            const TSQLiteTable last = db.GetTable(
+            const ResultTable last = db.GetTable(
                 statistics::kLastCount, {SqlParam::Text(MonthKey(month.month.checksum, kind))});
             if (last.RowCount() == 0)
                 continue;
@@ -619,13 +619,13 @@ void AutoLearning::Clear() {
     proposedDrug_.reset();
 }
 
-Proposal AutoLearning::PrintList() {
+Proposal AutoLearning::CurrentProposal() {
     Clear();
     Proposal proposal;
     const std::unique_ptr<Database> db = OpenStatistics(place_);
     // The drug and its rows as one pass left them, not half of another's.
     ReadSnapshot snapshot(*db);
-    TSQLiteTable counted = db->GetTable(statistics::kMostCounted);
+    ResultTable counted = db->GetTable(statistics::kMostCounted);
     if (counted.RowCount() == 0) {
         proposal.label = SJIS("自動学習終了");
         snapshot.End();
@@ -635,7 +635,7 @@ Proposal AutoLearning::PrintList() {
     proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
     proposal.label = ProposalLabel(*proposedDrug_);
 
-    TSQLiteTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
+    ResultTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
     std::vector<std::int64_t> scores;
     const int c1 = rows.RowCount() > 0 ? rows.FieldIndex("c1") : 0;
     const int c2 = rows.RowCount() > 0 ? rows.FieldIndex("c2") : 0;
@@ -682,7 +682,7 @@ Proposal AutoLearning::PrintList() {
 
 Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& learnDb) {
     if (candKeys_.empty())
-        return PrintList();
+        return CurrentProposal();
     {
         // A link already there is not stored again: a proposal met again, or a registration
         // killed after its links and before the count went, registers nothing twice.
@@ -710,7 +710,7 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& lea
                 params = row(chosen[asked++]);
                 return true;
             },
-            [&](TSQLiteTable same) {
+            [&](ResultTable same) {
                 const std::size_t i = chosen[answered++];
                 if (same.FieldAsString(0) == "0" &&
                     storing
@@ -733,7 +733,7 @@ Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& lea
         autoDb_->ExecSQL(statistics::kDeleteCount, {SqlParam::Text(candDrugs_[0])});
         counts.Commit();
     }
-    return PrintList();
+    return CurrentProposal();
 }
 
 Proposal AutoLearning::NextItem() {
@@ -745,7 +745,7 @@ Proposal AutoLearning::NextItem() {
         autoDb_->ExecSQL(statistics::kDeleteCount, {SqlParam::Text(drug)});
         transaction.Commit();
     }
-    return PrintList();
+    return CurrentProposal();
 }
 
 Proposal AutoLearning::Reset() {

@@ -49,7 +49,7 @@ std::pair<ItemKind, std::string_view> SplitGroupName(std::string_view groupName)
 
 // What the automatic-learning window shows.
 struct Proposal {
-    // Label1 (Shift_JIS): the drug, the procedure or material after its kind ("［診療行為］",
+    // The heading (Shift_JIS): the drug, the procedure or material after its kind ("［診療行為］",
     // "［特定機材］"), "自動学習終了" or "データなし"
     std::string label;
     std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
@@ -96,7 +96,7 @@ class AutoLearning {
 public:
     // Opens AutoDb on the place's statistics: AutoStudy.SQ3 of the folder (created empty when
     // missing, as every database file of the program), its indexes ensured when both tables are
-    // there; or the server's tables. Raises ESQLiteException.
+    // there; or the server's tables. Raises DatabaseError.
     // `straightforward`: statements prepared per use and no index, as the benchmark compares
     // against; never for use.
     explicit AutoLearning(const DataPlace& place, bool straightforward = false);
@@ -126,7 +126,7 @@ public:
     Proposal Collect(Lookups& lookups, const MonthFile& month, const CountAgain& countAgain = {});
 
     // The proposal of the statistics as they stand, through a connection of its own.
-    Proposal PrintList();
+    Proposal CurrentProposal();
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
     // each unless the same link is there already, then drops the drug from the counts (its
     // scores stay); answers the next proposal.

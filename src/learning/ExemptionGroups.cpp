@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
-#include <stdexcept>
 
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/LearningKeys.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -86,7 +86,13 @@ const std::vector<GroupDefinition>& Definitions() {
              // time additions; not 小児抗菌薬適正使用支援加算, charged only for an acute
              // infection of the airways, the ears or the bowel; not 地域包括診療料 (012-017),
              // charged only for the chronic diseases it names.
-             {"B", "001", "02", {}, {"001", "002", "003", "019", "020", "021"}, false, false,
+             {"B",
+              "001",
+              "02",
+              {},
+              {"001", "002", "003", "019", "020", "021"},
+              false,
+              false,
               {"小児抗菌薬適正使用支援加算"}},
          }},
     };
@@ -130,7 +136,7 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
     RequireDataFiles(dir, {kMasterFileName});
     if (!place.OnServer())
         RequireDataFiles(dir, {kLearnFileName});
-    TSQLiteDatabase masterDb((dir / kMasterFileName).string());
+    FileDatabase masterDb((dir / kMasterFileName).string());
     const std::set<std::string> columns = masters::ColumnNamesOf(masterDb, "sinryoukoui");
     // Only a group whose sections tell bases from additions, or the schedule's items from the
     // notices', needs those columns: a master without them still serves the others.
@@ -154,18 +160,19 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
         return std::find(list.begin(), list.end(), value) != list.end();
     };
     for (const FeeSection& s : definition.sections) {
-        TSQLiteTable t =
-            s.number ? masterDb.GetTable(s.TellsKinds() ? masters::kFeesOfSectionWithKinds
-                                                        : masters::kFeesOfSection,
-                                         {SqlParam::Text(s.letter), SqlParam::Text(s.number),
-                                          SqlParam::Text(s.branch)})
-                     : masterDb.GetTable(masters::kFeesOfLetter, {SqlParam::Text(s.letter)});
+        ResultTable t = s.number
+                            ? masterDb.GetTable(s.TellsKinds() ? masters::kFeesOfSectionWithKinds
+                                                               : masters::kFeesOfSection,
+                                                {SqlParam::Text(s.letter), SqlParam::Text(s.number),
+                                                 SqlParam::Text(s.branch)})
+                            : masterDb.GetTable(masters::kFeesOfLetter, {SqlParam::Text(s.letter)});
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             const std::string name = t.FieldAsString(1), item = t.FieldAsString(2);
             const bool checkedName =
                 std::any_of(s.checkedNames.begin(), s.checkedNames.end(),
                             [&](const std::string& start) { return name.starts_with(start); });
-            if (named(s.checkedItems, item) || (!s.onlyItems.empty() && !named(s.onlyItems, item)) ||
+            if (named(s.checkedItems, item) ||
+                (!s.onlyItems.empty() && !named(s.onlyItems, item)) ||
                 (s.additionsOnly && t.FieldAsString(3) != "7") ||
                 (s.scheduleItemsOnly && !t.FieldAsString(4).empty()) || checkedName)
                 continue;
@@ -193,7 +200,7 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
             params = {SqlParam::View(keys[asked++])};
             return true;
         },
-        [&](TSQLiteTable found) {
+        [&](ResultTable found) {
             if (found.RowCount() > 0)
                 there.insert(keys[answered]);
             ++answered;
@@ -231,7 +238,7 @@ int RemoveExemptionGroup(const DataPlace& place, const std::string& id) {
     Transaction transaction(learn);
     // One musi row per note, the first of its values that no earlier note took: a copy the clerk
     // stored beside it stays. Asked and deleted all at once.
-    TSQLiteTable noted = learn.GetTable(learned::kGroupRowsOf, {SqlParam::Text(id)});
+    ResultTable noted = learn.GetTable(learned::kGroupRowsOf, {SqlParam::Text(id)});
     using Values = std::pair<std::optional<std::string>, std::optional<std::string>>;
     std::map<Values, std::size_t> notes; // each distinct pair, and how many notes name it
     std::vector<const Values*> order;
@@ -253,7 +260,7 @@ int RemoveExemptionGroup(const DataPlace& place, const std::string& id) {
             ++asked;
             return true;
         },
-        [&](TSQLiteTable rows) {
+        [&](ResultTable rows) {
             const std::size_t wanted = notes[*order[answered++]];
             for (int r = 0; r < rows.RowCount() && static_cast<std::size_t>(r) < wanted;
                  ++r, rows.Next())
@@ -278,7 +285,7 @@ std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place) {
     Database& learn = *opened;
     std::vector<AppliedGroup> groups;
     if (HoldsGroupTable(learn)) {
-        TSQLiteTable t = learn.GetTable(learned::kGroupCounts);
+        ResultTable t = learn.GetTable(learned::kGroupCounts);
         for (int r = 0; r < t.RowCount(); ++r, t.Next())
             groups.push_back({t.FieldAsString(0), std::stoll(t.FieldAsString(1))});
     }

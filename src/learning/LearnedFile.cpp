@@ -11,7 +11,7 @@
 #include "data/ImportFiles.h"
 #include "data/LearnedTables.h"
 #include "data/ReadSnapshot.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -153,10 +153,9 @@ std::vector<LearnedRow> ReadLearnedRows(Database& db) {
          {LearnedTable::Links, LearnedTable::Exemptions, LearnedTable::GroupNotes}) {
         if (table == LearnedTable::GroupNotes && !groups)
             break;
-        TSQLiteTable t =
-            db.GetTable(table == LearnedTable::Links        ? learned::kExportLinks
-                        : table == LearnedTable::Exemptions ? learned::kExportExemptions
-                                                            : learned::kExportGroups);
+        ResultTable t = db.GetTable(table == LearnedTable::Links        ? learned::kExportLinks
+                                    : table == LearnedTable::Exemptions ? learned::kExportExemptions
+                                                                        : learned::kExportGroups);
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             LearnedRow row{table, {}};
             // With its length: a value holding a zero byte is exported and compared whole.
@@ -249,8 +248,8 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
     return rows;
 }
 
-LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
-    const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+LearnedCounts ExportLearned(const DataPlace& place, const std::filesystem::path& file) {
+    const std::unique_ptr<Database> db = OpenExistingLearned(place);
     ReadSnapshot snapshot(*db);
     const std::vector<LearnedRow> rows = ReadLearnedRows(*db);
     snapshot.End();
@@ -263,7 +262,7 @@ LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::pat
     return counts;
 }
 
-LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file) {
+LearnedImportCounts ImportLearned(const DataPlace& place, const std::filesystem::path& file) {
     std::string text;
     try {
         text = ReadWholeFile(file);
@@ -272,7 +271,7 @@ LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesyste
     }
     std::vector<LearnedRow> incoming = ReadLearnedText(text, file.string());
 
-    const std::unique_ptr<Database> db = OpenExistingLearned(dataDir);
+    const std::unique_ptr<Database> db = OpenExistingLearned(place);
     std::vector<std::string> converted;
     if (db->OnServer())
         converted = MakeServerStorable(incoming, file.string());

@@ -51,10 +51,10 @@ struct LearnedCounts {
     std::int64_t links = 0, exemptions = 0, groupNotes = 0;
 };
 
-// Writes every row of dataDir's data.dll into `file` (replaced whole, never half-written), read
+// Writes every row of place's data.dll into `file` (replaced whole, never half-written), read
 // as one snapshot: an export while another terminal applies a group holds the group's
 // exemptions with their notes or neither.
-LearnedCounts ExportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
+LearnedCounts ExportLearned(const DataPlace& place, const std::filesystem::path& file);
 
 struct LearnedImportCounts {
     LearnedCounts added, present;
@@ -69,8 +69,8 @@ struct LearnedImportCounts {
 // the file holds it. A group note is added only with an exemption this import adds: one that
 // data.dll held already stays the clerk's (or its group's). Into a server, a value it cannot
 // store goes as the file writes it (MakeServerStorable). Nothing is written when the file is
-// malformed (LearnedFileError) or a statement fails (ESQLiteException).
-LearnedImportCounts ImportLearned(const DataPlace& dataDir, const std::filesystem::path& file);
+// malformed (LearnedFileError) or a statement fails (DatabaseError).
+LearnedImportCounts ImportLearned(const DataPlace& place, const std::filesystem::path& file);
 
 // A value as a learned-data file writes it (its escapes).
 std::string EscapedLearnedValue(std::string_view value);

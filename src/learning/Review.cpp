@@ -7,18 +7,18 @@
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/ReadSnapshot.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 #include "learning/ExemptionGroups.h"
 
 namespace {
 
-std::unique_ptr<Database> Open(const DataPlace& dataDir) { return OpenLearned(dataDir); }
+std::unique_ptr<Database> Open(const DataPlace& place) { return OpenLearned(place); }
 
 std::vector<StoredRow> RowsOf(Database& db, const Statement& sql,
                               const std::optional<std::string>& stored, int columns) {
     std::vector<StoredRow> rows;
-    TSQLiteTable t = db.GetTable(sql, {SqlParam::Stored(stored)});
+    ResultTable t = db.GetTable(sql, {SqlParam::Stored(stored)});
     for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
         StoredRow row;
         for (int c = 0; c < columns; ++c)
@@ -63,14 +63,14 @@ std::string ExemptionPartHeading(const std::string& group, std::size_t lines) {
     return Utf8ToSjis(ExemptionGroupName(group) + "（" + std::to_string(lines) + "件）");
 }
 
-void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
+void ReadLearnedLists(const DataPlace& place, LearnedLists& lists) {
     lists = {};
-    const std::unique_ptr<Database> opened = Open(dataDir);
+    const std::unique_ptr<Database> opened = Open(place);
     Database& db = *opened;
     // Exemptions and their groups' notes as one moment had them, whatever another terminal
     // applies or takes back meanwhile.
     ReadSnapshot snapshot(db);
-    TSQLiteTable links = db.GetTable(learned::kAllLinks);
+    ResultTable links = db.GetTable(learned::kAllLinks);
     if (links.RowCount() > 0) {
         const int c1 = links.FieldIndex("c1"), c2 = links.FieldIndex("c2"),
                   c3 = links.FieldIndex("c3");
@@ -85,11 +85,11 @@ void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
              std::deque<std::string>>
         notes;
     if (HoldsGroupTable(db)) {
-        TSQLiteTable t = db.GetTable(learned::kExportGroups);
+        ResultTable t = db.GetTable(learned::kExportGroups);
         for (int r = 0; r < t.RowCount(); ++r, t.Next())
             notes[{t.StoredText(0), t.StoredText(1)}].push_back(t.FieldAsString(2));
     }
-    TSQLiteTable exemptions = db.GetTable(learned::kAllExemptions);
+    ResultTable exemptions = db.GetTable(learned::kAllExemptions);
     if (exemptions.RowCount() > 0) {
         const int c1 = exemptions.FieldIndex("c1"), c2 = exemptions.FieldIndex("c2");
         for (int r = 0; r < exemptions.RowCount(); ++r, exemptions.Next()) {
@@ -108,8 +108,8 @@ void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists) {
     db.Close();
 }
 
-DeletedRows DeleteLinks(const DataPlace& dataDir, const std::optional<std::string>& key) {
-    const std::unique_ptr<Database> opened = Open(dataDir);
+DeletedRows DeleteLinks(const DataPlace& place, const std::optional<std::string>& key) {
+    const std::unique_ptr<Database> opened = Open(place);
     Database& db = *opened;
     Transaction transaction(db);
     DeletedRows deleted;
@@ -120,9 +120,8 @@ DeletedRows DeleteLinks(const DataPlace& dataDir, const std::optional<std::strin
     return deleted;
 }
 
-DeletedRows DeleteExemptions(const DataPlace& dataDir,
-                             const std::optional<std::string>& storedName) {
-    const std::unique_ptr<Database> opened = Open(dataDir);
+DeletedRows DeleteExemptions(const DataPlace& place, const std::optional<std::string>& storedName) {
+    const std::unique_ptr<Database> opened = Open(place);
     Database& db = *opened;
     Transaction transaction(db);
     DeletedRows deleted;
@@ -137,8 +136,8 @@ DeletedRows DeleteExemptions(const DataPlace& dataDir,
     return deleted;
 }
 
-void RestoreDeleted(const DataPlace& dataDir, const DeletedRows& rows) {
-    const std::unique_ptr<Database> opened = Open(dataDir);
+void RestoreDeleted(const DataPlace& place, const DeletedRows& rows) {
+    const std::unique_ptr<Database> opened = Open(place);
     Database& db = *opened;
     Transaction transaction(db);
     for (const StoredRow& row : rows.links)

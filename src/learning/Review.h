@@ -9,7 +9,7 @@
 
 // The review of what was learned: its lists, read from data.dll, and the deletions. Each call
 // works through a short-lived connection of its own, closed before it returns, also when it
-// fails; a failed deletion deletes nothing. Failures raise ESQLiteException.
+// fails; a failed deletion deletes nothing. Failures raise DatabaseError.
 
 // The review window's content, in the database's order of the stored item names. Beside every
 // line stands the stored value that deletes it again, exactly as stored (NULL as none): a copy
@@ -38,7 +38,7 @@ std::string ExemptionPartHeading(const std::string& group, std::size_t lines);
 // Refills `lists` from data.dll, read as one snapshot. On a failure it raises with what was
 // appended before it kept: nothing when the file or brain fails, the links without exemptions when
 // musi fails.
-void ReadLearnedLists(const DataPlace& dataDir, LearnedLists& lists);
+void ReadLearnedLists(const DataPlace& place, LearnedLists& lists);
 
 // The rows a deletion took away, every value as stored, so that it can be undone exactly.
 using StoredRow = std::vector<std::optional<std::string>>;
@@ -50,11 +50,10 @@ struct DeletedRows {
 };
 
 // Deletes every link stored with the key (every copy), in one transaction.
-DeletedRows DeleteLinks(const DataPlace& dataDir, const std::optional<std::string>& key);
+DeletedRows DeleteLinks(const DataPlace& place, const std::optional<std::string>& key);
 // Deletes every exemption stored with exactly this item name, in one transaction, with the
 // notes of the groups that stored it: once the clerk deleted it, taking the group back later
 // has nothing of it to take.
-DeletedRows DeleteExemptions(const DataPlace& dataDir,
-                             const std::optional<std::string>& storedName);
+DeletedRows DeleteExemptions(const DataPlace& place, const std::optional<std::string>& storedName);
 // Stores the rows of a deletion again, in one transaction.
-void RestoreDeleted(const DataPlace& dataDir, const DeletedRows& rows);
+void RestoreDeleted(const DataPlace& place, const DeletedRows& rows);

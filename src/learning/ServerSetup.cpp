@@ -20,8 +20,8 @@
 #include "data/ReadSnapshot.h"
 #include "data/ServerTables.h"
 #include "data/StatisticsTables.h"
+#include "db/FileDatabase.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteDatabase.h"
 #include "db/Transaction.h"
 
 namespace {
@@ -65,7 +65,7 @@ using Value = std::optional<std::string>;
 
 // A number as a file holds it; one that is no whole number goes as text, which the server
 // refuses with its reason rather than storing another number.
-SqlParam Number(const TSQLiteTable& t, int c) {
+SqlParam Number(const ResultTable& t, int c) {
     if (t.FieldIsNull(c))
         return SqlParam::Null();
     const std::string text = t.FieldAsString(c);
@@ -94,7 +94,7 @@ struct FolderStatistics {
 
 // The folder's identity, made when it has none: before anything goes to the server, so that
 // whatever happens there, the folder keeps the one identity it was recorded under.
-std::string FolderIdentity(TSQLiteDatabase& file) {
+std::string FolderIdentity(FileDatabase& file) {
     if (file.HasRow(statistics::kIdentityExists))
         if (const std::optional<std::string> id = file.FirstField(statistics::kIdentity))
             return *id;
@@ -108,7 +108,7 @@ std::string FolderIdentity(TSQLiteDatabase& file) {
 
 FolderStatistics ReadFolderStatistics(const std::filesystem::path& path,
                                       std::vector<std::string>& converted) {
-    TSQLiteDatabase file(path.string());
+    FileDatabase file(path.string());
     FolderStatistics s;
     s.identity = FolderIdentity(file);
     const auto storable = [&](Value v, const char* table, int row, int column) {
@@ -121,17 +121,17 @@ FolderStatistics ReadFolderStatistics(const std::filesystem::path& path,
         return v;
     };
     ReadSnapshot snapshot(file);
-    TSQLiteTable scores = file.GetTable(statistics::kEveryScore);
+    ResultTable scores = file.GetTable(statistics::kEveryScore);
     for (int r = 0; r < scores.RowCount(); ++r, scores.Next())
         s.scores.push_back({storable(scores.StoredText(0), "Auto", r + 1, 1),
                             storable(scores.StoredText(1), "Auto", r + 1, 2),
                             storable(scores.StoredText(2), "Auto", r + 1, 3), Number(scores, 3)});
-    TSQLiteTable counted = file.GetTable(statistics::kEveryCount);
+    ResultTable counted = file.GetTable(statistics::kEveryCount);
     for (int r = 0; r < counted.RowCount(); ++r, counted.Next())
         s.counts.push_back(
             {storable(counted.StoredText(0), "CountIY", r + 1, 1), Number(counted, 1)});
     if (file.HasRow(statistics::kMonthsExist)) {
-        TSQLiteTable months = file.GetTable(statistics::kEveryMonth);
+        ResultTable months = file.GetTable(statistics::kEveryMonth);
         for (int r = 0; r < months.RowCount(); ++r, months.Next())
             s.months.push_back({storable(months.StoredText(0), "Months", r + 1, 1),
                                 storable(months.StoredText(1), "Months", r + 1, 2),
@@ -145,7 +145,7 @@ FolderStatistics ReadFolderStatistics(const std::filesystem::path& path,
 std::optional<EarlierUpload> EarlierUploadOf(Database& db, const std::string& identity) {
     if (db.FirstField(statistics::kIdentity) == identity)
         return EarlierUpload{true, {}, {}};
-    TSQLiteTable t = db.GetTable(statistics::kUploadOf, {SqlParam::Text(identity)});
+    ResultTable t = db.GetTable(statistics::kUploadOf, {SqlParam::Text(identity)});
     if (t.RowCount() == 0)
         return std::nullopt;
     return EarlierUpload{false, t.FieldAsString(0), t.FieldAsString(1)};
@@ -228,7 +228,7 @@ void AddStatistics(Database& db, const FolderStatistics& s, ServerUploadCounts& 
     });
     // The months: each count of a month once, as many times as it was counted.
     std::map<std::vector<Value>, std::int64_t> there;
-    TSQLiteTable months = db.GetTable(statistics::kEveryMonth);
+    ResultTable months = db.GetTable(statistics::kEveryMonth);
     for (int r = 0; r < months.RowCount(); ++r, months.Next())
         ++there[{months.StoredText(0), months.StoredText(1), months.StoredText(2)}];
     for (const std::vector<Value>& month : s.months) {
@@ -300,7 +300,7 @@ ServerUploadCounts UploadToServer(const DataPlace& place) {
     ServerUploadCounts counts;
     std::vector<LearnedRow> rows;
     {
-        TSQLiteDatabase learnedFile((place.dir / kLearnFileName).string());
+        FileDatabase learnedFile((place.dir / kLearnFileName).string());
         ReadSnapshot snapshot(learnedFile);
         rows = ReadLearnedRows(learnedFile);
         snapshot.End();
@@ -391,9 +391,9 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     // without its scores.
     ReadSnapshot snapshot(db);
     const std::vector<LearnedRow> rows = ReadLearnedRows(db);
-    TSQLiteTable scores = db.GetTable(statistics::kEveryScore);
-    TSQLiteTable counted = db.GetTable(statistics::kEveryCount);
-    TSQLiteTable months = db.GetTable(statistics::kEveryMonth);
+    ResultTable scores = db.GetTable(statistics::kEveryScore);
+    ResultTable counted = db.GetTable(statistics::kEveryCount);
+    ResultTable months = db.GetTable(statistics::kEveryMonth);
     const std::optional<std::string> identity = db.FirstField(statistics::kIdentity);
     snapshot.End();
     db.Close();
@@ -416,7 +416,7 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     if (!replace) {
         std::string held;
         for (const std::string& f : there) {
-            TSQLiteDatabase probe((place.dir / f).string());
+            FileDatabase probe((place.dir / f).string());
             held = Joined(
                 held,
                 Held(probe, f, f == kLearnFileName ? LearnedTableNames() : StatisticsTableNames()));
@@ -428,7 +428,7 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     ServerDownloadCounts counts;
     counts.made = InitDataFiles(place.dir, files);
 
-    TSQLiteDatabase file((place.dir / kLearnFileName).string());
+    FileDatabase file((place.dir / kLearnFileName).string());
     file.ExecSQL("ATTACH DATABASE ? AS stats;",
                  {SqlParam::Text((place.dir / kAutoStudyFileName).string())});
     {

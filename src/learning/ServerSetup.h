@@ -56,7 +56,7 @@ struct ServerUploadCounts {
 // merged. A value the server cannot store goes as the learned-data file writes it, said in
 // `converted`. Afterwards the folder's learned data is no news for this server
 // (RememberLocalDataTold). Raises DataFolderError for a folder without data.dll, ServerNotSetUp
-// for a server without every table, ESQLiteException for a failure of either side; the folder
+// for a server without every table, DatabaseError for a failure of either side; the folder
 // is written (its identity) only once the server was found set up.
 ServerUploadCounts UploadToServer(const DataPlace& place);
 
@@ -81,7 +81,7 @@ struct ServerDownloadCounts {
 // anything is made or written, unless `replace`: then what they held goes, whole. Statistics
 // downloaded carry the server's identity, so that uploading the folder back to the same server
 // adds nothing twice. Raises ServerNotSetUp, DataFolderError (a file that is not the program's),
-// ESQLiteException.
+// DatabaseError.
 ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace);
 
 struct ServerTableState {

@@ -13,8 +13,8 @@ namespace {
 
 // One statement in a transaction of its own, through a connection of its own; a failure leaves
 // nothing of it.
-void WriteOne(const DataPlace& dataDir, const Statement& sql, const SqlParams& params) {
-    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+void WriteOne(const DataPlace& place, const Statement& sql, const SqlParams& params) {
+    const std::unique_ptr<Database> db = OpenLearned(place);
     Transaction transaction(*db);
     db->ExecSQL(sql, params);
     transaction.Commit();
@@ -51,35 +51,35 @@ std::vector<std::string> LearningDialogLines(const Claim& claim) {
     return lines;
 }
 
-Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
+Taught TeachChoice(const DataPlace& place, const std::string& studyKey,
                    const std::string& studyItemName, const Claim& claim, int line) {
     const std::size_t n = claim.diseases.size();
     if (line < 0 || static_cast<std::size_t>(line) > n)
         throw std::out_of_range("The chosen line is not a disease of the patient on display");
     const auto i = static_cast<std::size_t>(line);
-    return i < n ? TeachLink(dataDir, studyKey, studyItemName, claim.diseases[i]).taught
-                 : TeachExemption(dataDir, studyKey, studyItemName).taught;
+    return i < n ? TeachLink(place, studyKey, studyItemName, claim.diseases[i]).taught
+                 : TeachExemption(place, studyKey, studyItemName).taught;
 }
 
-StoredChoice TeachLink(const DataPlace& dataDir, const std::string& studyKey,
+StoredChoice TeachLink(const DataPlace& place, const std::string& studyKey,
                        const std::string& studyItemName, const Disease& disease) {
     StoredChoice stored{
         Taught::Link,
         {LearningKey(studyKey, disease.code), SjisToUtf8(studyItemName), SjisToUtf8(disease.name)}};
-    WriteOne(dataDir, learned::kInsertLink, Params(stored));
+    WriteOne(place, learned::kInsertLink, Params(stored));
     return stored;
 }
 
-StoredChoice TeachExemption(const DataPlace& dataDir, const std::string& studyKey,
+StoredChoice TeachExemption(const DataPlace& place, const std::string& studyKey,
                             const std::string& studyItemName) {
     StoredChoice stored{Taught::Exemption, {studyKey, SjisToUtf8(studyItemName)}};
-    WriteOne(dataDir, learned::kInsertExemption, Params(stored));
+    WriteOne(place, learned::kInsertExemption, Params(stored));
     return stored;
 }
 
-bool TakeBack(const DataPlace& dataDir, const StoredChoice& stored) {
+bool TakeBack(const DataPlace& place, const StoredChoice& stored) {
     const bool link = stored.taught == Taught::Link;
-    const std::unique_ptr<Database> db = OpenLearned(dataDir);
+    const std::unique_ptr<Database> db = OpenLearned(place);
     Transaction transaction(*db);
     const std::optional<std::string> rowid = db->FirstField(
         link ? learned::kNewestLinkRowid : learned::kNewestExemptionRowid, Params(stored));

@@ -9,7 +9,7 @@
 
 // What the user teaches in the learning dialog: each choice writes through a short-lived
 // connection of its own to data.dll, closed before it returns, also when it fails: a failure
-// rolls its transaction back, so nothing of it is stored. Failures raise ESQLiteException.
+// rolls its transaction back, so nothing of it is stored. Failures raise DatabaseError.
 
 // What a double-click on an item line of the individual view hands to the learning dialog.
 struct StudyItem {
@@ -34,7 +34,7 @@ enum class Taught { Link, Exemption };
 // (the learning key of the item and that disease, the item name, the disease name; names in
 // UTF-8), the last line one musi row (key, item name). Every choice is stored, repeats
 // included. Raises std::out_of_range for a line the dialog does not have.
-Taught TeachChoice(const DataPlace& dataDir, const std::string& studyKey,
+Taught TeachChoice(const DataPlace& place, const std::string& studyKey,
                    const std::string& studyItemName, const Claim& claim, int line);
 
 // The same two stores for an item chosen elsewhere than on one claim (the month's table), each
@@ -43,11 +43,11 @@ struct StoredChoice {
     Taught taught = Taught::Link;
     std::vector<std::string> values; // brain c1, c2, c3; musi c1, c2
 };
-StoredChoice TeachLink(const DataPlace& dataDir, const std::string& studyKey,
+StoredChoice TeachLink(const DataPlace& place, const std::string& studyKey,
                        const std::string& studyItemName, const Disease& disease);
-StoredChoice TeachExemption(const DataPlace& dataDir, const std::string& studyKey,
+StoredChoice TeachExemption(const DataPlace& place, const std::string& studyKey,
                             const std::string& studyItemName);
 // Deletes one row holding exactly the stored values, the newest such copy, in a transaction of
 // its own: a copy stored before, by the clerk or a group, stays. Answers false when none is left
 // (deleted meanwhile in the review or by another terminal).
-bool TakeBack(const DataPlace& dataDir, const StoredChoice& stored);
+bool TakeBack(const DataPlace& place, const StoredChoice& stored);

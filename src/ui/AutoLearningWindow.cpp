@@ -189,7 +189,7 @@ void AutoLearningWindow::ShowLearning() {
 }
 
 void AutoLearningWindow::Refresh() {
-    RunHandler(host_.Errors(), [&] { Show(OpenLearning().PrintList()); });
+    RunHandler(host_.Errors(), [&] { Show(OpenLearning().CurrentProposal()); });
 }
 
 void AutoLearningWindow::ReadClaims() {

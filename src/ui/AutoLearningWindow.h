@@ -23,7 +23,7 @@ class QPushButton;
 class AutoLearningWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
-    // Opens the statistics file of dataDir when it is there.
+    // Opens the statistics of `place` (its file when it is there, or its server).
     AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent = nullptr);
     ~AutoLearningWindow() override;
 

@@ -8,7 +8,7 @@
 #include "data/DataPlace.h"
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 
 QString ApplicationTitle() { return QStringLiteral("ソリネル"); }
 
@@ -77,7 +77,7 @@ QString FailureBoxText(const std::exception& failure) {
         text = QStringLiteral("学習データのサーバーに、このプログラムの表がありません。"
                               "システムの担当者に「sorinel-cli server init」を頼んでください。\n") +
                Q(failure.what());
-    } else if (const auto* db = dynamic_cast<const ESQLiteException*>(&failure)) {
+    } else if (const auto* db = dynamic_cast<const DatabaseError*>(&failure)) {
         // The server's failures in the clerk's words, and the server's reason without the
         // statement: SQL means nothing to her (the command line keeps it for the IT person).
         const bool server = db->file().rfind("postgresql://", 0) == 0;

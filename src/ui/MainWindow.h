@@ -35,7 +35,7 @@ class MonthItemsWindow;
 class MainWindow : public PlacedWindow<QMainWindow>, public WindowHost {
     Q_OBJECT
 public:
-    // The start-up: caption, then the data files of dataDir checked and opened, or the user
+    // The start-up: caption, then the data of `place` checked and opened, or the user
     // told in Japanese what to do. A failure is shown and the window still comes up.
     explicit MainWindow(DataPlace place, ErrorSink errors = {}, QWidget* parent = nullptr);
     // The end: the data files' upkeep and close.

@@ -8,7 +8,7 @@
 #include "check/ResultCsv.h"
 #include "data/DataFiles.h"
 #include "data/MasterImport.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ protected:
                   bool shortMaster = false) {
         BuildDataSet(dir_.path(), std::string(kMasters) + learned);
         if (!shortMaster) {
-            TSQLiteDatabase masters(dir_.file(kMasterFileName));
+            FileDatabase masters(dir_.file(kMasterFileName));
             for (const char* c : {"c38", "c39", "c102", "c105", "c108", "c111"})
                 masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + c + " TEXT;");
             for (const char* sql : kAdditionColumns)
@@ -128,7 +128,8 @@ TEST_F(Additions, TheViewTheCsvAndTheReportShowTheMark) {
         << SjisToUtf8(lines.lines[1]);
 
     const std::string csv = ResultCsv(file_, lookups_, {});
-    EXPECT_NE(csv.find(",SI,160155390,乳幼児加算（生体検査）（基本項目に従う）,"), std::string::npos)
+    EXPECT_NE(csv.find(",SI,160155390,乳幼児加算（生体検査）（基本項目に従う）,"),
+              std::string::npos)
         << csv;
     EXPECT_NE(csv.find(",SI,160062610,肺気量分画測定,"), std::string::npos) << csv;
 
@@ -138,7 +139,8 @@ TEST_F(Additions, TheViewTheCsvAndTheReportShowTheMark) {
     int marked = 0;
     for (const PrintedSection& s : out.sections)
         for (const std::string& line : s.lines)
-            marked += SjisToUtf8(line).find("乳幼児加算（生体検査）（基本項目に従う）") != std::string::npos;
+            marked += SjisToUtf8(line).find("乳幼児加算（生体検査）（基本項目に従う）") !=
+                      std::string::npos;
     EXPECT_EQ(marked, 1);
 }
 
@@ -161,13 +163,13 @@ TEST(AdditionsOfTheRealMaster, TheLookupsReadTheColumnsAsImported) {
     const Lookups::AdditionFacts base = lookups.ProcedureAdditions("160062610");
     EXPECT_EQ(base.group, "6007");
     EXPECT_FALSE(base.addition);
-    EXPECT_EQ(base.ageAdditions,
-              (std::vector<std::string>{"160155290", "160155390", "160185890"}));
+    EXPECT_EQ(base.ageAdditions, (std::vector<std::string>{"160155290", "160155390", "160185890"}));
     const Lookups::AdditionFacts load = lookups.ProcedureAdditions("160062470"); // 負荷
     EXPECT_EQ(load.group, "6007");
     EXPECT_TRUE(load.addition);
     EXPECT_TRUE(load.ageAdditions.empty());
-    const Lookups::AdditionFacts infant = lookups.ProcedureAdditions("111000370"); // 乳幼児加算（初診）
+    const Lookups::AdditionFacts infant =
+        lookups.ProcedureAdditions("111000370"); // 乳幼児加算（初診）
     EXPECT_EQ(infant.group, "1101");
     EXPECT_TRUE(infant.addition);
     const Lookups::AdditionFacts missing = lookups.ProcedureAdditions("199999999");

@@ -144,8 +144,8 @@ TEST_F(AnalyzeSpecial, ProcedureExemptionIsAskedBeforeTheLinks) {
     Open(std::string(kMasters) + "[musi]\n111SI-|x\n",
          "IR\nRE,1,1,42204,A\nSY,8830052\nSI,,,111\nRE,1,1,42204,B\nSY,8830052\nSI,,,112\nGO\n");
     session_.Learned().ExecSQL("DROP TABLE brain;");
-    EXPECT_EQ(Checked(0).UnbackedCount(), 0);   // exempt: no link asked
-    EXPECT_THROW(Checked(1), ESQLiteException); // 112 has no exemption: links asked
+    EXPECT_EQ(Checked(0).UnbackedCount(), 0); // exempt: no link asked
+    EXPECT_THROW(Checked(1), DatabaseError);  // 112 has no exemption: links asked
 }
 
 TEST_F(AnalyzeSpecial, DrugLinksAreAskedBeforeTheExemption) {

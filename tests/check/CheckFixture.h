@@ -10,7 +10,7 @@
 #include "claim/ClaimFile.h"
 #include "data/Session.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "support/Lines.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
@@ -27,7 +27,7 @@ protected:
 
     // Rows of a table of data.dll as UTF-8, each row's columns joined by "|".
     std::vector<std::string> Rows(const std::string& sql) {
-        TSQLiteTable t = session_.Learned().GetTable(sql);
+        ResultTable t = session_.Learned().GetTable(sql);
         std::vector<std::string> rows;
         for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
             std::string row;

@@ -17,7 +17,7 @@
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "support/Fifo.h"
 #include "support/PdfText.h"
 #include "support/Rows.h"
@@ -88,7 +88,7 @@ TEST_F(Cli, PrintsSummaryAndVerdictsAndExitsWithTheWorstVerdict) {
                      "9 鈴木                病名もれ\n");
 
     // The link derived on the first run is stored: the second run finds it.
-    TSQLiteDatabase learn(dir_.file(kLearnFileName));
+    FileDatabase learn(dir_.file(kLearnFileName));
     EXPECT_EQ(learn.GetTable("SELECT * FROM brain").RowCount(), 1);
 
     const CliRun bytes = Exec("check --encoding cp932 " + Data() + claim);
@@ -175,7 +175,7 @@ TEST_F(Cli, ErrorStopsThePassAndKeepsTheLinesBefore) {
     BuildDataSet(dir_.path(), kData);
     {
         // The index statements still succeed; the indication lookup does not.
-        TSQLiteDatabase indication(dir_.file(kIndicationFileName));
+        FileDatabase indication(dir_.file(kIndicationFileName));
         indication.ExecSQL("DROP TABLE spine;");
         indication.ExecSQL("CREATE TABLE spine (IyakuhinCode INTEGER, other TEXT);");
     }
@@ -222,7 +222,7 @@ TEST_F(Cli, AFailedStartUpNamesTheFileAndWritesNothing) {
         EXPECT_TRUE(after == c.bytes) << "now " << after.size() << " bytes";
         if (c.bytes.empty())
             continue;
-        TSQLiteDatabase master(dir_.file(kMasterFileName));
+        FileDatabase master(dir_.file(kMasterFileName));
         EXPECT_FALSE(master.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';"));
     }
 }
@@ -341,7 +341,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
 TEST_F(Cli, AWriteWaitsForAnotherProgramsWriteLock) {
     BuildDataSet(dir_.path(), kData);
     const std::string file = dir_.write("in.tsv", "table\tc1\tc2\tc3\nmusi\tm1\tx\n");
-    TSQLiteDatabase holder(dir_.file(kLearnFileName));
+    FileDatabase holder(dir_.file(kLearnFileName));
     holder.ExecSQL("BEGIN IMMEDIATE;");
     holder.ExecSQL("INSERT INTO musi VALUES ('held', 'for a while');");
     const Started import = Start("learned import " + Data() + file);
@@ -365,7 +365,7 @@ TEST_F(Cli, ALinkAnotherProgramsLockKeepsFromDataDllFailsNothing) {
     ASSERT_EQ(Exec("check " + Data() + nobody).status, 0);
     CliRun held, learn;
     {
-        TSQLiteDatabase holder(learned);
+        FileDatabase holder(learned);
         holder.ExecSQL("BEGIN IMMEDIATE;");
         held = Exec("check " + Data() + claim);
         learn = Exec("learn " + Data() + claim); // the automatic learning derives links too
@@ -397,7 +397,7 @@ TEST_F(Cli, UpkeepThatMeetsAnotherProgramsLockLeavesTheVerdicts) {
     const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
     const CliRun alone = Exec("check " + Data() + claim);
     const std::string masters = dir_.file(kMasterFileName);
-    TSQLiteDatabase reader(masters);
+    FileDatabase reader(masters);
     reader.ExecSQL("DROP TABLE IF EXISTS sqlite_stat1;"); // so that statistics are due
     reader.ExecSQL("BEGIN;");
     reader.GetTable("SELECT count(*) FROM iyakuhin;"); // a read lock, held
@@ -789,7 +789,7 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     const CliRun registered = Exec("proposals --register --lines 1 " + Data());
     EXPECT_EQ(registered.status, 0) << registered.err;
     EXPECT_EQ(registered.out, "自動学習終了\n");
-    TSQLiteDatabase learnDb(dir_.file(kLearnFileName));
+    FileDatabase learnDb(dir_.file(kLearnFileName));
     EXPECT_EQ(learnDb.GetTable("SELECT c1 FROM brain").FieldAsString(0), "620000002IY-1000002SY");
 
     Exec("learn --again " + Data() + claim);
@@ -852,18 +852,18 @@ TEST_F(Cli, AFailedStartIsSaidByEveryCommandAndLeavesEveryFileAsItWas) {
     BuildDataSet(dir_.path(), kData);
     {
         // The tables are there; the index of the drug codes cannot be made.
-        TSQLiteDatabase indication(dir_.file(kIndicationFileName));
+        FileDatabase indication(dir_.file(kIndicationFileName));
         indication.ExecSQL("DROP TABLE spine;");
         indication.ExecSQL("CREATE TABLE spine (code INTEGER, kounou TEXT);");
         // Free pages that a VACUUM would take away.
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("INSERT INTO musi SELECT 'pad', printf('%.500c', 'x') FROM "
                       "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                       "WHERE i < 200) SELECT i FROM n);");
         learn.ExecSQL("DELETE FROM musi WHERE c1 = 'pad';");
     }
     const auto untouched = [&](const char* name) {
-        TSQLiteDatabase db(dir_.file(name));
+        FileDatabase db(dir_.file(name));
         return !db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';") &&
                db.GetTable("PRAGMA freelist_count;").FieldAsString(0) != "0";
     };
@@ -878,7 +878,7 @@ TEST_F(Cli, AFailedStartIsSaidByEveryCommandAndLeavesEveryFileAsItWas) {
                              ": Error executing SQL \"CREATE INDEX IF NOT EXISTS spine_index on "
                              "spine (iyakuhincode);\" : no such column: iyakuhincode\n")
             << args;
-        TSQLiteDatabase master(dir_.file(kMasterFileName));
+        FileDatabase master(dir_.file(kMasterFileName));
         EXPECT_FALSE(master.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';"))
             << args;
         EXPECT_TRUE(untouched(kLearnFileName)) << args; // neither analysed nor compacted
@@ -890,7 +890,7 @@ TEST_F(Cli, AFailedStartIsSaidByEveryCommandAndLeavesEveryFileAsItWas) {
 TEST_F(Cli, ADentalFileIsRefusedAndNothingIsWritten) {
     BuildDataSet(dir_.path(), kData);
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("INSERT INTO musi SELECT 'pad', printf('%.500c', 'x') FROM "
                       "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                       "WHERE i < 200) SELECT i FROM n);");
@@ -1155,7 +1155,7 @@ TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
 TEST_F(Cli, GroupsAreListedAndTakenBackWithoutTheClerksOwn) {
     BuildDataSet(dir_.path(), kData); // 初診料 exempt by the clerk
     {
-        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        FileDatabase masters(dir_.file(kMasterFileName));
         for (const char* column : {"c85", "c92", "c93", "c94"})
             masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
         masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A';");

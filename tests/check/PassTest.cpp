@@ -75,7 +75,7 @@ TEST_F(Pass, ABatchOpenLongEnoughIsCommittedWithTheNextLink) {
 TEST_F(Pass, KeysComeFromOneReadWhenThePassAsksMoreThanThereAre) {
     Open(std::string(kData) + "[brain]\nk1 | a | b\n", kClaim);
     const auto teachElsewhere = [&] {
-        TSQLiteDatabase(dir_.file(kLearnFileName))
+        FileDatabase(dir_.file(kLearnFileName))
             .ExecSQL("INSERT INTO brain VALUES ('620000001IY-8830052SY', 'x', 'y');");
     };
     {
@@ -138,7 +138,7 @@ protected:
         });
     }
     void Hold() {
-        holder_ = std::make_unique<TSQLiteDatabase>(dir_.file(kLearnFileName));
+        holder_ = std::make_unique<FileDatabase>(dir_.file(kLearnFileName));
         holder_->ExecSQL("BEGIN IMMEDIATE;");
     }
     void Release() { holder_.reset(); }
@@ -150,7 +150,7 @@ protected:
         return unbacked;
     }
 
-    std::unique_ptr<TSQLiteDatabase> holder_;
+    std::unique_ptr<FileDatabase> holder_;
     std::vector<std::string> heard_;
 };
 
@@ -204,7 +204,7 @@ TEST_F(HeldLock, TheNextBatchStoresWhatWasKeptFirst) {
 
 // A store that fails for another reason than a lock still ends the pass.
 TEST_F(HeldLock, AnyOtherFailureStillEndsThePass) {
-    TSQLiteDatabase(dir_.file(kLearnFileName))
+    FileDatabase(dir_.file(kLearnFileName))
         .ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON brain "
                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     struct Count : PassListener {
@@ -214,7 +214,7 @@ TEST_F(HeldLock, AnyOtherFailureStillEndsThePass) {
     try {
         CheckFile(file_, lookups_, count);
         ADD_FAILURE() << "the pass went on";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
     }
     EXPECT_EQ(count.checked, 0);

@@ -21,8 +21,8 @@
 
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
 
@@ -227,26 +227,26 @@ std::vector<std::string> Links(const fs::path& dir) { return Rows(dir / kLearnFi
 class CommittedLinks {
 public:
     explicit CommittedLinks(const fs::path& dir)
-        : db_(std::make_shared<TSQLiteDatabase>((dir / kLearnFileName).string())) {
+        : db_(std::make_shared<FileDatabase>((dir / kLearnFileName).string())) {
         db_->SetBusyTimeout(0);
     }
     std::vector<std::string> operator()() const {
         for (;;) {
             try {
-                TSQLiteTable t = db_->GetTable(kLinks);
+                ResultTable t = db_->GetTable(kLinks);
                 std::vector<std::string> rows;
                 for (; !t.Eof(); t.Next())
                     rows.push_back(t.FieldAsString(0) + "|" + t.FieldAsString(1) + "|" +
                                    t.FieldAsString(2));
                 return rows;
-            } catch (const ESQLiteException&) {
+            } catch (const DatabaseError&) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
         }
     }
 
 private:
-    std::shared_ptr<TSQLiteDatabase> db_;
+    std::shared_ptr<FileDatabase> db_;
 };
 
 TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne) {
@@ -396,7 +396,7 @@ TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUn
     WriteLearningClaim(pristine.path(), 3000);
     // Statistics of an earlier month, which the pass adds to.
     {
-        TSQLiteDatabase statistics(pristine.file(kAutoStudyFileName));
+        FileDatabase statistics(pristine.file(kAutoStudyFileName));
         statistics.ExecSQL("INSERT INTO Auto VALUES ('620000001IY-1000001SY', '薬0', '病1', 40);");
         statistics.ExecSQL("INSERT INTO CountIY VALUES ('薬0', 3);");
     }

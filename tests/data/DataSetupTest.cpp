@@ -9,7 +9,7 @@
 #include "data/DataSetup.h"
 #include "data/MasterImport.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "db/Transaction.h"
 #include "learning/ExemptionGroups.h"
 #include "support/TempDir.h"
@@ -19,8 +19,8 @@ namespace {
 using Rows = std::vector<std::string>;
 
 Rows Tables(const std::filesystem::path& file) {
-    TSQLiteDatabase db(file.string());
-    TSQLiteTable t = db.GetTable("SELECT type || ' ' || name FROM sqlite_master ORDER BY name;");
+    FileDatabase db(file.string());
+    ResultTable t = db.GetTable("SELECT type || ' ' || name FROM sqlite_master ORDER BY name;");
     Rows rows;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
         rows.push_back(t.FieldAsString(0));
@@ -42,11 +42,11 @@ TEST(DataSetup, InitMakesWhatIsMissingAndTouchesNothingElse) {
               (Rows{"table Auto", "index Auto_c2", "index Auto_c3", "table CountIY",
                     "index CountIY_c1", "table Months"}));
     {
-        TSQLiteDatabase masters((data / kMasterFileName).string());
+        FileDatabase masters((data / kMasterFileName).string());
         // The official column order, c3 an integer: the procedure master has 150 columns.
         EXPECT_EQ(masters.GetTable("PRAGMA table_info(sinryoukoui);").RowCount(), 150);
-        TSQLiteTable c3 = masters.GetTable("SELECT type FROM pragma_table_info('iyakuhin') "
-                                           "WHERE name = 'c3';");
+        ResultTable c3 = masters.GetTable("SELECT type FROM pragma_table_info('iyakuhin') "
+                                          "WHERE name = 'c3';");
         EXPECT_EQ(c3.FieldAsString(0), "INTEGER");
     }
     EXPECT_TRUE(CheckDataFiles(data).empty());
@@ -66,7 +66,7 @@ TEST(DataSetup, FilesWithoutTheirTablesAreNamedWithTheWayOut) {
     BuildDataSet(dir.path(), "");
     std::ofstream(dir.path() / kLearnFileName, std::ios::trunc); // 0 bytes
     {
-        TSQLiteDatabase other((dir.path() / kIndicationFileName).string());
+        FileDatabase other((dir.path() / kIndicationFileName).string());
         other.ExecSQL("DROP TABLE spine;");
         other.ExecSQL("CREATE TABLE something (x);");
     }
@@ -94,7 +94,7 @@ TEST(DataSetup, FilesWithoutTheirTablesAreNamedWithTheWayOut) {
 TEST(DataSetup, AFileInUseIsNeverCalledForeign) {
     const TempDir dir;
     BuildDataSet(dir.path(), "[musi]\n111000110SI- | 初診料\n");
-    TSQLiteDatabase holder((dir.path() / kLearnFileName).string());
+    FileDatabase holder((dir.path() / kLearnFileName).string());
     // In this mode the lock of the first write is kept after its commit: nobody else reads.
     holder.GetTable("PRAGMA locking_mode = EXCLUSIVE;");
     holder.ExecSQL("INSERT INTO musi VALUES ('x', 'y');");
@@ -175,18 +175,18 @@ TEST(DataSetup, BasicFeesAreExemptedOnceEach) {
     const TempDir dir;
     InitDataDir(dir.path());
     {
-        TSQLiteDatabase masters((dir.path() / kMasterFileName).string());
+        FileDatabase masters((dir.path() / kMasterFileName).string());
         masters.ExecSQL(
             "INSERT INTO sinryoukoui (c1, c2, c3, c5, c85) VALUES "
             "('0', 'S', 111000110, '初診料', 'A'), ('0', 'S', 112007410, '再診料', 'A'), "
             "('0', 'S', 113001810, '特定疾患療養管理料', 'B');");
-        TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
+        FileDatabase learn((dir.path() / kLearnFileName).string());
         learn.ExecSQL("INSERT INTO musi VALUES ('112007410SI-', '再診料');");
     }
     EXPECT_EQ(ApplyExemptionGroup(dir.path(), "basic-fees"), 1);
     EXPECT_EQ(ApplyExemptionGroup(dir.path(), "basic-fees"), 0);
-    TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
-    TSQLiteTable t = learn.GetTable("SELECT c1 || '|' || c2 FROM musi ORDER BY rowid;");
+    FileDatabase learn((dir.path() / kLearnFileName).string());
+    ResultTable t = learn.GetTable("SELECT c1 || '|' || c2 FROM musi ORDER BY rowid;");
     Rows rows;
     for (int r = 0; r < t.RowCount(); ++r, t.Next())
         rows.push_back(t.FieldAsString(0));
@@ -203,7 +203,7 @@ TEST(DataSetup, BasicFeesOfTheRealProcedureMaster) {
     ImportProgress progress;
     ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
     EXPECT_EQ(ApplyExemptionGroup(dir.path(), "basic-fees"), 2142);
-    TSQLiteDatabase learn((dir.path() / kLearnFileName).string());
+    FileDatabase learn((dir.path() / kLearnFileName).string());
     const auto exempt = [&](const std::string& key) {
         return learn.HasRow("SELECT 1 FROM musi WHERE c1 = ?;", {SqlParam::Text(key)});
     };

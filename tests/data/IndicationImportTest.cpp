@@ -7,8 +7,8 @@
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/IndicationImport.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "support/ProgressLog.h"
 #include "support/TempDir.h"
 
@@ -32,8 +32,8 @@ protected:
     }
 
     Lines Spine() {
-        TSQLiteDatabase db(dir_.file(kIndicationFileName));
-        TSQLiteTable t =
+        FileDatabase db(dir_.file(kIndicationFileName));
+        ResultTable t =
             db.GetTable("SELECT typeof(IyakuhinCode), IyakuhinCode, kounou FROM spine ORDER BY 2;");
         Lines rows;
         for (; !t.Eof(); t.Next())
@@ -78,7 +78,7 @@ TEST_F(IndicationImport, ReplacesTheWholeContent) {
     EXPECT_EQ(FormatCounts(n),
               "spine (indications): before 2, inserted 1, updated 1, deleted 1, after 2");
     EXPECT_EQ(Spine(), (Lines{"integer|2|二改", "integer|3|三"}));
-    TSQLiteDatabase db(dir_.file(kIndicationFileName));
+    FileDatabase db(dir_.file(kIndicationFileName));
     EXPECT_TRUE(db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'spine_index';"));
 }
 
@@ -119,7 +119,7 @@ TEST_F(IndicationImport, DatabaseFailuresNameTheDatabaseFile) {
     Import(dir_.write("a.csv", "1,一\n2,二\n"));
     const Lines before = Spine();
     {
-        TSQLiteDatabase db(dir_.file(kIndicationFileName));
+        FileDatabase db(dir_.file(kIndicationFileName));
         db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON spine WHEN NEW.IyakuhinCode = 6 "
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     }
@@ -135,7 +135,7 @@ TEST_F(IndicationImport, DatabaseFailuresNameTheDatabaseFile) {
     try {
         Import(file);
         ADD_FAILURE() << "imported into a file that is no database";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_EQ(e.file(), dir_.file(kIndicationFileName));
     }
 }

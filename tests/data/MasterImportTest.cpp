@@ -12,7 +12,7 @@
 #include "data/MasterTables.h"
 #include "data/Session.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "support/ProgressLog.h"
 #include "support/TempDir.h"
 
@@ -61,9 +61,9 @@ protected:
     // Every row, ordered by code, the eight columns the test files fill joined by "|" (a
     // table made by the import has all the columns of the official file).
     Lines Dump(const std::string& table) {
-        TSQLiteDatabase db(dir_.file(kMasterFileName));
-        TSQLiteTable t = db.GetTable("SELECT c1, c2, c3, c4, c5, c6, c7, c8 FROM " + table +
-                                     " ORDER BY c3, rowid;");
+        FileDatabase db(dir_.file(kMasterFileName));
+        ResultTable t = db.GetTable("SELECT c1, c2, c3, c4, c5, c6, c7, c8 FROM " + table +
+                                    " ORDER BY c3, rowid;");
         Lines rows;
         for (; !t.Eof(); t.Next()) {
             std::string row;
@@ -117,17 +117,17 @@ TEST_F(MasterImport, FullFileCreatesTheTableWithTextNamesAndANumericCode) {
     EXPECT_EQ(Summary(counts[0]),
               "iyakuhin (drugs): before 0, inserted 2, updated 0, deleted 0, after 2");
 
-    TSQLiteDatabase db(dir_.file(kMasterFileName));
-    TSQLiteTable info = db.GetTable("PRAGMA table_info(iyakuhin);");
+    FileDatabase db(dir_.file(kMasterFileName));
+    ResultTable info = db.GetTable("PRAGMA table_info(iyakuhin);");
     EXPECT_EQ(info.RowCount(), 40); // the official drug master's columns
     // The import made the other files of the folder too.
     for (const char* made : {kLearnFileName, kIndicationFileName, kAutoStudyFileName})
         EXPECT_TRUE(std::filesystem::exists(dir_.path() / made)) << made;
     EXPECT_NE(progress_.str().find("made data.dll: brain, musi\n"), std::string::npos)
         << progress_.str();
-    TSQLiteTable row = db.GetTable("SELECT c3, c5, typeof(c3), typeof(c7) FROM iyakuhin "
-                                   "WHERE c3 = ? LIMIT 1;",
-                                   {SqlParam::Int(610406079)});
+    ResultTable row = db.GetTable("SELECT c3, c5, typeof(c3), typeof(c7) FROM iyakuhin "
+                                  "WHERE c3 = ? LIMIT 1;",
+                                  {SqlParam::Int(610406079)});
     ASSERT_EQ(row.RowCount(), 1);
     EXPECT_EQ(row.FieldAsString(1), name);
     EXPECT_EQ(row.FieldAsString(2), "integer");
@@ -140,9 +140,9 @@ TEST_F(MasterImport, FullFileCreatesTheTableWithTextNamesAndANumericCode) {
 TEST_F(MasterImport, LeadingZerosCarryNoWeightOnEitherSide) {
     const std::string b = Write("b.txt", {MasterRow("0", "B", "0000999", "未コード化傷病名")});
     Import({b});
-    TSQLiteDatabase db(dir_.file(kMasterFileName));
+    FileDatabase db(dir_.file(kMasterFileName));
     for (std::int64_t code : {ParseCode("999"), ParseCode("0000999"), ParseCode("000000000999")}) {
-        TSQLiteTable t =
+        ResultTable t =
             db.GetTable("SELECT c6 FROM syoubyoumei WHERE c3 = ? LIMIT 1;", {SqlParam::Int(code)});
         ASSERT_EQ(t.RowCount(), 1);
         EXPECT_EQ(t.FieldAsString(0), "未コード化傷病名");
@@ -266,7 +266,7 @@ TEST_F(MasterImport, TheModifierMasterGetsATableOfItsOwn) {
     DataSession session(dir_.path());
     session.Start();
     session.Finish();
-    EXPECT_FALSE(TSQLiteDatabase(dir_.file(kMasterFileName)).HasRow(masters::kModifierTableExists));
+    EXPECT_FALSE(FileDatabase(dir_.file(kMasterFileName)).HasRow(masters::kModifierTableExists));
 
     const auto counts = Import({Write(
         "z_20250601.txt", {ModifierRow("0", "8002", "の疑い"), ModifierRow("0", "2001", "右側")})});
@@ -274,10 +274,10 @@ TEST_F(MasterImport, TheModifierMasterGetsATableOfItsOwn) {
     EXPECT_EQ(Summary(counts[0]),
               "syuusyokugo (modifiers): before 0, inserted 2, updated 0, deleted 0, after 2");
     Import({Write("z_diff.txt", {"\"5\",\"Z\",\"2001\",\"\",\"\",\"\",\"左側\""})});
-    TSQLiteDatabase db(dir_.file(kMasterFileName));
+    FileDatabase db(dir_.file(kMasterFileName));
     EXPECT_EQ(db.GetTable("PRAGMA table_info(syuusyokugo);").RowCount(), 19);
     EXPECT_TRUE(db.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'syuusyokugo_index';"));
-    TSQLiteTable rows = db.GetTable("SELECT c3, c7, c10 FROM syuusyokugo ORDER BY c3;");
+    ResultTable rows = db.GetTable("SELECT c3, c7, c10 FROM syuusyokugo ORDER BY c3;");
     ASSERT_EQ(rows.RowCount(), 2);
     EXPECT_EQ(rows.FieldAsString(0) + "|" + rows.FieldAsString(1) + "|" + rows.FieldAsString(2),
               "2001|左側|ノウタガイ");
@@ -309,7 +309,7 @@ TEST_F(MasterImport, TheWidestRowAllowedGivesTheTableItsColumnsInOneTransaction)
         MasterRow("3", "Y", "620000002", "胃薬Ｂ") + std::string(kMaxMasterColumns - 8, ',');
     const auto counts = Import({Write("y.csv", {wide})});
     EXPECT_EQ(counts[0].after, 2);
-    TSQLiteDatabase db(dir_.file(kMasterFileName));
+    FileDatabase db(dir_.file(kMasterFileName));
     EXPECT_EQ(db.GetTable("PRAGMA table_info(iyakuhin);").RowCount(),
               static_cast<int>(kMaxMasterColumns));
     EXPECT_NE(progress_.str().find("1 rows, 200 columns"), std::string::npos) << progress_.str();
@@ -397,7 +397,7 @@ TEST_F(MasterImport, ADatabaseFailureRollsBackTheWholeFile) {
     const Lines before = Dump("iyakuhin");
     {
         // Stands in for a full disk: the third row's insert fails after the table was emptied.
-        TSQLiteDatabase db(dir_.file(kMasterFileName));
+        FileDatabase db(dir_.file(kMasterFileName));
         db.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON iyakuhin WHEN NEW.c3 = 3 "
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     }

@@ -3,13 +3,13 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/ReadSnapshot.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "support/TempDir.h"
 
 namespace {
 
-std::string Links(TSQLiteDatabase& db) {
+std::string Links(FileDatabase& db) {
     return db.FirstField("SELECT count(*) FROM brain;").value_or("");
 }
 
@@ -18,7 +18,7 @@ std::string Links(TSQLiteDatabase& db) {
 TEST(ReadSnapshotOfAFile, AnotherProgramsCommitWaitsUntilTheReadsEnd) {
     TempDir dir;
     InitDataFiles(dir.path(), {kLearnFileName});
-    TSQLiteDatabase reader(dir.file(kLearnFileName)), writer(dir.file(kLearnFileName));
+    FileDatabase reader(dir.file(kLearnFileName)), writer(dir.file(kLearnFileName));
     const char* insert = "INSERT INTO brain VALUES ('k', 'item', 'disease');";
     {
         ReadSnapshot snapshot(reader);
@@ -28,7 +28,7 @@ TEST(ReadSnapshotOfAFile, AnotherProgramsCommitWaitsUntilTheReadsEnd) {
         try {
             writer.Commit();
             ADD_FAILURE() << "a commit went through between two reads of one snapshot";
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             EXPECT_TRUE(e.InUse()) << e.what();
         }
         writer.Rollback();

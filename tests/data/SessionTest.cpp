@@ -8,7 +8,7 @@
 #include "data/DataFolder.h"
 #include "data/DataSetup.h"
 #include "data/Session.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "support/MessageOf.h"
 #include "support/TempDir.h"
 
@@ -18,8 +18,8 @@ namespace {
 
 // Everything the file's schema holds, one "type name on table" line per object, sorted.
 std::vector<std::string> Schema(const fs::path& file) {
-    TSQLiteDatabase db(file.string());
-    TSQLiteTable t =
+    FileDatabase db(file.string());
+    ResultTable t =
         db.GetTable("SELECT type || ' ' || name || ' on ' || tbl_name FROM sqlite_master "
                     "ORDER BY type, name;");
     std::vector<std::string> lines;
@@ -28,18 +28,18 @@ std::vector<std::string> Schema(const fs::path& file) {
     return lines;
 }
 
-bool HasStatistics(TSQLiteDatabase& db) {
+bool HasStatistics(FileDatabase& db) {
     return db.GetTable("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1';").RowCount() == 1;
 }
 
 bool HasStatistics(const fs::path& file) {
-    TSQLiteDatabase db(file.string());
+    FileDatabase db(file.string());
     return HasStatistics(db);
 }
 
 // The three files in the shape the system reads, each with a few rows.
 void MakeFile(const fs::path& dir, const std::string& name) {
-    TSQLiteDatabase db((dir / name).string());
+    FileDatabase db((dir / name).string());
     if (name == kMasterFileName) {
         for (const char* table : {"iyakuhin", "sinryoukoui", "syoubyoumei", "tokuteikizai"}) {
             db.ExecSQL(std::string("CREATE TABLE ") + table + " (c3 INTEGER, c5 TEXT, c6 TEXT);");
@@ -92,7 +92,7 @@ TEST_F(Session, StartEnsuresEveryIndexAndHoldsTheThreeConnections) {
     EXPECT_EQ(Schema(file(kIndicationFileName)),
               (std::vector<std::string>{"index spine_index on spine", "table spine on spine"}));
     // The index serves the mixed-case column.
-    TSQLiteTable plan = s.Indications().GetTable(
+    ResultTable plan = s.Indications().GetTable(
         "EXPLAIN QUERY PLAN SELECT kounou FROM spine WHERE IyakuhinCode = ?;",
         {SqlParam::Int(620000001)});
     ASSERT_EQ(plan.RowCount(), 1);
@@ -140,7 +140,7 @@ TEST_F(Session, AFolderThatCannotServeIsRefusedBeforeAnythingIsOpened) {
     }
     MakeAll();
     {
-        TSQLiteDatabase foreign(file(kLearnFileName).string());
+        FileDatabase foreign(file(kLearnFileName).string());
         foreign.ExecSQL("DROP TABLE musi;");
     }
     DataSession s(dir.path());
@@ -153,7 +153,7 @@ TEST_F(Session, AFolderThatCannotServeIsRefusedBeforeAnythingIsOpened) {
 TEST_F(Session, AFailureWhileOpeningStopsTheStartAndTheEndWritesNothing) {
     MakeAll();
     {
-        TSQLiteDatabase other(file(kIndicationFileName).string());
+        FileDatabase other(file(kIndicationFileName).string());
         other.ExecSQL("DROP TABLE spine;");
         other.ExecSQL("CREATE TABLE spine (code INTEGER, text TEXT);");
     }
@@ -187,7 +187,7 @@ TEST_F(Session, TheEndAnalyzesCompactsAndCloses) {
     EXPECT_THROW(s.Learned(), DataFileUnusable);
     for (const char* name : kMainFiles)
         EXPECT_TRUE(HasStatistics(file(name))) << name;
-    TSQLiteDatabase check(file(kLearnFileName).string());
+    FileDatabase check(file(kLearnFileName).string());
     EXPECT_EQ(check.GetTable("PRAGMA freelist_count;").FieldAsString(0), "0");
     EXPECT_EQ(check.GetTable("SELECT c1 FROM musi;").FieldAsString(0), "620000001IY-");
 }
@@ -216,13 +216,13 @@ TEST_F(Session, TheEndWritesOnlyWhatTheRunMadeDue) {
     DataSession s(dir.path());
     s.Start();
     {
-        TSQLiteDatabase other(file(kLearnFileName).string());
+        FileDatabase other(file(kLearnFileName).string());
         for (int i = 0; i < 9; ++i)
             other.ExecSQL("INSERT INTO brain VALUES (?, 'drug', 'disease');",
                           {SqlParam::Text(std::to_string(i) + "IY-8830052SY")});
     }
     EXPECT_TRUE(s.Finish().empty());
-    TSQLiteDatabase learn(file(kLearnFileName).string());
+    FileDatabase learn(file(kLearnFileName).string());
     EXPECT_EQ(
         learn.GetTable("SELECT stat FROM sqlite_stat1 WHERE idx = 'brain_index';").FieldAsString(0),
         "10 1");
@@ -235,7 +235,7 @@ TEST_F(Session, UpkeepThatMeetsALockIsSkippedAndSaid) {
     MakeAll();
     DataSession s(dir.path());
     s.Start();
-    TSQLiteDatabase reader(file(kMasterFileName).string());
+    FileDatabase reader(file(kMasterFileName).string());
     reader.SetBusyTimeout(0);
     reader.BeginTransaction();
     reader.GetTable("SELECT count(*) FROM iyakuhin;"); // a read lock, held
@@ -264,7 +264,7 @@ TEST_F(Session, AnUpkeepFailureIsRaisedAfterEveryConnectionIsClosed) {
 
 TEST_F(Session, MastersWithoutAnyRowAreKnown) {
     MakeAll();
-    TSQLiteDatabase masters(file(kMasterFileName).string());
+    FileDatabase masters(file(kMasterFileName).string());
     for (const char* table : {"iyakuhin", "sinryoukoui", "syoubyoumei"})
         masters.ExecSQL(std::string("DELETE FROM ") + table + ";");
     DataSession some(dir.path());

@@ -13,7 +13,7 @@
 #include "data/Session.h"
 #include "data/StatisticsTables.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "learning/AutoLearning.h"
 #include "learning/Teaching.h"
 #include "support/MessageOf.h"
@@ -114,9 +114,7 @@ protected:
     Rows Counts() { return Dump(kAutoStudyFileName, "SELECT * FROM CountIY ORDER BY rowid"); }
     Rows Links() { return Dump(kLearnFileName, "SELECT * FROM brain ORDER BY rowid"); }
 
-    void Stats(const std::string& sql) {
-        TSQLiteDatabase(dir_.file(kAutoStudyFileName)).ExecSQL(sql);
-    }
+    void Stats(const std::string& sql) { FileDatabase(dir_.file(kAutoStudyFileName)).ExecSQL(sql); }
 
     static Rows Shown(const Proposal& p) {
         Rows out{SjisToUtf8(p.label)};
@@ -232,7 +230,7 @@ TEST_F(AutoLearn, TheWorkedExample) {
     Open();
     Stats(kWorkedExample);
     Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1), ('C', 0);");
-    const Proposal p = learning_->PrintList();
+    const Proposal p = learning_->CurrentProposal();
     EXPECT_EQ(Shown(p), (Rows{"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"}));
     EXPECT_EQ(learning_->CandKeys(), (Rows{"aX", "aY", "aZ", "aW"}));
     EXPECT_EQ(learning_->CandDrugs(), (Rows{"A", "A", "A", "A"}));
@@ -265,12 +263,12 @@ TEST_F(AutoLearn, SelectionEdges) {
     for (const auto& c : cases) {
         TempDir dir;
         BuildDataSet(dir.path(), "");
-        TSQLiteDatabase(dir.file(kAutoStudyFileName))
+        FileDatabase(dir.file(kAutoStudyFileName))
             .ExecSQL("INSERT INTO Auto VALUES " + c.scores + ";");
-        TSQLiteDatabase(dir.file(kAutoStudyFileName))
+        FileDatabase(dir.file(kAutoStudyFileName))
             .ExecSQL("INSERT INTO CountIY VALUES ('A', 5), ('B', 0), ('Z', 0);");
         AutoLearning learning(dir.path());
-        Rows shown = Shown(learning.PrintList());
+        Rows shown = Shown(learning.CurrentProposal());
         std::sort(shown.begin() + 1, shown.end(), [](const std::string& a, const std::string& b) {
             return a.substr(0, 1) < b.substr(0, 1);
         });
@@ -282,7 +280,7 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     Open();
     Stats(kWorkedExample);
     Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
-    learning_->PrintList();
+    learning_->CurrentProposal();
     // Registered as chosen: here the lines the user left selected, X and W.
     Proposal next = learning_->Register({true, false, false, true}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aW|A|W"}));
@@ -298,7 +296,7 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
 
     Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
-    learning_->PrintList();
+    learning_->CurrentProposal();
     next = learning_->NextItem();
     EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
     EXPECT_EQ(Scores().size(), 6u); // A's rows went with it
@@ -307,14 +305,14 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     EXPECT_EQ(Shown(learning_->Reset()), Rows{"データなし"});
     EXPECT_TRUE(Scores().empty() && Counts().empty());
     EXPECT_TRUE(learning_->CandKeys().empty());
-    EXPECT_EQ(Shown(learning_->PrintList()), Rows{"自動学習終了"});
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), Rows{"自動学習終了"});
 }
 
 TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
     Open();
     Stats("INSERT INTO CountIY VALUES ('lonely', 9), ('B', 1);");
     Stats("INSERT INTO Auto VALUES ('bY', 'B', 'Y', 4);");
-    EXPECT_EQ(Shown(learning_->PrintList()), Rows{"lonely"});
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), Rows{"lonely"});
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
 }
 
@@ -324,11 +322,11 @@ TEST_F(AutoLearn, ADrugWithAnEmptyNameCanBeDropped) {
     Open();
     Stats("INSERT INTO CountIY VALUES ('', 9), ('B', 1);");
     Stats("INSERT INTO Auto VALUES ('xY', '', 'Y', 40), ('bY', 'B', 'Y', 4);");
-    EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"", "Y - 40 [ ]"}));
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"", "Y - 40 [ ]"}));
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
     EXPECT_EQ(Counts(), Rows{"B|1"});
     Stats("INSERT INTO CountIY VALUES ('', 9);"); // counted again, without scores this time
-    EXPECT_EQ(Shown(learning_->PrintList()), Rows{""});
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), Rows{""});
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
 }
 
@@ -352,7 +350,7 @@ TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMon
     EXPECT_TRUE(
         Dump(kAutoStudyFileName, "SELECT name FROM sqlite_master WHERE name = 'Months'").empty());
     // The file is not left locked for the proposals' own connection.
-    EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"湿布Ｄ", "腰痛症 - 7 [ ]"}));
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"湿布Ｄ", "腰痛症 - 7 [ ]"}));
     Stats("DROP TRIGGER refuse;");
     Pass(claim);
     EXPECT_EQ(Scores(), (Rows{"k|湿布Ｄ|腰痛症|7", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100",
@@ -390,7 +388,7 @@ TEST_F(AutoLearn, AMonthIsCountedOnceUnlessAskedToCountItAgain) {
     EXPECT_EQ(months, Rows{"RECEIPTC.UKE|" + Sha256Hex(bytes)});
     const std::string when = Dump(kAutoStudyFileName, "SELECT c3 FROM Months")[0];
     EXPECT_EQ(when.size(), std::string("2024-11-05 10:12:03 +0900").size()) << when;
-    TSQLiteDatabase(dir_.file(kLearnFileName)).ExecSQL("DELETE FROM brain;");
+    FileDatabase(dir_.file(kLearnFileName)).ExecSQL("DELETE FROM brain;");
 
     const struct {
         const char* what;
@@ -490,7 +488,7 @@ TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
                                                      "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 1\n"
                                                      "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n";
     const auto gap = [](const std::filesystem::path& dir) {
-        TSQLiteDatabase(dir / kAutoStudyFileName).ExecSQL("DELETE FROM Auto WHERE c1 = 'old';");
+        FileDatabase(dir / kAutoStudyFileName).ExecSQL("DELETE FROM Auto WHERE c1 = 'old';");
     };
     // The straightforward pass has no index, and the compaction after it numbers its rows
     // afresh: compared without rowids.
@@ -521,7 +519,7 @@ TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
     }
     claim += "GO\n";
     const auto oldIndex = [](const std::filesystem::path& dir) {
-        TSQLiteDatabase(dir / kAutoStudyFileName).ExecSQL("CREATE INDEX Auto_c1 ON Auto (c1);");
+        FileDatabase(dir / kAutoStudyFileName).ExecSQL("CREATE INDEX Auto_c1 ON Auto (c1);");
     };
     // Met drug by drug, each with every disease in the claim's order; a claim of more than ten
     // diseases scores 0.
@@ -558,11 +556,11 @@ TEST_F(AutoLearn, RegisteringALinkThatIsThereStoresNoSecondCopy) {
     Open("[brain]\naX | A | X\n");
     Stats(kWorkedExample);
     Stats("INSERT INTO CountIY VALUES ('A', 3);");
-    learning_->PrintList();
+    learning_->CurrentProposal();
     learning_->Register({true, true, false, false}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y"}));
     Stats("INSERT INTO CountIY VALUES ('A', 3);");
-    learning_->PrintList();
+    learning_->CurrentProposal();
     learning_->Register({true, true, true, false}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y", "aZ|A|Z"}));
 }
@@ -669,17 +667,17 @@ TEST_F(AutoLearn, EachKindsDiseaseRuleLooksAtItsOwnKindOnly) {
           "('b', 'B', 'X', 11), ('c', 'C', 'X', 11), ('d', 'D', 'X', 11), ('e', 'E', 'X', 11), "
           "('f', 'F', 'X', 11), (NULL, NULL, 'X', 11);");
     Stats("INSERT INTO CountIY VALUES ('A', 5), ('B', 0);");
-    const Rows alone = Shown(learning_->PrintList());
+    const Rows alone = Shown(learning_->CurrentProposal());
     EXPECT_EQ(alone, (Rows{"A", "X - 125+ [x]", "Y - 25 [ ]"}));
     Stats("INSERT INTO Auto VALUES ('p', '⟪SI⟫P', '⟪SI⟫X', 100), ('q', '⟪SI⟫Q', '⟪SI⟫X', 1), "
           "('m', '⟪TO⟫M', '⟪TO⟫X', 100);");
-    EXPECT_EQ(Shown(learning_->PrintList()), alone);
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), alone);
     // And the procedure's own rule sees the procedures' rows of X alone: 100 stands out over
     // five 1s (bar 89: m2 17, s2 36), as it would not among every kind's rows (bar 112).
     Stats("INSERT INTO CountIY VALUES ('⟪SI⟫P', 9);");
     Stats("INSERT INTO Auto VALUES ('q2', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q3', '⟪SI⟫Q', '⟪SI⟫X', 1), "
           "('q4', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q5', '⟪SI⟫Q', '⟪SI⟫X', 1);");
-    EXPECT_EQ(Shown(learning_->PrintList()), (Rows{"［診療行為］P", "X - 100+ [x]"}));
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"［診療行為］P", "X - 100+ [x]"}));
 }
 
 // Registered from a proposal, a procedure's link is the row the learning dialog stores when the
@@ -758,7 +756,7 @@ TEST_F(AutoLearn, StatisticsGoOntoLargePagesWithTheirRowsKept) {
     TempDir large;
     BuildDataSet(large.path(), kMasters);
     {
-        TSQLiteDatabase stats(large.file(kAutoStudyFileName));
+        FileDatabase stats(large.file(kAutoStudyFileName));
         stats.ExecSQL("INSERT INTO Auto VALUES (?, 'x', 'y', 1);",
                       {SqlParam::Text(std::string(40000, 'k'))});
         stats.ExecSQL("INSERT INTO Auto SELECT c1 || 'a', c2, c3, c4 FROM Auto;");
@@ -778,7 +776,7 @@ TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {
     BuildDataSet(dir_.path(), kMasters);
     std::filesystem::remove(dir_.path() / kAutoStudyFileName);
     AutoLearning learning(dir_.path()); // created empty, no error yet
-    EXPECT_EQ(MessageOf([&] { learning.PrintList(); }),
+    EXPECT_EQ(MessageOf([&] { learning.CurrentProposal(); }),
               "Error executing SQL \"SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;\" : no such "
               "table: CountIY");
 }

@@ -7,7 +7,7 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/MasterImport.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "learning/ExemptionGroups.h"
 #include "learning/Review.h"
 #include "support/Rows.h"
@@ -22,7 +22,7 @@ class ExemptionGroupsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitDataDir(dir_.path());
-        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        FileDatabase masters(dir_.file(kMasterFileName));
         masters.ExecSQL(
             "INSERT INTO sinryoukoui (c1, c3, c5, c85, c92, c93, c94) VALUES "
             "('0', '111000110', '初診料', 'A', '000', '00', '000'),"
@@ -46,7 +46,7 @@ protected:
 
     Rows Dump(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql, "<null>"); }
     Rows Musi() { return Dump("SELECT c1, c2 FROM musi ORDER BY c1, rowid;"); }
-    void Exec(const std::string& sql) { TSQLiteDatabase(dir_.file(kLearnFileName)).ExecSQL(sql); }
+    void Exec(const std::string& sql) { FileDatabase(dir_.file(kLearnFileName)).ExecSQL(sql); }
 
     TempDir dir_;
 };
@@ -153,7 +153,7 @@ TEST_F(ExemptionGroupsTest, AFileMadeBeforeGroupsKeepsWorking) {
 
 TEST_F(ExemptionGroupsTest, RefusesWhatItCannotServe) {
     EXPECT_THROW(ApplyExemptionGroup(dir_.path(), "no-such-group"), std::invalid_argument);
-    TSQLiteDatabase(dir_.file(kMasterFileName)).ExecSQL("ALTER TABLE sinryoukoui DROP COLUMN c94;");
+    FileDatabase(dir_.file(kMasterFileName)).ExecSQL("ALTER TABLE sinryoukoui DROP COLUMN c94;");
     try {
         ApplyExemptionGroup(dir_.path(), "common-fees");
         ADD_FAILURE() << "no item column, yet it ran";
@@ -169,35 +169,36 @@ TEST_F(ExemptionGroupsTest, RefusesWhatItCannotServe) {
 // The groups that tell a section's items apart: by item number, by base or addition (column
 // 69), by the notice that added an item (column 86), by the start of a name.
 TEST_F(ExemptionGroupsTest, TheGroupsByKindTakeTheirFeesAndLeaveWhatADiseaseMustBack) {
-    TSQLiteDatabase(dir_.file(kMasterFileName))
-        .ExecSQL("INSERT INTO sinryoukoui (c1, c3, c5, c69, c85, c86, c92, c93, c94) VALUES "
-                 "('0', '130000510', '皮内、皮下及び筋肉内注射', '1', 'G', '', '000', '00', '000'),"
-                 "('0', '130000110', '生物学的製剤注射加算', '7', 'G', '', '000', '00', '000'),"
-                 "('0', '130013890', '外来化学療法加算１（１５歳未満）', '7', 'G', '', '000', '00', "
-                 "'000'),"
-                 "('0', '130003150', '腱鞘周囲注射', '1', 'G', 'G', '000', '00', '000'),"
-                 "('0', '130003510', '静脈内注射', '1', 'G', '', '001', '00', '000'),"
-                 "('0', '130004670', '中心静脈注射用カテーテル挿入', '1', 'G', '', '005', '02', "
-                 "'000'),"
-                 "('0', '130011070', '無菌製剤処理料１（イ以外）', '1', 'G', '', '020', '00', '001'),"
-                 "('0', '170000210', '電子画像管理加算（単純撮影）', '7', 'E', '', '000', '00', "
-                 "'000'),"
-                 "('0', '170000310', '透視診断', '1', 'E', '', '000', '00', '000'),"
-                 "('0', '170000410', '単純撮影（イ）の写真診断', '1', 'E', '', '001', '00', '001'),"
-                 "('0', '170001250', '他医撮影の写真診断（単純撮影・イ）', '1', 'E', 'E', '001', "
-                 "'00', '005'),"
-                 "('0', '170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'),"
-                 "('0', '170011010', 'ＣＴ撮影（１６列以上６４列未満）', '1', 'E', '', '200', "
-                 "'00', '001'),"
-                 "('0', '113003610', '小児科外来診療料（処方箋を交付）再診時', '1', 'B', '', "
-                 "'001', '02', '001'),"
-                 "('0', '113024670', '小児抗菌薬適正使用支援加算（小児科外来診療料）', '7', 'B', "
-                 "'', '001', '02', '004'),"
-                 "('0', '113027870', '小児抗菌薬適正使用支援加算（小児かかりつけ診療料）', '7', "
-                 "'B', '', '001', '02', '021'),"
-                 "('0', '113028970', '機能強化加算（初診）（小児かかりつけ診療料）', '7', 'B', '', "
-                 "'001', '02', '021'),"
-                 "('0', '113024810', '地域包括診療料１', '1', 'B', '', '001', '02', '012');");
+    FileDatabase(dir_.file(kMasterFileName))
+        .ExecSQL(
+            "INSERT INTO sinryoukoui (c1, c3, c5, c69, c85, c86, c92, c93, c94) VALUES "
+            "('0', '130000510', '皮内、皮下及び筋肉内注射', '1', 'G', '', '000', '00', '000'),"
+            "('0', '130000110', '生物学的製剤注射加算', '7', 'G', '', '000', '00', '000'),"
+            "('0', '130013890', '外来化学療法加算１（１５歳未満）', '7', 'G', '', '000', '00', "
+            "'000'),"
+            "('0', '130003150', '腱鞘周囲注射', '1', 'G', 'G', '000', '00', '000'),"
+            "('0', '130003510', '静脈内注射', '1', 'G', '', '001', '00', '000'),"
+            "('0', '130004670', '中心静脈注射用カテーテル挿入', '1', 'G', '', '005', '02', "
+            "'000'),"
+            "('0', '130011070', '無菌製剤処理料１（イ以外）', '1', 'G', '', '020', '00', '001'),"
+            "('0', '170000210', '電子画像管理加算（単純撮影）', '7', 'E', '', '000', '00', "
+            "'000'),"
+            "('0', '170000310', '透視診断', '1', 'E', '', '000', '00', '000'),"
+            "('0', '170000410', '単純撮影（イ）の写真診断', '1', 'E', '', '001', '00', '001'),"
+            "('0', '170001250', '他医撮影の写真診断（単純撮影・イ）', '1', 'E', 'E', '001', "
+            "'00', '005'),"
+            "('0', '170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'),"
+            "('0', '170011010', 'ＣＴ撮影（１６列以上６４列未満）', '1', 'E', '', '200', "
+            "'00', '001'),"
+            "('0', '113003610', '小児科外来診療料（処方箋を交付）再診時', '1', 'B', '', "
+            "'001', '02', '001'),"
+            "('0', '113024670', '小児抗菌薬適正使用支援加算（小児科外来診療料）', '7', 'B', "
+            "'', '001', '02', '004'),"
+            "('0', '113027870', '小児抗菌薬適正使用支援加算（小児かかりつけ診療料）', '7', "
+            "'B', '', '001', '02', '021'),"
+            "('0', '113028970', '機能強化加算（初診）（小児かかりつけ診療料）', '7', 'B', '', "
+            "'001', '02', '021'),"
+            "('0', '113024810', '地域包括診療料１', '1', 'B', '', '001', '02', '012');");
     struct Case {
         const char* code;
         const char* group; // "" for none

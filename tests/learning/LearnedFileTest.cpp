@@ -5,8 +5,8 @@
 
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "learning/LearnedFile.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
@@ -82,7 +82,7 @@ TEST(LearnedText, MalformedFilesAreRefusedNamingTheLine) {
 
 class LearnedData : public ::testing::Test {
 protected:
-    TSQLiteDatabase Learn(const TempDir& dir) { return TSQLiteDatabase(dir.file(kLearnFileName)); }
+    FileDatabase Learn(const TempDir& dir) { return FileDatabase(dir.file(kLearnFileName)); }
 
     Rows Dump(const TempDir& dir) {
         Rows rows = RowsOf(dir.file(kLearnFileName),
@@ -225,7 +225,7 @@ TEST_F(LearnedData, NothingIsWrittenWhenTheFileOrTheDatabaseFails) {
     Learn(to_).ExecSQL("CREATE TRIGGER no_z BEFORE INSERT ON musi WHEN NEW.c1 = 'z' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const std::string refused = to_.write("r.tsv", "table\tc1\tc2\tc3\nmusi\ty\t1\nmusi\tz\t2\n");
-    EXPECT_THROW(ImportLearned(to_.path(), refused), ESQLiteException);
+    EXPECT_THROW(ImportLearned(to_.path(), refused), DatabaseError);
     EXPECT_EQ(Dump(to_), before);
 
     const TempDir empty;

@@ -8,8 +8,8 @@
 #include "data/DataFiles.h"
 #include "data/LearnedTables.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "learning/Review.h"
 #include "learning/Teaching.h"
 #include "support/MessageOf.h"
@@ -25,7 +25,7 @@ class Teaching : public ::testing::Test {
 protected:
     void SetUp() override { BuildDataSet(dir_.path(), ""); }
 
-    TSQLiteDatabase Learn() { return TSQLiteDatabase(dir_.file(kLearnFileName)); }
+    FileDatabase Learn() { return FileDatabase(dir_.file(kLearnFileName)); }
 
     // A table's rows in insertion order, NULL as "<null>".
     Rows Dump(const std::string& table) {
@@ -117,9 +117,9 @@ TEST_F(Teaching, AFailedChoiceStoresNothingAndLeavesNoTransactionBehind) {
     EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, 2), std::out_of_range);
     EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, -1), std::out_of_range);
 
-    TSQLiteDatabase other = Learn();
+    FileDatabase other = Learn();
     other.ExecSQL("BEGIN EXCLUSIVE;"); // another program holds the file
-    EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, 0), ESQLiteException);
+    EXPECT_THROW(TeachChoice(dir_.path(), "1SI-", "x", claim, 0), DatabaseError);
     other.ExecSQL("ROLLBACK;");
     Exec("ALTER TABLE musi RENAME TO musi_gone;");
     EXPECT_EQ(MessageOf([&] { TeachChoice(dir_.path(), "1SI-", "x", claim, 1); }),
@@ -232,7 +232,7 @@ TEST_F(Review, KeepsWhatItReadBeforeAFailure) {
     EXPECT_TRUE(lists.exemptionLines.empty());
 
     Exec("ALTER TABLE brain RENAME TO other2;");
-    EXPECT_THROW(ReadLearnedLists(dir_.path(), lists), ESQLiteException);
+    EXPECT_THROW(ReadLearnedLists(dir_.path(), lists), DatabaseError);
     EXPECT_TRUE(lists.linkLines.empty() && lists.linkKeys.empty());
 }
 
@@ -349,9 +349,9 @@ TEST(ReviewParts, OwnFirstThenEachGroup) {
 
 TEST_F(Review, AFailedDeletionDeletesNothing) {
     Exec("INSERT INTO brain VALUES ('k1', 'a', 'b');");
-    TSQLiteDatabase other = Learn();
+    FileDatabase other = Learn();
     other.ExecSQL("BEGIN EXCLUSIVE;");
-    EXPECT_THROW(DeleteLinks(dir_.path(), "k1"), ESQLiteException);
+    EXPECT_THROW(DeleteLinks(dir_.path(), "k1"), DatabaseError);
     other.ExecSQL("ROLLBACK;");
     EXPECT_EQ(Dump("brain"), Rows{"k1|a|b"});
 }

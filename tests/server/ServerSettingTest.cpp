@@ -9,8 +9,8 @@
 #include "data/ServerSetting.h"
 #include "data/ServerTables.h"
 #include "data/StatisticsTables.h"
+#include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteException.h"
 #include "db/ServerWait.h"
 #include "support/TempDir.h"
 
@@ -162,7 +162,7 @@ TEST(ServerSetting, MessagesNameTheServerWithoutItsPassword) {
     try {
         ServerDisplayName("postgresql://clerk:hunter2@db:notaport:/x?bad=%zz");
         ADD_FAILURE() << "a malformed address was taken";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
     }
 }

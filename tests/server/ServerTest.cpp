@@ -18,8 +18,8 @@
 #include "data/ReadSnapshot.h"
 #include "data/ServerTables.h"
 #include "dataset/DataSet.h"
+#include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteException.h"
 #include "learning/Teaching.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
@@ -90,7 +90,7 @@ protected:
     // The demo's procedure master with the section columns of the official one, 初診料 and
     // 外来管理加算 in section A: what the groups of exemptions read.
     static void WithSections(const std::filesystem::path& folder) {
-        TSQLiteDatabase masters((folder / kMasterFileName).string());
+        FileDatabase masters((folder / kMasterFileName).string());
         for (const char* column : {"c85", "c92", "c93", "c94"})
             masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
         masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A', c92 = '000', c93 = '00', c94 = '000' "
@@ -605,13 +605,13 @@ TEST_F(Server, AValueThatIsNoUtf8IsUploadedAsTheExportWritesIt) {
     std::filesystem::create_directories(a);
     BuildDataSet(a, kUnbackedData);
     {
-        TSQLiteDatabase learned((a / kLearnFileName).string());
+        FileDatabase learned((a / kLearnFileName).string());
         learned.ExecSQL("INSERT INTO brain VALUES ('620000001IY-1000001SY', 'ok', '腰痛症');");
         learned.ExecSQL("INSERT INTO brain VALUES ('620000002IY-1000002SY', ?, '胃炎');",
                         {SqlParam::Text("caf\xE9\t")});
         learned.ExecSQL("INSERT INTO musi VALUES ('111000110SI-', ?);",
                         {SqlParam::Text(std::string("nul\0l", 5))});
-        TSQLiteDatabase statistics((a / kAutoStudyFileName).string());
+        FileDatabase statistics((a / kAutoStudyFileName).string());
         statistics.ExecSQL("INSERT INTO CountIY VALUES (?, 3);", {SqlParam::Text("bad\xFF")});
     }
     InitServer(address_);
@@ -663,7 +663,7 @@ TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
     terminal.replace(terminal.find("sorinel@"), 7, role);
     for (const char* sql : {"CREATE TABLE musi_extra (c1 text)", "DROP TABLE musi_group"}) {
         PgDatabase db(terminal, {});
-        EXPECT_THROW(db.ExecServerSQL(sql), ESQLiteException) << sql;
+        EXPECT_THROW(db.ExecServerSQL(sql), DatabaseError) << sql;
         db.Close();
     }
 
@@ -731,7 +731,7 @@ TEST_F(Server, ATableTheServerLacksIsSaidAndMadeOnlyByServerInit) {
 TEST_F(Server, DownloadCopiesEveryRowBackAndRefusesAFolderWithRowsOfItsOwn) {
     const std::filesystem::path a = Demo("a");
     {
-        TSQLiteDatabase learned((a / kLearnFileName).string());
+        FileDatabase learned((a / kLearnFileName).string());
         learned.ExecSQL("CREATE TABLE musi_group (c1 TEXT, c2 TEXT, c3 TEXT);");
         learned.ExecSQL("INSERT INTO musi_group VALUES ('111100110SI-', '初診料', "
                         "'basic-fees');");
@@ -835,7 +835,7 @@ TEST(ServerSnapshot, AConnectionMadeAgainInTheMiddleIsAFailure) {
     try {
         snapshot.End();
         ADD_FAILURE() << "the reads of two connections were taken for one snapshot";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_TRUE(e.ServerUnreachable()) << e.what();
         EXPECT_EQ(e.file(), ServerDisplayName(address));
     }

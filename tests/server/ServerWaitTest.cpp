@@ -19,8 +19,8 @@
 #include "data/LocalLearnedData.h"
 #include "data/ServerTables.h"
 #include "dataset/DataSet.h"
+#include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteException.h"
 #include "db/ServerWait.h"
 #include "db/Transaction.h"
 #include "learning/ServerSetup.h"
@@ -271,7 +271,7 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
         try {
             c.frozen(db, address);
             ADD_FAILURE() << c.wait << ": answered by a frozen server";
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             const std::string what = e.what();
             EXPECT_TRUE(e.ServerUnreachable()) << c.wait;
             EXPECT_EQ(e.file(), ServerDisplayName(address)) << c.wait;
@@ -290,7 +290,7 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
         // asked before the bound has passed once more.
         const Clock::time_point after = Clock::now();
         EXPECT_NO_THROW(db->Rollback()) << c.wait;
-        EXPECT_THROW(db->GetTable(learned::kAllLinkKeys), ESQLiteException) << c.wait;
+        EXPECT_THROW(db->GetTable(learned::kAllLinkKeys), DatabaseError) << c.wait;
         EXPECT_LT(SecondsSince(after), 0.5) << c.wait;
         std::this_thread::sleep_for(milliseconds(1100));
         EXPECT_TRUE(db->IsOpen());
@@ -337,7 +337,7 @@ TEST_F(ServerWait, TheHookIsToldWhileTheServerIsSilentAndGivesTheWaitUpAtOnce) {
     try {
         db.GetTable(learned::kAllLinkKeys);
         ADD_FAILURE() << "answered through a silent link";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_TRUE(e.Cancelled()) << e.what();
         EXPECT_FALSE(e.ServerUnreachable());
         EXPECT_NE(std::string(e.what()).find(db.Path()), std::string::npos) << e.what();
@@ -373,7 +373,7 @@ TEST_F(ServerWait, ATerminalGoneInTheMiddleOfAWriteHoldsTheOthersUntilTheServerE
         try {
             other.BeginTransaction();
             ADD_FAILURE() << "the lock of the terminal that is gone was had";
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             EXPECT_TRUE(e.InUse()) << e.what();
             EXPECT_NE(std::string(e.what()).find("the tables are locked by " + ServerSessionName() +
                                                  " (127.0.0.1)"),

@@ -15,9 +15,9 @@
 #include "data/LearnedTables.h"
 #include "data/ServerTables.h"
 #include "data/StatisticsTables.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
 #include "learning/ServerSetup.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
@@ -178,7 +178,7 @@ protected:
         InitServer(address_);
         server_ = std::make_unique<PgDatabase>(address_, server::AllTables());
         server_->ExecServerSQL("DELETE FROM Identity");
-        file_ = std::make_unique<TSQLiteDatabase>((dir_.path() / "both.db").string());
+        file_ = std::make_unique<FileDatabase>((dir_.path() / "both.db").string());
         for (const TableSchema& t : server::AllTables())
             if (std::string(t.name) != "Uploads")
                 file_->ExecSQL(t.CreateInFile());
@@ -268,7 +268,7 @@ protected:
     TempDir dir_;
     std::string address_;
     std::unique_ptr<PgDatabase> server_;
-    std::unique_ptr<TSQLiteDatabase> file_;
+    std::unique_ptr<FileDatabase> file_;
 };
 
 TEST_F(Statements, EveryStatementOfBothDatabasesAnswersTheSameOnBoth) {
@@ -334,7 +334,7 @@ TEST_F(Statements, AStatementWithoutTheWordsOfADatabaseIsRefusedThere) {
     try {
         server_->GetTable(Statement("SELECT c1 FROM brain;"));
         ADD_FAILURE() << "a file's statement ran on the server";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Error executing SQL \"SELECT c1 FROM brain;\" : the statement has no form for "
                   "a server");
@@ -342,7 +342,7 @@ TEST_F(Statements, AStatementWithoutTheWordsOfADatabaseIsRefusedThere) {
     try {
         file_->GetTable(learned::kKeysAmong, {Text("{}"), Text("{}")});
         ADD_FAILURE() << "a server's statement ran on a file";
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("written for a server only"), std::string::npos)
             << e.what();
     }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 
 // Runs f and answers the message of the exception it raises ("" when it raises none).
 template <class F> std::string MessageOf(F&& f) {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "db/FileDatabase.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteDatabase.h"
 
 // A result's rows, each row's values joined by "|", NULL written as `null`.
-inline std::vector<std::string> JoinedRows(TSQLiteTable t, const std::string& null) {
+inline std::vector<std::string> JoinedRows(ResultTable t, const std::string& null) {
     std::vector<std::string> rows;
     for (; !t.Eof(); t.Next()) {
         std::string row;
@@ -22,7 +22,7 @@ inline std::vector<std::string> JoinedRows(TSQLiteTable t, const std::string& nu
 // The rows a query answers on a database file, in its order (NULL the empty text unless told).
 inline std::vector<std::string> RowsOf(const std::filesystem::path& file, const std::string& sql,
                                        const std::string& null = "") {
-    TSQLiteDatabase db(file.string());
+    FileDatabase db(file.string());
     return JoinedRows(db.GetTable(sql), null);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "support/TestMain.h"
 
 int main(int argc, char** argv) {

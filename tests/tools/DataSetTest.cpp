@@ -4,7 +4,7 @@
 #include "data/DataFiles.h"
 #include "data/MasterTables.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,8 +26,8 @@ const char* const kSet = R"(
 ロキソニン錠６０ｍｇ | 0
 )";
 
-std::vector<std::string> Row(TSQLiteDatabase& db, const std::string& sql) {
-    TSQLiteTable t = db.GetTable(sql);
+std::vector<std::string> Row(FileDatabase& db, const std::string& sql) {
+    ResultTable t = db.GetTable(sql);
     std::vector<std::string> row;
     for (int c = 0; c < t.ColCount(); ++c)
         row.push_back(t.FieldAsString(c));
@@ -38,10 +38,10 @@ std::vector<std::string> Row(TSQLiteDatabase& db, const std::string& sql) {
 TEST(DataSet, TheModifierMasterOnlyWhenGiven) {
     TempDir dir;
     BuildDataSet(dir.path(), kSet);
-    EXPECT_FALSE(TSQLiteDatabase(dir.file(kMasterFileName)).HasRow(masters::kModifierTableExists));
+    EXPECT_FALSE(FileDatabase(dir.file(kMasterFileName)).HasRow(masters::kModifierTableExists));
     TempDir withModifiers;
     BuildDataSet(withModifiers.path(), "[syuusyokugo]\n8002 | の疑い\n");
-    TSQLiteDatabase master(withModifiers.file(kMasterFileName));
+    FileDatabase master(withModifiers.file(kMasterFileName));
     EXPECT_EQ(Row(master, "SELECT * FROM syuusyokugo"),
               (std::vector<std::string>{"0", "Z", "8002", "", "", "3", "の疑い"}));
     EXPECT_TRUE(master.HasRow("SELECT 1 FROM sqlite_master WHERE name = 'syuusyokugo_index';"));
@@ -50,7 +50,7 @@ TEST(DataSet, TheModifierMasterOnlyWhenGiven) {
 TEST(DataSet, BuildsTheFourFilesInTheirShapes) {
     TempDir dir;
     BuildDataSet(dir.path(), kSet);
-    TSQLiteDatabase master(dir.file(kMasterFileName));
+    FileDatabase master(dir.file(kMasterFileName));
     EXPECT_EQ(Row(master, "SELECT * FROM iyakuhin"),
               (std::vector<std::string>{"0", "Y", "620000001", "10", "ロキソニン錠６０ｍｇ", ""}));
     // Disease names stand in c6; the code column compares as a number, leading zeros or not.
@@ -61,18 +61,18 @@ TEST(DataSet, BuildsTheFourFilesInTheirShapes) {
               1);
     EXPECT_EQ(master.GetTable("SELECT * FROM sinryoukoui").RowCount(), 0);
 
-    TSQLiteDatabase learn(dir.file(kLearnFileName));
+    FileDatabase learn(dir.file(kLearnFileName));
     EXPECT_EQ(
         Row(learn, "SELECT * FROM brain"),
         (std::vector<std::string>{"620000001IY-8830052SY", "ロキソニン錠６０ｍｇ", "腰痛症"}));
     EXPECT_EQ(Row(learn, "SELECT * FROM musi"),
               (std::vector<std::string>{"111000110SI-", "初診料"}));
 
-    TSQLiteDatabase indication(dir.file(kIndicationFileName));
+    FileDatabase indication(dir.file(kIndicationFileName));
     EXPECT_EQ(Row(indication, "SELECT kounou FROM spine WHERE IyakuhinCode = 620000001"),
               std::vector<std::string>{"腰痛症、関節リウマチ"});
 
-    TSQLiteDatabase autoStudy(dir.file(kAutoStudyFileName));
+    FileDatabase autoStudy(dir.file(kAutoStudyFileName));
     EXPECT_EQ(autoStudy.GetTable("SELECT * FROM Auto").RowCount(), 0);
     EXPECT_EQ(Row(autoStudy, "SELECT typeof(c2) FROM CountIY"),
               std::vector<std::string>{"integer"});

@@ -175,7 +175,7 @@ TEST_F(AutoWindow, AMonthReadAgainIsCountedOnlyWhenTheClerkSaysSo) {
 TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     Open();
     {
-        TSQLiteDatabase stats(dir_.file(kAutoStudyFileName));
+        FileDatabase stats(dir_.file(kAutoStudyFileName));
         stats.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON CountIY "
                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     }
@@ -186,7 +186,7 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     // Nothing of the failed pass stays: the next one counts the month once.
     EXPECT_TRUE(Stored(kAutoStudyFileName, "SELECT c4 FROM Auto").empty());
     {
-        TSQLiteDatabase stats(dir_.file(kAutoStudyFileName));
+        FileDatabase stats(dir_.file(kAutoStudyFileName));
         stats.ExecSQL("DROP TRIGGER refuse;");
     }
     Click("readClaimsButton");

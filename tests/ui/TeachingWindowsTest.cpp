@@ -95,7 +95,7 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
 // doctor wrote, the link stores what the check knows.
 TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
     {
-        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        FileDatabase masters(dir_.file(kMasterFileName));
         masters.ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
         masters.ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
     }
@@ -270,7 +270,7 @@ TEST_F(Teach, ALinkTaughtOnOnePatientBacksEveryPatientOfEveryOpenFile) {
 
     // Taught elsewhere: the export and the report say so, the list is not touched by them.
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("INSERT INTO musi VALUES ('620000002IY-', 'x');");
     }
     tabs->setCurrentIndex(0);
@@ -314,7 +314,7 @@ TEST_F(Teach, ALockedFileStoresNothingAndTheSecondChoiceWritesTheRow) {
     WaitShown(2);
     ViewList("basicInfo")->clear();
     {
-        TSQLiteDatabase other(dir_.file(kLearnFileName));
+        FileDatabase other(dir_.file(kLearnFileName));
         other.ExecSQL("BEGIN EXCLUSIVE;"); // another program holds data.dll
         DialogList()->setCurrentRow(0);
         Dialog().ChooseLine();
@@ -410,7 +410,7 @@ TEST_F(Teach, TheWebSearchOpensTheSearchPageAndKeepsItsCaption) {
 
 TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("DELETE FROM musi;");
         learn.ExecSQL("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k2', '胃薬Ｂ', "
                       "'胃炎'), ('k1', '鎮痛薬Ａ', '腰痛症');");
@@ -449,7 +449,7 @@ TEST_F(Teach, ReviewListsAndDeletesFromBothWindows) {
 // deletion left, the field undoes its own typing.
 TEST_F(Teach, CtrlZInTheReviewsSearchFieldUndoesTheDeletion) {
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k2', '胃薬Ｂ', "
                       "'胃炎');");
     }
@@ -483,7 +483,7 @@ TEST_F(Teach, CtrlZInTheReviewsSearchFieldUndoesTheDeletion) {
 // lines holding the text in both lists; every deletion is undone in turn, group note included.
 TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("INSERT INTO brain VALUES ('k1', '鎮痛薬Ａ', '腰痛症'), ('k2', '胃薬Ｂ', "
                       "'胃炎'), ('k1', '鎮痛薬Ａ', '腰痛症');");
         learn.ExecSQL("INSERT INTO musi VALUES ('2SI-', '再診料'), ('3SI-', '処方料');");
@@ -603,7 +603,7 @@ TEST_F(Teach, AReviewThatDeletedChecksWhatIsOnShowAgain) {
 
 TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("INSERT INTO brain VALUES ('k1', 'a', 'b');");
     }
     Start();
@@ -612,7 +612,7 @@ TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
     ASSERT_EQ(links->count(), 1);
     links->setCurrentRow(0);
     {
-        TSQLiteDatabase other(dir_.file(kLearnFileName));
+        FileDatabase other(dir_.file(kLearnFileName));
         other.ExecSQL("BEGIN EXCLUSIVE;");
         Review().DeleteChosenLink();
         other.ExecSQL("ROLLBACK;");
@@ -624,7 +624,7 @@ TEST_F(Teach, AFailingDeletionDeletesAndRefillsNothing) {
 
     // A review that fails half-way shows what it read, and says why.
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         learn.ExecSQL("DROP TABLE musi;");
     }
     main_->ShowReview();

@@ -15,7 +15,7 @@
 #include "common/Version.h"
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
 #include "ui/AutoLearningWindow.h"

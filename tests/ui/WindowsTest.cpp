@@ -126,7 +126,7 @@ TEST_F(Windows, VerdictLineIsRefreshedWhenTheDataChangedUnderneath) {
     main_->OpenFile(QString::fromStdString(Claim()));
     ASSERT_TRUE(MainList()->item(1)->text().endsWith("病名もれ"));
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         for (const char* key : {"620000001IY-", "620000002IY-"})
             learn.ExecSQL("INSERT INTO musi VALUES (?, 'x');", {SqlParam::Text(key)});
     }
@@ -139,7 +139,7 @@ QString CountText(QWidget* main) { return main->findChild<QLabel*>("countLabel")
 
 TEST_F(Windows, FailingStatementIsShownAndTheLinesBeforeItStay) {
     {
-        TSQLiteDatabase indication(dir_.file(kIndicationFileName));
+        FileDatabase indication(dir_.file(kIndicationFileName));
         indication.ExecSQL("DROP TABLE spine;");
         indication.ExecSQL("CREATE TABLE spine (IyakuhinCode INTEGER, other TEXT);");
     }
@@ -211,7 +211,7 @@ TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
               "取り込めませんでした。このファイルからは何も書き込んでいません。\n" +
                   QString::fromStdString(bad) + ": line 1: code \"12a\" is not all digits.");
     EXPECT_TRUE(notices_.empty());
-    TSQLiteDatabase masters(dir_.file(kMasterFileName));
+    FileDatabase masters(dir_.file(kMasterFileName));
     EXPECT_EQ(masters.GetTable("SELECT count(*) FROM iyakuhin;").FieldAsString(0), "2");
 
     // The indication file likewise, and the basic fees only when the user says yes.
@@ -232,7 +232,7 @@ TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
 // back as a whole; the clerk's own exemption stays.
 TEST_F(Windows, ExemptionGroupsAreAppliedAndTakenBackFromTheMenu) {
     {
-        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        FileDatabase masters(dir_.file(kMasterFileName));
         for (const char* column : {"c85", "c92", "c93", "c94"})
             masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
         masters.ExecSQL("INSERT INTO sinryoukoui (c3, c5, c85, c92, c93, c94) VALUES "
@@ -279,7 +279,7 @@ TEST_F(Windows, ExemptionGroupsAreAppliedAndTakenBackFromTheMenu) {
 // clerk's own exemptions stay.
 TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
     {
-        TSQLiteDatabase masters(dir_.file(kMasterFileName));
+        FileDatabase masters(dir_.file(kMasterFileName));
         for (const char* column : {"c69", "c85", "c86", "c92", "c93", "c94"})
             masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + column + " TEXT;");
         masters.ExecSQL(
@@ -289,7 +289,7 @@ TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
             "('170015410', 'コンピューター断層診断', '1', 'E', '', '203', '00', '000'), "
             "('113003610', '小児科外来診療料', '1', 'B', '', '001', '02', '001');");
     }
-    TSQLiteDatabase(dir_.file(kLearnFileName))
+    FileDatabase(dir_.file(kLearnFileName))
         .ExecSQL("INSERT INTO musi VALUES ('130003510SI-', '静脈内注射');");
     Start();
     const std::pair<const char*, const char*> actions[] = {
@@ -341,7 +341,7 @@ TEST_F(Windows, AFolderOfForeignFilesIsNamedAndNotWrittenInto) {
 // A data file another program holds is in use, nothing else: the clerk is told to try again,
 // never that it is no data file of this program.
 TEST_F(Windows, AFileHeldByAnotherProgramIsSaidToBeInUse) {
-    TSQLiteDatabase holder(dir_.file(kLearnFileName));
+    FileDatabase holder(dir_.file(kLearnFileName));
     holder.GetTable("PRAGMA locking_mode = EXCLUSIVE;");
     holder.ExecSQL("INSERT INTO musi VALUES ('x', 'y');"); // its lock stays after the commit
     Start();
@@ -493,7 +493,7 @@ TEST_F(Windows, VerdictCountsFollowEveryVerdictLine) {
     main_->OpenFile(QString::fromStdString(Claim()));
     EXPECT_EQ(CountText(main_), "○ 2人　病名もれ 1人");
     {
-        TSQLiteDatabase learn(dir_.file(kLearnFileName));
+        FileDatabase learn(dir_.file(kLearnFileName));
         for (const char* key : {"620000001IY-", "620000002IY-"})
             learn.ExecSQL("INSERT INTO musi VALUES (?, 'x');", {SqlParam::Text(key)});
     }
@@ -537,7 +537,7 @@ TEST_F(Windows, AFileOpenedWhileAnotherProgramHoldsDataDllShowsEveryVerdict) {
                                   "9 鈴木" + QString(16, ' ') + "病名もれ",
                                   " 一二三四五六七八九十○"};
     {
-        TSQLiteDatabase holder(dir_.file(kLearnFileName));
+        FileDatabase holder(dir_.file(kLearnFileName));
         holder.ExecSQL("BEGIN IMMEDIATE;");
         main_->OpenFile(claim);
     }
@@ -710,7 +710,7 @@ TEST_F(Windows, SeveralFilesOpenInTabsOfTheirOwn) {
 
     // What was learned changes both files' verdicts.
     {
-        TSQLiteDatabase learned(dir_.file(kLearnFileName));
+        FileDatabase learned(dir_.file(kLearnFileName));
         learned.ExecSQL("INSERT INTO musi VALUES ('620000002IY-', 'x');");
     }
     main_->LearnedDataChanged();

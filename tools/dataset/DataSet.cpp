@@ -7,7 +7,7 @@
 
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 
 namespace {
 
@@ -142,13 +142,13 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
     }
 
     std::filesystem::create_directories(dir);
-    std::map<std::string, std::unique_ptr<TSQLiteDatabase>> files;
+    std::map<std::string, std::unique_ptr<FileDatabase>> files;
     for (const Table& t : Tables()) {
         if (t.optionalIndex && rows[t.name].empty())
             continue;
         auto& db = files[t.file];
         if (!db) {
-            db = std::make_unique<TSQLiteDatabase>((dir / t.file).string());
+            db = std::make_unique<FileDatabase>((dir / t.file).string());
             db->BeginTransaction();
         }
         db->ExecSQL(t.create);

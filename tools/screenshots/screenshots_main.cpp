@@ -26,7 +26,7 @@
 #include <iostream>
 
 #include "data/DataFiles.h"
-#include "db/SQLiteDatabase.h"
+#include "db/FileDatabase.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimView.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     view.StudyDrug();
     // Two groups of exemptions, as the data menu stores them, the first opened.
     {
-        TSQLiteDatabase learn((std::filesystem::path(argv[1]) / kLearnFileName).string());
+        FileDatabase learn((std::filesystem::path(argv[1]) / kLearnFileName).string());
         learn.ExecSQL(learned::kGroupTable.CreateInFile());
         const std::pair<const char*, const char*> stored[] = {
             {"再診料", "basic-fees"},

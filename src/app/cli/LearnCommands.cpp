@@ -7,7 +7,7 @@
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "data/Session.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "learning/AutoLearning.h"
 
 namespace {
@@ -79,7 +79,7 @@ int RunLearn(const LearnRequest& request, std::ostream& out, std::ostream& err) 
 
 int RunProposals(const LearnRequest& request, std::ostream& out, std::ostream& err) {
     return Run(request, ReadsClaims::No, out, err, [&](Lookups& lookups, AutoLearning& learning) {
-        const Proposal shown = learning.PrintList();
+        const Proposal shown = learning.CurrentProposal();
         switch (request.action) {
         case LearnRequest::Action::Register:
             return learning.Register(request.lines ? Selection(*request.lines, shown.lines.size())

@@ -10,7 +10,7 @@
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
 #include "data/Session.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "learning/Teaching.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "data/DataFiles.h"
 #include "data/LocalLearnedData.h"
 #include "data/Session.h"
+#include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
-#include "db/SQLiteException.h"
 
 void Printer::Line(std::initializer_list<std::string_view> pieces) const {
     for (const std::string_view sjis : pieces) {

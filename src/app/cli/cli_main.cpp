@@ -14,7 +14,7 @@
 #include "common/Version.h"
 #include "data/DataFolder.h"
 #include "data/ServerSetting.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
 #include "db/ServerWait.h"
 
 namespace {

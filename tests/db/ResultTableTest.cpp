@@ -3,15 +3,15 @@
 #include <cmath>
 #include <limits>
 
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
-#include "db/SQLiteTable.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
+#include "db/ResultTable.h"
 #include "support/MessageOf.h"
 #include "support/TempDir.h"
 
 namespace {
 
-using Type = TSQLiteTable::ColumnType;
+using Type = ResultTable::ColumnType;
 
 // ---- FormatReal -------------------------------------------------------------------------
 
@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- walking and looking up an in-memory result ---------------------------------------
 
-TSQLiteTable TwoRows() {
-    return TSQLiteTable({"C1", "NAME", "C1"}, {Type::Integer, Type::Text, Type::Integer},
-                        {{std::int64_t{1}, std::string("a"), std::int64_t{10}},
-                         {std::int64_t{2}, std::nullopt, std::int64_t{20}}});
+ResultTable TwoRows() {
+    return ResultTable({"C1", "NAME", "C1"}, {Type::Integer, Type::Text, Type::Integer},
+                       {{std::int64_t{1}, std::string("a"), std::int64_t{10}},
+                        {std::int64_t{2}, std::nullopt, std::int64_t{20}}});
 }
 
 struct LookupCase {
@@ -69,7 +69,7 @@ class FieldIndexTest : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(FieldIndexTest, FindsFirstColumnIgnoringCase) {
     const LookupCase& c = GetParam();
-    const TSQLiteTable t = TwoRows();
+    const ResultTable t = TwoRows();
     if (c.index >= 0)
         EXPECT_EQ(t.FieldIndex(c.name), c.index);
     else
@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(Names, FieldIndexTest,
                                          LookupCase{"", -1, "Field not found in dataset: "}));
 
 TEST(FieldIndex, EmptyResultNamesTheFieldAsWritten) {
-    const TSQLiteTable empty;
+    const ResultTable empty;
     EXPECT_EQ(MessageOf([&] { empty.FieldIndex("brain_c1"); }),
               "Field brain_c1 Not found. Empty dataset");
 }
 
 TEST(TableWalk, NextReachesTheEndOnceAndFieldReadingStopsThere) {
-    TSQLiteTable t = TwoRows();
+    ResultTable t = TwoRows();
     EXPECT_FALSE(t.Eof());
     EXPECT_EQ(t.FieldAsString(0), "1");
     EXPECT_EQ(t.FieldAsString(1), "a");
@@ -106,7 +106,7 @@ TEST(TableWalk, NextReachesTheEndOnceAndFieldReadingStopsThere) {
 }
 
 TEST(TableWalk, EmptyResultStartsAtTheEnd) {
-    TSQLiteTable t;
+    ResultTable t;
     EXPECT_EQ(t.RowCount(), 0);
     EXPECT_EQ(t.ColCount(), 0);
     EXPECT_TRUE(t.Eof());
@@ -115,7 +115,7 @@ TEST(TableWalk, EmptyResultStartsAtTheEnd) {
 }
 
 TEST(TableWalk, ColumnOutsideTheRowRaises) {
-    const TSQLiteTable t = TwoRows();
+    const ResultTable t = TwoRows();
     for (int column : {-1, 3})
         EXPECT_NE(MessageOf([&] { t.FieldAsString(column); }), "") << column;
 }
@@ -125,7 +125,7 @@ TEST(TableWalk, ColumnOutsideTheRowRaises) {
 class ColumnReading : public testing::Test {
 protected:
     TempDir dir;
-    TSQLiteDatabase db{dir.file("columns.db")};
+    FileDatabase db{dir.file("columns.db")};
 };
 
 struct DeclCase {
@@ -170,7 +170,7 @@ TEST_F(ColumnReading, DeclaredTypeDecidesHowValuesRead) {
         const std::string table = "t" + std::to_string(n++);
         db.ExecSQL("CREATE TABLE " + table + " (v " + c.decl + ");");
         db.ExecSQL("INSERT INTO " + table + " VALUES (" + c.insert + ");");
-        TSQLiteTable t = db.GetTable("SELECT v FROM " + table + ";");
+        ResultTable t = db.GetTable("SELECT v FROM " + table + ";");
         ASSERT_EQ(t.RowCount(), 1);
         EXPECT_EQ(t.ColumnTypeAt(0), c.type);
         EXPECT_EQ(t.FieldAsString(0), c.text);
@@ -199,7 +199,7 @@ TEST_F(ColumnReading, ComputedColumnTakesTheTypeOfItsFirstValue) {
     };
     for (const ComputedCase& c : cases) {
         SCOPED_TRACE(c.sql);
-        TSQLiteTable t = db.GetTable(c.sql);
+        ResultTable t = db.GetTable(c.sql);
         ASSERT_EQ(t.RowCount(), static_cast<int>(c.texts.size()));
         EXPECT_EQ(t.ColumnTypeAt(0), c.type);
         for (const std::string& text : c.texts) {
@@ -213,7 +213,7 @@ TEST_F(ColumnReading, NamesAreUpperCasedAtTheFirstRow) {
     db.ExecSQL("CREATE TABLE brain (c1 TEXT, \"Mixed\u00e9Name\" TEXT, IyakuhinCode INTEGER);");
     EXPECT_EQ(db.GetTable("SELECT * FROM brain;").ColCount(), 0); // no rows, no columns
     db.ExecSQL("INSERT INTO brain VALUES ('k', 'n', 1);");
-    const TSQLiteTable t = db.GetTable("SELECT *, c1 AS alias FROM brain;");
+    const ResultTable t = db.GetTable("SELECT *, c1 AS alias FROM brain;");
     EXPECT_EQ(t.ColumnNames(),
               (std::vector<std::string>{"C1", "MIXED\u00e9NAME", "IYAKUHINCODE", "ALIAS"}));
     EXPECT_EQ(t.FieldIndex("iyakuhincode"), 2);

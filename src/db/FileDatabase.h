@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "Database.h"
-#include "SQLiteTable.h"
+#include "ResultTable.h"
 #include "SqlParam.h"
 
 struct sqlite3;
@@ -27,27 +27,27 @@ int DefaultBusyTimeoutMs();
 void SetDefaultBusyTimeoutMs(int milliseconds);
 
 // One connection to an SQLite file. Statements are prepared once per text and reused (reset
-// and unbound before a result is handed out); every failure raises ESQLiteException whose
+// and unbound before a result is handed out); every failure raises DatabaseError whose
 // message names the statement text exactly as it was handed in, and whose file() is the path
 // this connection was opened on. A lock held elsewhere is waited for up to kBusyTimeoutMs,
 // set on every connection right after opening (DefaultBusyTimeoutMs).
-class TSQLiteDatabase final : public Database {
+class FileDatabase final : public Database {
 public:
     // Opens (creating an empty file when missing), sets the default busy timeout and runs
     // "PRAGMA SYNCHRONOUS=NORMAL;" and "PRAGMA temp_store = MEMORY;". Raises
     // "Failed to open database "<path>" : <reason>".
-    explicit TSQLiteDatabase(const std::string& utf8Path);
+    explicit FileDatabase(const std::string& utf8Path);
     // Going away closes the connection, which undoes an uncommitted transaction; never throws.
-    ~TSQLiteDatabase() override = default;
-    TSQLiteDatabase(const TSQLiteDatabase&) = delete;
-    TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
-    TSQLiteDatabase(TSQLiteDatabase&&) noexcept = default;
-    TSQLiteDatabase& operator=(TSQLiteDatabase&&) noexcept = default;
+    ~FileDatabase() override = default;
+    FileDatabase(const FileDatabase&) = delete;
+    FileDatabase& operator=(const FileDatabase&) = delete;
+    FileDatabase(FileDatabase&&) noexcept = default;
+    FileDatabase& operator=(FileDatabase&&) noexcept = default;
 
     // Run: one step that must complete without a row.
     void ExecSQL(const Statement& sql, const SqlParams& params = {}) override;
     // Query: every row copied into the result.
-    TSQLiteTable GetTable(const Statement& sql, const SqlParams& params = {}) override;
+    ResultTable GetTable(const Statement& sql, const SqlParams& params = {}) override;
     // A query whose only answer is whether it gives a row: the same steps and failures as
     // GetTable, without copying any value.
     bool HasRow(const Statement& sql, const SqlParams& params = {}) override;

@@ -1,48 +1,48 @@
-#include "SQLiteTable.h"
+#include "ResultTable.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "SQLiteException.h"
+#include "DatabaseError.h"
 #include "common/ByteText.h"
 
-TSQLiteTable::TSQLiteTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
-                           std::vector<Row> rows)
+ResultTable::ResultTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
+                         std::vector<Row> rows)
     : names_(std::move(upperNames)), types_(std::move(types)), rows_(std::move(rows)) {}
 
-TSQLiteTable::ColumnType TSQLiteTable::ColumnTypeAt(int column) const {
+ResultTable::ColumnType ResultTable::ColumnTypeAt(int column) const {
     if (column < 0 || static_cast<std::size_t>(column) >= types_.size())
-        throw ESQLiteException("Column index out of range: " + std::to_string(column));
+        throw DatabaseError("Column index out of range: " + std::to_string(column));
     return types_[static_cast<std::size_t>(column)];
 }
 
-int TSQLiteTable::FieldIndex(std::string_view name) const {
+int ResultTable::FieldIndex(std::string_view name) const {
     if (names_.empty() || rows_.empty())
-        throw ESQLiteException("Field " + std::string(name) + " Not found. Empty dataset");
+        throw DatabaseError("Field " + std::string(name) + " Not found. Empty dataset");
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (EqualsIgnoringAsciiCase(names_[i], name))
             return static_cast<int>(i);
-    throw ESQLiteException("Field not found in dataset: " + std::string(name));
+    throw DatabaseError("Field not found in dataset: " + std::string(name));
 }
 
-const std::optional<TSQLiteTable::Value>& TSQLiteTable::Cell(int column) const {
+const std::optional<ResultTable::Value>& ResultTable::Cell(int column) const {
     if (Eof())
-        throw ESQLiteException("Table is at End of File");
+        throw DatabaseError("Table is at End of File");
     const Row& row = rows_[current_];
     if (column < 0 || static_cast<std::size_t>(column) >= row.size())
-        throw ESQLiteException("Column index out of range: " + std::to_string(column));
+        throw DatabaseError("Column index out of range: " + std::to_string(column));
     return row[static_cast<std::size_t>(column)];
 }
 
-bool TSQLiteTable::FieldIsNull(int column) const { return !Cell(column); }
+bool ResultTable::FieldIsNull(int column) const { return !Cell(column); }
 
-std::string TSQLiteTable::FieldAsString(int column) const {
+std::string ResultTable::FieldAsString(int column) const {
     const auto& cell = Cell(column);
     return AsString(cell, ColumnTypeAt(column));
 }
 
-std::string TSQLiteTable::AsString(const std::optional<Value>& cell, ColumnType type) {
+std::string ResultTable::AsString(const std::optional<Value>& cell, ColumnType type) {
     // A column typed by a null first value shows nothing, even where later rows hold values.
     if (!cell || type == ColumnType::Null)
         return {};
@@ -55,7 +55,7 @@ std::string TSQLiteTable::AsString(const std::optional<Value>& cell, ColumnType 
     return std::visit(Reader{}, *cell);
 }
 
-std::optional<std::string> TSQLiteTable::StoredText(int column) const {
+std::optional<std::string> ResultTable::StoredText(int column) const {
     const auto& cell = Cell(column);
     if (!cell)
         return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<std::string> TSQLiteTable::StoredText(int column) const {
     return FieldAsString(column);
 }
 
-bool TSQLiteTable::Next() {
+bool ResultTable::Next() {
     if (current_ >= rows_.size())
         return false;
     ++current_;

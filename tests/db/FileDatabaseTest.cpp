@@ -9,15 +9,15 @@
 #include <memory>
 #include <thread>
 
-#include "db/SQLiteDatabase.h"
-#include "db/SQLiteException.h"
+#include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "support/MessageOf.h"
 #include "support/TempDir.h"
 
 namespace {
 
-int CountRows(TSQLiteDatabase& db, const std::string& table) {
-    TSQLiteTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
+int CountRows(FileDatabase& db, const std::string& table) {
+    ResultTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
     return std::stoi(t.FieldAsString(0));
 }
 
@@ -26,7 +26,7 @@ int CountRows(TSQLiteDatabase& db, const std::string& table) {
 TEST(Open, CreatesAMissingFileAndAppliesTheConnectionSettings) {
     TempDir dir;
     const std::string path = dir.file("new.db");
-    TSQLiteDatabase db(path);
+    FileDatabase db(path);
     EXPECT_TRUE(db.IsOpen());
     EXPECT_FALSE(db.IsTransactionOpen());
     EXPECT_EQ(db.Path(), path);
@@ -43,7 +43,7 @@ TEST(Open, TheBusyTimeoutOfNewConnectionsComesFromOnePlace) {
     TempDir dir;
     const int saved = DefaultBusyTimeoutMs();
     SetDefaultBusyTimeoutMs(1234);
-    TSQLiteDatabase db(dir.file("t.db"));
+    FileDatabase db(dir.file("t.db"));
     SetDefaultBusyTimeoutMs(saved);
     EXPECT_EQ(db.GetTable("PRAGMA busy_timeout;").FieldAsString(0), "1234");
     EXPECT_EQ(kBusyTimeoutMs, 5000);
@@ -66,7 +66,7 @@ TEST(Open, FailuresNameThePathAndTheLibraryReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(MessageOf([&] { TSQLiteDatabase db(c.path); }), c.message);
+        EXPECT_EQ(MessageOf([&] { FileDatabase db(c.path); }), c.message);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("no-such-dir")));
 }
@@ -78,21 +78,21 @@ TEST(Failures, CarryThePathOfTheirConnection) {
     const auto fileOf = [](const std::function<void()>& f) -> std::string {
         try {
             f();
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             return e.file();
         }
         return "(no failure)";
     };
-    TSQLiteDatabase db(path);
-    TSQLiteDatabase closed(dir.file("closed.db"));
+    FileDatabase db(path);
+    FileDatabase closed(dir.file("closed.db"));
     closed.Close();
     const struct {
         const char* what;
         std::function<void()> fail;
         std::string file;
     } cases[] = {
-        {"opening", [&] { TSQLiteDatabase{dir.path().string()}; }, dir.path().string()},
-        {"not a database", [&] { TSQLiteDatabase{garbage}; }, garbage},
+        {"opening", [&] { FileDatabase{dir.path().string()}; }, dir.path().string()},
+        {"not a database", [&] { FileDatabase{garbage}; }, garbage},
         {"run", [&] { db.ExecSQL("SELEC 1;"); }, path},
         {"query", [&] { db.GetTable("SELECT * FROM nowhere;"); }, path},
         {"begin twice",
@@ -109,10 +109,10 @@ TEST(Failures, CarryThePathOfTheirConnection) {
     // What the command line prints: the file, then the message as the layer wrote it.
     try {
         db.GetTable("SELECT * FROM nowhere;");
-    } catch (const ESQLiteException& e) {
+    } catch (const DatabaseError& e) {
         EXPECT_EQ(FailureText(e), path + ": " + e.what());
     }
-    EXPECT_EQ(FailureText(ESQLiteException("Table is at End of File")), "Table is at End of File");
+    EXPECT_EQ(FailureText(DatabaseError("Table is at End of File")), "Table is at End of File");
     EXPECT_EQ(FailureText(std::runtime_error("other")), "other");
 }
 
@@ -130,7 +130,7 @@ protected:
         db.ExecSQL("INSERT INTO u VALUES (1, 'one');");
     }
     TempDir dir;
-    TSQLiteDatabase db{dir.file("s.db")};
+    FileDatabase db{dir.file("s.db")};
 };
 
 INSTANTIATE_TEST_SUITE_P(Reuse, Statements, testing::Bool(), ReuseName);
@@ -232,7 +232,7 @@ TEST_P(Statements, OneStatementServesManyBindings) {
     for (int i = 2; i <= 40; ++i)
         db.ExecSQL(insert, {SqlParam::Int(i), SqlParam::Text("name" + std::to_string(i))});
     for (int i = 40; i >= 1; --i) {
-        TSQLiteTable t = db.GetTable(lookup, {SqlParam::Int(i)});
+        ResultTable t = db.GetTable(lookup, {SqlParam::Int(i)});
         ASSERT_EQ(t.RowCount(), 1) << i;
         EXPECT_EQ(t.FieldAsString(0), i == 1 ? "one" : "name" + std::to_string(i));
         EXPECT_EQ(t.FieldAsString(1), std::to_string(i));
@@ -243,20 +243,19 @@ TEST_P(Statements, OneStatementServesManyBindings) {
 
 TEST_P(Statements, BindingsDoNotOutliveTheirCall) {
     const std::string sql = "SELECT ?, typeof(?2), ?3;";
-    TSQLiteTable bound =
-        db.GetTable(sql, {SqlParam::Text("x"), SqlParam::Int(7), SqlParam::Null()});
+    ResultTable bound = db.GetTable(sql, {SqlParam::Text("x"), SqlParam::Int(7), SqlParam::Null()});
     EXPECT_EQ(bound.FieldAsString(0), "x");
     EXPECT_EQ(bound.FieldAsString(1), "integer");
-    EXPECT_EQ(bound.ColumnTypeAt(2), TSQLiteTable::ColumnType::Null);
-    const TSQLiteTable unbound = db.GetTable(sql);
-    EXPECT_EQ(unbound.ColumnTypeAt(0), TSQLiteTable::ColumnType::Null);
+    EXPECT_EQ(bound.ColumnTypeAt(2), ResultTable::ColumnType::Null);
+    const ResultTable unbound = db.GetTable(sql);
+    EXPECT_EQ(unbound.ColumnTypeAt(0), ResultTable::ColumnType::Null);
     EXPECT_EQ(unbound.FieldAsString(1), "null");
 }
 
 TEST_P(Statements, TextIsBoundWithItsFullLength) {
     const std::string key("ab\0cd", 5);
     db.ExecSQL("INSERT INTO u VALUES (2, ?);", {SqlParam::Text(key)});
-    TSQLiteTable t = db.GetTable("SELECT length(CAST(b AS BLOB)), b FROM u WHERE a = 2;");
+    ResultTable t = db.GetTable("SELECT length(CAST(b AS BLOB)), b FROM u WHERE a = 2;");
     EXPECT_EQ(t.FieldAsString(0), "5");
     EXPECT_EQ(t.FieldAsString(1), "ab"); // text reads up to its zero byte
     EXPECT_EQ(db.GetTable("SELECT a FROM u WHERE b = ?;", {SqlParam::Text(key)}).RowCount(), 1);
@@ -276,7 +275,7 @@ TEST_P(Statements, FirstFieldShowsWhatTheResultWould) {
     for (const std::string& sql : queries) {
         for (int k = 1; k <= 5; ++k) {
             SCOPED_TRACE(sql + " " + std::to_string(k));
-            const TSQLiteTable whole = db.GetTable(sql, {SqlParam::Int(k)});
+            const ResultTable whole = db.GetTable(sql, {SqlParam::Int(k)});
             const std::optional<std::string> first = db.FirstField(sql, {SqlParam::Int(k)});
             if (whole.RowCount() == 0)
                 EXPECT_EQ(first, std::nullopt);
@@ -292,7 +291,7 @@ TEST_P(Statements, FirstFieldShowsWhatTheResultWould) {
 // A text bound as a view binds its bytes, the empty one as the empty text, never as NULL.
 TEST_P(Statements, ViewsBindTheirBytes) {
     const std::string_view none;
-    TSQLiteTable t = db.GetTable(
+    ResultTable t = db.GetTable(
         "SELECT ? IS NULL, length(CAST(? AS BLOB)), ?;",
         {SqlParam::View(none), SqlParam::View(std::string_view("a\0b", 3)), SqlParam::View("xyz")});
     EXPECT_EQ(t.FieldAsString(0), "0");
@@ -302,7 +301,7 @@ TEST_P(Statements, ViewsBindTheirBytes) {
 
 TEST_P(Statements, IntegersAreBoundAs64Bit) {
     db.ExecSQL("INSERT INTO u VALUES (?, 'big');", {SqlParam::Int(620000001234LL)});
-    TSQLiteTable t = db.GetTable("SELECT b FROM u WHERE a = ?;", {SqlParam::Int(620000001234LL)});
+    ResultTable t = db.GetTable("SELECT b FROM u WHERE a = ?;", {SqlParam::Int(620000001234LL)});
     ASSERT_EQ(t.RowCount(), 1);
     EXPECT_EQ(t.FieldAsString(0), "big");
 }
@@ -323,8 +322,8 @@ protected:
         a.ExecSQL("INSERT INTO t VALUES (1), (2), (3);");
     }
     TempDir dir;
-    TSQLiteDatabase a{dir.file("shared.db")};
-    TSQLiteDatabase b{dir.file("shared.db")};
+    FileDatabase a{dir.file("shared.db")};
+    FileDatabase b{dir.file("shared.db")};
 };
 
 INSTANTIATE_TEST_SUITE_P(Reuse, TwoConnections, testing::Bool(), ReuseName);
@@ -373,7 +372,7 @@ TEST_P(TwoConnections, AFailureKeepsTheLibrarysCode) {
     const auto inUse = [](const std::function<void()>& f) {
         try {
             f();
-        } catch (const ESQLiteException& e) {
+        } catch (const DatabaseError& e) {
             return e.InUse() ? "in use" : "not in use: " + std::to_string(e.code());
         }
         return std::string("no failure");
@@ -384,8 +383,8 @@ TEST_P(TwoConnections, AFailureKeepsTheLibrarysCode) {
     b.ExecSQL("COMMIT;");
     EXPECT_EQ(inUse([&] { a.ExecSQL("SELEC 1;"); }), "not in use: 1");
     const std::string garbage = dir.write("garbage.db", std::string(200, 'x'));
-    EXPECT_EQ(inUse([&] { TSQLiteDatabase{garbage}; }), "not in use: 26");
-    EXPECT_FALSE(ESQLiteException("Transaction already open").InUse());
+    EXPECT_EQ(inUse([&] { FileDatabase{garbage}; }), "not in use: 26");
+    EXPECT_FALSE(DatabaseError("Transaction already open").InUse());
 }
 
 TEST_P(TwoConnections, NoLockOutlivesTheCall) {
@@ -506,7 +505,7 @@ TEST_P(TwoConnections, FailedCommitKeepsTheTransaction) {
 
 TEST(Transactions, FailingStatementInsideLeavesTheTransactionOpen) {
     TempDir dir;
-    TSQLiteDatabase db(dir.file("t.db"));
+    FileDatabase db(dir.file("t.db"));
     db.ExecSQL("CREATE TABLE t (k INTEGER UNIQUE);");
     db.BeginTransaction();
     db.ExecSQL("INSERT INTO t VALUES (1);");
@@ -519,17 +518,17 @@ TEST(Transactions, FailingStatementInsideLeavesTheTransactionOpen) {
 TEST(Transactions, EndingTheConnectionRollsBackWhatWasNotCommitted) {
     const struct {
         const char* how;
-        std::function<void(std::unique_ptr<TSQLiteDatabase>&)> end;
+        std::function<void(std::unique_ptr<FileDatabase>&)> end;
     } endings[] = {
         {"Close", [](auto& db) { db->Close(); }},
         {"destructor", [](auto& db) { db.reset(); }},
-        {"move assignment", [](auto& db) { *db = TSQLiteDatabase(db->Path() + "-other"); }},
+        {"move assignment", [](auto& db) { *db = FileDatabase(db->Path() + "-other"); }},
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.how);
         TempDir dir;
         const std::string path = dir.file("r.db");
-        auto db = std::make_unique<TSQLiteDatabase>(path);
+        auto db = std::make_unique<FileDatabase>(path);
         db->ExecSQL("CREATE TABLE t (k INTEGER);");
         db->ExecSQL("INSERT INTO t VALUES (1);");
         db->BeginTransaction();
@@ -539,7 +538,7 @@ TEST(Transactions, EndingTheConnectionRollsBackWhatWasNotCommitted) {
             EXPECT_FALSE(db->IsOpen());
             EXPECT_FALSE(db->IsTransactionOpen());
         }
-        TSQLiteDatabase check(path);
+        FileDatabase check(path);
         EXPECT_EQ(CountRows(check, "t"), 1);
     }
 }
@@ -552,7 +551,7 @@ int DenyRollback(void*, int action, const char* what, const char*, const char*, 
 
 TEST(Transactions, FailingRollbackClearsTheFlagSoALaterBeginIsNotRefused) {
     TempDir dir;
-    TSQLiteDatabase db(dir.file("f.db"));
+    FileDatabase db(dir.file("f.db"));
     db.ExecSQL("CREATE TABLE t (k INTEGER);");
     db.BeginTransaction();
     db.ExecSQL("INSERT INTO t VALUES (1);");
@@ -571,7 +570,7 @@ TEST(Transactions, FailingRollbackClearsTheFlagSoALaterBeginIsNotRefused) {
 TEST(Transactions, CloseAfterTheLibraryEndedTheTransactionItself) {
     TempDir dir;
     const std::string path = dir.file("r.db");
-    TSQLiteDatabase db(path);
+    FileDatabase db(path);
     db.ExecSQL("CREATE TABLE t (k INTEGER UNIQUE ON CONFLICT ROLLBACK);");
     db.BeginTransaction();
     db.ExecSQL("INSERT INTO t VALUES (1);");
@@ -579,7 +578,7 @@ TEST(Transactions, CloseAfterTheLibraryEndedTheTransactionItself) {
     EXPECT_TRUE(db.IsTransactionOpen()); // the flag is this object's record, not the library's
     EXPECT_EQ(MessageOf([&] { db.Close(); }), "");
     EXPECT_FALSE(db.IsOpen());
-    TSQLiteDatabase check(path);
+    FileDatabase check(path);
     EXPECT_EQ(CountRows(check, "t"), 0);
 }
 
@@ -588,12 +587,12 @@ TEST(Transactions, CloseAfterTheLibraryEndedTheTransactionItself) {
 TEST(Lifetime, MoveCarriesTheConnectionItsTransactionAndItsStatements) {
     TempDir dir;
     const std::string path = dir.file("m.db");
-    TSQLiteDatabase first(path);
+    FileDatabase first(path);
     first.ExecSQL("CREATE TABLE t (k INTEGER);");
     first.BeginTransaction();
     first.ExecSQL("INSERT INTO t VALUES (?);", {SqlParam::Int(1)});
 
-    TSQLiteDatabase second(std::move(first));
+    FileDatabase second(std::move(first));
     EXPECT_FALSE(first.IsOpen());
     EXPECT_FALSE(first.IsTransactionOpen());
     EXPECT_EQ(MessageOf([&] { first.ExecSQL("SELECT 1;"); }),
@@ -601,7 +600,7 @@ TEST(Lifetime, MoveCarriesTheConnectionItsTransactionAndItsStatements) {
     EXPECT_TRUE(second.IsTransactionOpen());
     EXPECT_EQ(second.Path(), path);
 
-    TSQLiteDatabase third(dir.file("other.db"));
+    FileDatabase third(dir.file("other.db"));
     third = std::move(second);
     EXPECT_FALSE(second.IsOpen());
     third.ExecSQL("INSERT INTO t VALUES (?);", {SqlParam::Int(2)});
@@ -611,7 +610,7 @@ TEST(Lifetime, MoveCarriesTheConnectionItsTransactionAndItsStatements) {
 
 TEST(Lifetime, CloseIsFinalAndRepeatable) {
     TempDir dir;
-    TSQLiteDatabase db(dir.file("c.db"));
+    FileDatabase db(dir.file("c.db"));
     db.GetTable("SELECT 1;"); // leaves a cached statement, finalized by Close
     db.Close();
     EXPECT_FALSE(db.IsOpen());

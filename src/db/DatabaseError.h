@@ -12,10 +12,10 @@
 // The code is SQLite's extended result code of the failure (0 for a failure of the access layer
 // itself; a server's lock timeouts count as SQLite's busy), so that a file another program
 // holds is never mistaken for a file that is no database.
-class ESQLiteException : public std::runtime_error {
+class DatabaseError : public std::runtime_error {
 public:
-    explicit ESQLiteException(const std::string& message, std::string file = {}, int code = 0,
-                              bool unreachable = false, bool cancelled = false)
+    explicit DatabaseError(const std::string& message, std::string file = {}, int code = 0,
+                           bool unreachable = false, bool cancelled = false)
         : std::runtime_error(message), file_(std::move(file)), code_(code),
           unreachable_(unreachable), cancelled_(cancelled) {}
 
@@ -48,7 +48,7 @@ inline std::string StatementMessage(const char* context, std::string_view sql,
 // "<file>: <message>" for a database failure that names its file, the bare message for any
 // other failure.
 inline std::string FailureText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const ESQLiteException*>(&e); db && !db->file().empty())
+    if (const auto* db = dynamic_cast<const DatabaseError*>(&e); db && !db->file().empty())
         return db->file() + ": " + db->what();
     return e.what();
 }

@@ -1,4 +1,4 @@
-#include "SQLiteDatabase.h"
+#include "FileDatabase.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "SQLiteException.h"
+#include "DatabaseError.h"
 #include "Statements.h"
 
 namespace {
@@ -21,8 +21,8 @@ std::string UpperAscii(const char* text) {
 }
 
 // Exact, case-sensitive comparison: a lower-case "integer" declaration reads as text.
-TSQLiteTable::ColumnType TypeOfDeclaration(const char* decl) {
-    using T = TSQLiteTable::ColumnType;
+ResultTable::ColumnType TypeOfDeclaration(const char* decl) {
+    using T = ResultTable::ColumnType;
     const std::string_view d(decl);
     if (d == "INTEGER" || d == "BOOLEAN")
         return T::Integer;
@@ -33,8 +33,8 @@ TSQLiteTable::ColumnType TypeOfDeclaration(const char* decl) {
     return T::Text;
 }
 
-TSQLiteTable::ColumnType TypeOfValue(int sqliteType) {
-    using T = TSQLiteTable::ColumnType;
+ResultTable::ColumnType TypeOfValue(int sqliteType) {
+    using T = ResultTable::ColumnType;
     switch (sqliteType) {
     case SQLITE_INTEGER:
         return T::Integer;
@@ -49,30 +49,30 @@ TSQLiteTable::ColumnType TypeOfValue(int sqliteType) {
     }
 }
 
-std::optional<TSQLiteTable::Value> Fetch(sqlite3_stmt* stmt, int column,
-                                         TSQLiteTable::ColumnType type) {
-    using T = TSQLiteTable::ColumnType;
+std::optional<ResultTable::Value> Fetch(sqlite3_stmt* stmt, int column,
+                                        ResultTable::ColumnType type) {
+    using T = ResultTable::ColumnType;
     if (type == T::Null || sqlite3_column_type(stmt, column) == SQLITE_NULL)
         return std::nullopt;
     switch (type) {
     case T::Integer:
-        return TSQLiteTable::Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
+        return ResultTable::Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, column)));
     case T::Real:
-        return TSQLiteTable::Value(sqlite3_column_double(stmt, column));
+        return ResultTable::Value(sqlite3_column_double(stmt, column));
     case T::Blob: {
         const void* data = sqlite3_column_blob(stmt, column);
         const int size = sqlite3_column_bytes(stmt, column);
         std::string bytes;
         if (data != nullptr && size > 0)
             bytes.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
-        return TSQLiteTable::Value(TSQLiteTable::Blob{std::move(bytes)});
+        return ResultTable::Value(ResultTable::Blob{std::move(bytes)});
     }
     default: {
         // Kept with its length; FieldAsString shows it up to its first zero byte.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         const int size = sqlite3_column_bytes(stmt, column);
-        return TSQLiteTable::Value(text ? std::string(text, static_cast<std::size_t>(size))
-                                        : std::string());
+        return ResultTable::Value(text ? std::string(text, static_cast<std::size_t>(size))
+                                       : std::string());
     }
     }
 }
@@ -85,14 +85,14 @@ int DefaultBusyTimeoutMs() { return g_defaultBusyTimeoutMs; }
 
 void SetDefaultBusyTimeoutMs(int milliseconds) { g_defaultBusyTimeoutMs = milliseconds; }
 
-bool ESQLiteException::InUse() const {
+bool DatabaseError::InUse() const {
     const int primary = code_ & 0xFF;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-void TSQLiteDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+void FileDatabase::StmtDeleter::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 
-void TSQLiteDatabase::Closer::operator()(sqlite3* db) const {
+void FileDatabase::Closer::operator()(sqlite3* db) const {
     // The _v2 close waits for statements still alive instead of failing; closing undoes an
     // uncommitted transaction.
     sqlite3_close_v2(db);
@@ -100,7 +100,7 @@ void TSQLiteDatabase::Closer::operator()(sqlite3* db) const {
 
 // A statement for one use. On leaving, whether by return or by exception, the statement is
 // reset and unbound (so it holds no lock and no caller's data) and, when not cached, finalized.
-class TSQLiteDatabase::Lease {
+class FileDatabase::Lease {
 public:
     Lease(sqlite3_stmt* stmt, StmtPtr owned) : stmt_(stmt), owned_(std::move(owned)) {}
     ~Lease() {
@@ -117,7 +117,7 @@ private:
     StmtPtr owned_;
 };
 
-TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) {
+FileDatabase::FileDatabase(const std::string& utf8Path) : path_(utf8Path) {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(utf8Path.c_str(), &raw,
@@ -126,8 +126,8 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) 
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_.get()) : "unknown error";
         db_.reset();
-        throw ESQLiteException("Failed to open database \"" + utf8Path + "\" : " + reason, utf8Path,
-                               rc);
+        throw DatabaseError("Failed to open database \"" + utf8Path + "\" : " + reason, utf8Path,
+                            rc);
     }
     SetBusyTimeout(DefaultBusyTimeoutMs());
     // Members are destroyed when the constructor throws, so a failing pragma closes the
@@ -136,7 +136,7 @@ TSQLiteDatabase::TSQLiteDatabase(const std::string& utf8Path) : path_(utf8Path) 
     ExecSQL(statements::kTempStoreMemory);
 }
 
-std::string TSQLiteDatabase::Reason() const {
+std::string FileDatabase::Reason() const {
     // After a step that delivered a row the library's code is SQLITE_ROW, and its message may
     // still be the text of an earlier, unrelated failure; neither is an error report.
     const int code = sqlite3_errcode(db_.get());
@@ -145,24 +145,24 @@ std::string TSQLiteDatabase::Reason() const {
     return sqlite3_errmsg(db_.get());
 }
 
-std::string_view TSQLiteDatabase::FileText(const Statement& statement) const {
+std::string_view FileDatabase::FileText(const Statement& statement) const {
     // An empty text is the file's own (it fails as a statement that prepares to nothing).
     if (statement.File().empty() && !statement.Server().empty())
-        throw ESQLiteException(StatementMessage("Error executing SQL", statement.Shown(),
-                                                "the statement is written for a server only"),
-                               path_);
+        throw DatabaseError(StatementMessage("Error executing SQL", statement.Shown(),
+                                             "the statement is written for a server only"),
+                            path_);
     return statement.File();
 }
 
-void TSQLiteDatabase::Fail(const char* context, std::string_view sql) const {
-    throw ESQLiteException(StatementMessage(context, sql, Reason()), path_,
-                           sqlite3_extended_errcode(db_.get()));
+void FileDatabase::Fail(const char* context, std::string_view sql) const {
+    throw DatabaseError(StatementMessage(context, sql, Reason()), path_,
+                        sqlite3_extended_errcode(db_.get()));
 }
 
-TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
+FileDatabase::Lease FileDatabase::Acquire(std::string_view sql) {
     if (!db_)
-        throw ESQLiteException(StatementMessage("Error executing SQL", sql, "Database is not open"),
-                               path_);
+        throw DatabaseError(StatementMessage("Error executing SQL", sql, "Database is not open"),
+                            path_);
     if (reuse_) {
         if (auto it = cache_.find(sql); it != cache_.end())
             return Lease(it->second.get(), nullptr);
@@ -181,7 +181,7 @@ TSQLiteDatabase::Lease TSQLiteDatabase::Acquire(std::string_view sql) {
     return Lease(it->second.get(), nullptr);
 }
 
-void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::string_view sql) {
+void FileDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::string_view sql) {
     for (std::size_t i = 0; i < params.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
         const SqlParam::Value& value = params[i].value();
@@ -206,7 +206,7 @@ void TSQLiteDatabase::Bind(sqlite3_stmt* stmt, const SqlParams& params, std::str
     }
 }
 
-void TSQLiteDatabase::ExecSQL(const Statement& statement, const SqlParams& params) {
+void FileDatabase::ExecSQL(const Statement& statement, const SqlParams& params) {
     const std::string_view sql = FileText(statement);
     EndBatchRead();
     Lease lease = Acquire(sql);
@@ -215,7 +215,7 @@ void TSQLiteDatabase::ExecSQL(const Statement& statement, const SqlParams& param
         Fail("Error executing SQL statement", sql);
 }
 
-TSQLiteTable TSQLiteDatabase::GetTable(const Statement& statement, const SqlParams& params) {
+ResultTable FileDatabase::GetTable(const Statement& statement, const SqlParams& params) {
     const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
@@ -223,8 +223,8 @@ TSQLiteTable TSQLiteDatabase::GetTable(const Statement& statement, const SqlPara
     Bind(stmt, params, sql);
 
     std::vector<std::string> names;
-    std::vector<TSQLiteTable::ColumnType> types;
-    std::vector<TSQLiteTable::Row> rows;
+    std::vector<ResultTable::ColumnType> types;
+    std::vector<ResultTable::Row> rows;
     while (StepQuery(stmt, sql)) {
         const int columns = sqlite3_column_count(stmt);
         if (rows.empty()) {
@@ -235,17 +235,17 @@ TSQLiteTable TSQLiteDatabase::GetTable(const Statement& statement, const SqlPara
                                      : TypeOfValue(sqlite3_column_type(stmt, c)));
             }
         }
-        TSQLiteTable::Row row;
+        ResultTable::Row row;
         row.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)
             row.push_back(Fetch(stmt, c, types[static_cast<std::size_t>(c)]));
         rows.push_back(std::move(row));
     }
-    return TSQLiteTable(std::move(names), std::move(types), std::move(rows));
+    return ResultTable(std::move(names), std::move(types), std::move(rows));
 }
 
-std::optional<std::string> TSQLiteDatabase::FirstField(const Statement& statement,
-                                                       const SqlParams& params) {
+std::optional<std::string> FileDatabase::FirstField(const Statement& statement,
+                                                    const SqlParams& params) {
     const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
@@ -256,14 +256,14 @@ std::optional<std::string> TSQLiteDatabase::FirstField(const Statement& statemen
         if (first || sqlite3_column_count(stmt) == 0)
             continue;
         const char* decl = sqlite3_column_decltype(stmt, 0);
-        const TSQLiteTable::ColumnType type =
+        const ResultTable::ColumnType type =
             decl ? TypeOfDeclaration(decl) : TypeOfValue(sqlite3_column_type(stmt, 0));
-        first = TSQLiteTable::AsString(Fetch(stmt, 0, type), type);
+        first = ResultTable::AsString(Fetch(stmt, 0, type), type);
     }
     return first;
 }
 
-bool TSQLiteDatabase::HasRow(const Statement& statement, const SqlParams& params) {
+bool FileDatabase::HasRow(const Statement& statement, const SqlParams& params) {
     const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
@@ -274,9 +274,9 @@ bool TSQLiteDatabase::HasRow(const Statement& statement, const SqlParams& params
     return any;
 }
 
-void TSQLiteDatabase::ForEachText(const Statement& statement,
-                                  const std::function<void(std::string_view)>& each,
-                                  const SqlParams& params) {
+void FileDatabase::ForEachText(const Statement& statement,
+                               const std::function<void(std::string_view)>& each,
+                               const SqlParams& params) {
     const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
@@ -289,7 +289,7 @@ void TSQLiteDatabase::ForEachText(const Statement& statement,
     }
 }
 
-void TSQLiteDatabase::ForEachNumberedText(
+void FileDatabase::ForEachNumberedText(
     const Statement& statement, const std::function<void(std::int64_t, std::string_view)>& each,
     const SqlParams& params) {
     const std::string_view sql = FileText(statement);
@@ -305,12 +305,12 @@ void TSQLiteDatabase::ForEachNumberedText(
     }
 }
 
-bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
+bool FileDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE)
         return false;
     if (rc == SQLITE_BUSY)
-        throw ESQLiteException(
+        throw DatabaseError(
             StatementMessage("Could not prepare SQL statement", sql, "SQLite is Busy"), path_,
             SQLITE_BUSY);
     if (rc != SQLITE_ROW)
@@ -318,19 +318,19 @@ bool TSQLiteDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {
     return true;
 }
 
-void TSQLiteDatabase::BeginTransaction() {
+void FileDatabase::BeginTransaction() {
     if (inTransaction_)
-        throw ESQLiteException("Transaction already open", path_);
+        throw DatabaseError("Transaction already open", path_);
     ExecSQL(statements::kBegin);
     inTransaction_ = true;
 }
 
-void TSQLiteDatabase::Commit() {
+void FileDatabase::Commit() {
     ExecSQL(statements::kCommit);
     inTransaction_ = false;
 }
 
-void TSQLiteDatabase::Rollback() {
+void FileDatabase::Rollback() {
     if (!inTransaction_)
         return; // only what this object began is undone, never a read batch's snapshot
     inTransaction_ = false;
@@ -340,14 +340,14 @@ void TSQLiteDatabase::Rollback() {
         ExecSQL(statements::kRollback);
 }
 
-void TSQLiteDatabase::EnsureBatchRead() {
+void FileDatabase::EnsureBatchRead() {
     if (!batch_ || batchRead_ || inTransaction_ || !db_ || !sqlite3_get_autocommit(db_.get()))
         return;
     // A deferred BEGIN takes no lock yet; the query right after it takes the read lock.
     batchRead_ = sqlite3_exec(db_.get(), "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void TSQLiteDatabase::EndBatchRead() {
+void FileDatabase::EndBatchRead() {
     if (!batchRead_)
         return;
     batchRead_ = false;
@@ -357,12 +357,12 @@ void TSQLiteDatabase::EndBatchRead() {
         sqlite3_exec(db_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
-void TSQLiteDatabase::EndReadBatch() {
+void FileDatabase::EndReadBatch() {
     EndBatchRead();
     batch_ = false;
 }
 
-void TSQLiteDatabase::Close() {
+void FileDatabase::Close() {
     if (!db_)
         return;
     EndReadBatch();
@@ -378,26 +378,26 @@ void TSQLiteDatabase::Close() {
         std::rethrow_exception(rollbackFailure);
 }
 
-void TSQLiteDatabase::SetBusyTimeout(int milliseconds) {
+void FileDatabase::SetBusyTimeout(int milliseconds) {
     if (db_)
         sqlite3_busy_timeout(db_.get(), milliseconds);
 }
 
-std::vector<std::string> TSQLiteDatabase::TableNames() {
+std::vector<std::string> FileDatabase::TableNames() {
     std::vector<std::string> names;
     ForEachText("SELECT name FROM sqlite_master WHERE type = 'table';",
                 [&](std::string_view name) { names.emplace_back(name); });
     return names;
 }
 
-unsigned TSQLiteDatabase::DataVersion() const {
+unsigned FileDatabase::DataVersion() const {
     unsigned version = 0;
     if (db_)
         sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
     return version;
 }
 
-void TSQLiteDatabase::SetReuseStatements(bool reuse) {
+void FileDatabase::SetReuseStatements(bool reuse) {
     reuse_ = reuse;
     if (!reuse)
         cache_.clear();

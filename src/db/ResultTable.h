@@ -9,7 +9,7 @@
 
 // The complete result of one query, held in memory after its statement has been reset, so a
 // result never holds a statement or a lock.
-class TSQLiteTable {
+class ResultTable {
 public:
     enum class ColumnType { Integer, Real, Text, Blob, Null };
 
@@ -21,20 +21,20 @@ public:
     using Value = std::variant<std::int64_t, double, std::string, Blob>;
     using Row = std::vector<std::optional<Value>>; // nullopt: SQL NULL
 
-    TSQLiteTable() = default;
-    TSQLiteTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
-                 std::vector<Row> rows);
+    ResultTable() = default;
+    ResultTable(std::vector<std::string> upperNames, std::vector<ColumnType> types,
+                std::vector<Row> rows);
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
     int ColCount() const { return static_cast<int>(names_.size()); }
     const std::vector<std::string>& ColumnNames() const { return names_; }
     ColumnType ColumnTypeAt(int column) const;
 
-    // Raises ESQLiteException "Field <name> Not found. Empty dataset" on a result without rows,
+    // Raises DatabaseError "Field <name> Not found. Empty dataset" on a result without rows,
     // "Field not found in dataset: <name>" when no column bears the name (case ignored).
     int FieldIndex(std::string_view name) const;
 
-    // Raises ESQLiteException "Table is at End of File" past the last row, and a message naming
+    // Raises DatabaseError "Table is at End of File" past the last row, and a message naming
     // the position when the column does not exist. NULL reads as the empty text.
     std::string FieldAsString(int column) const;
     // Whether the current row's value is NULL (FieldAsString reads it as the empty text). Raises
