@@ -17,11 +17,15 @@
 namespace {
 
 constexpr const char* kHeader = "table\tc1\tc2\tc3";
-constexpr const char* kTableNames[] = {"brain", "musi", "musi_group"};
+// In the order of LearnedTable.
+constexpr const TableSchema* kTables[] = {&learned::kBrainTable, &learned::kMusiTable,
+                                          &learned::kGroupTable};
 
-const char* TableName(LearnedTable table) { return kTableNames[static_cast<int>(table)]; }
+const char* TableName(LearnedTable table) { return kTables[static_cast<int>(table)]->name; }
 
-std::size_t ValueCount(LearnedTable table) { return table == LearnedTable::Exemptions ? 2 : 3; }
+std::size_t ValueCount(LearnedTable table) {
+    return kTables[static_cast<int>(table)]->columns.size();
+}
 
 std::int64_t& CountOf(LearnedCounts& counts, LearnedTable table) {
     return table == LearnedTable::Links        ? counts.links
@@ -226,10 +230,11 @@ std::vector<LearnedRow> ReadLearnedText(std::string_view text, const std::string
         }
         const std::vector<std::string_view> fields = SplitTabs(line);
         LearnedRow row;
-        const auto* name = std::find(std::begin(kTableNames), std::end(kTableNames), fields[0]);
-        if (name == std::end(kTableNames))
+        const auto* name = std::find_if(std::begin(kTables), std::end(kTables),
+                                        [&](const TableSchema* t) { return fields[0] == t->name; });
+        if (name == std::end(kTables))
             throw fail("\"" + std::string(fields[0]) + "\" is neither brain, musi nor musi_group");
-        row.table = static_cast<LearnedTable>(name - std::begin(kTableNames));
+        row.table = static_cast<LearnedTable>(name - std::begin(kTables));
         if (fields.size() != ValueCount(row.table) + 1)
             throw fail(std::to_string(fields.size()) + " fields, a " + std::string(fields[0]) +
                        " row has " + std::to_string(ValueCount(row.table) + 1));
