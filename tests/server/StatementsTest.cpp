@@ -289,8 +289,9 @@ TEST_F(Statements, EveryStatementOfBothDatabasesAnswersTheSameOnBoth) {
         EXPECT_EQ(onServer, onFile);
         // Every read that can answer anything does here: a case that answers nothing on both
         // would compare nothing.
-        if (!c.after && !c.statement.Shown().starts_with("CREATE"))
+        if (!c.after && !c.statement.Shown().starts_with("CREATE")) {
             EXPECT_FALSE(onFile.empty());
+        }
     }
     std::set<std::string> untested;
     for (const std::string& name : DeclaredStatements())
