@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A table of the clinic's data as both databases hold it: its name and its columns in order.
@@ -16,8 +17,13 @@ struct TableSchema {
     const char* name;
     std::span<const Column> columns;
 
-    // "CREATE TABLE IF NOT EXISTS brain (c1 TEXT, c2 TEXT, c3 TEXT);"
-    std::string CreateInFile() const;
+    // "CREATE TABLE IF NOT EXISTS brain (c1 TEXT, c2 TEXT, c3 TEXT);". With `attached`, the table
+    // of the file a connection holds attached under that name ("stats.Months"); so the two below.
+    std::string CreateInFile(std::string_view attached = {}) const;
+    // "INSERT INTO brain (c1, c2, c3) VALUES (?, ?, ?);": a whole row.
+    std::string InsertInFile(std::string_view attached = {}) const;
+    // "DELETE FROM brain;"
+    std::string DeleteAllInFile(std::string_view attached = {}) const;
     // On a server, before the columns a rowid that numbers the rows in the order they were
     // stored, as a file's rowid does; texts compared byte by byte as SQLite compares them
     // (COLLATE "C"); integers 64 bits wide.

@@ -331,20 +331,9 @@ ServerUploadCounts UploadToServer(const DataPlace& place) {
 
 namespace {
 
-// A statement of AutoStudy.SQ3 for the download's connection, which holds it attached as
-// "stats" beside data.dll: its table named with the schema.
+// The download's connection holds AutoStudy.SQ3 attached under this name beside data.dll: its
+// statements name their tables with it (TableSchema's …InFile(kStatisticsSchema)).
 constexpr const char* kStatisticsSchema = "stats";
-std::string InStatistics(const Statement& sql) {
-    std::string out(sql.File());
-    for (const char* before : {" INTO ", " FROM ", " EXISTS "}) {
-        const std::size_t at = out.find(before);
-        if (at != std::string::npos) {
-            out.insert(at + std::string_view(before).size(), std::string(kStatisticsSchema) + ".");
-            break;
-        }
-    }
-    return out;
-}
 
 std::int64_t CountOf(Database& db, const std::string& table) {
     const std::string count = "SELECT count(*) FROM " + table;
@@ -435,20 +424,19 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
         // Both files in one transaction: SQLite commits attached files together.
         Transaction transaction(file);
         EnsureGroupTable(file);
-        file.ExecSQL(InStatistics(statistics::kMonthsTable.CreateInFile()));
-        file.ExecSQL(InStatistics(statistics::kIdentityTable.CreateInFile()));
+        file.ExecSQL(statistics::kMonthsTable.CreateInFile(kStatisticsSchema));
+        file.ExecSQL(statistics::kIdentityTable.CreateInFile(kStatisticsSchema));
         const std::string held = Joined(Held(file, kLearnFileName, LearnedTableNames(), "main."),
                                         Held(file, kAutoStudyFileName, StatisticsTableNames(),
                                              std::string(kStatisticsSchema) + "."));
         if (!held.empty() && !replace)
             throw refuse(held);
         counts.replaced = !held.empty();
-        for (const std::string& table : LearnedTableNames())
-            file.ExecSQL("DELETE FROM " + table + ";");
-        for (const Statement sql :
-             {statistics::kDeleteAllScores, statistics::kDeleteAllCounts,
-              statistics::kDeleteAllMonths, Statement("DELETE FROM Identity;")})
-            file.ExecSQL(InStatistics(sql));
+        for (const TableSchema& table : server::LearnedTables())
+            file.ExecSQL(table.DeleteAllInFile());
+        for (const TableSchema& table : server::StatisticsTables())
+            file.ExecSQL(table.DeleteAllInFile(kStatisticsSchema));
+        file.ExecSQL(statistics::kIdentityTable.DeleteAllInFile(kStatisticsSchema));
         for (const LearnedRow& row : rows) {
             SqlParams params;
             for (const LearnedValue& v : row.values)
@@ -461,22 +449,23 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
                : row.table == LearnedTable::Exemptions ? counts.learned.exemptions
                                                        : counts.learned.groupNotes);
         }
-        const std::string insertScore = InStatistics(statistics::kInsertScore);
+        const std::string insertScore = statistics::kAutoTable.InsertInFile(kStatisticsSchema);
         for (int r = 0; r < scores.RowCount(); ++r, scores.Next(), ++counts.scores)
             file.ExecSQL(insertScore, {SqlParam::Stored(scores.StoredText(0)),
                                        SqlParam::Stored(scores.StoredText(1)),
                                        SqlParam::Stored(scores.StoredText(2)), Number(scores, 3)});
-        const std::string insertCount = InStatistics(statistics::kInsertCounted);
+        const std::string insertCount = statistics::kCountTable.InsertInFile(kStatisticsSchema);
         for (int r = 0; r < counted.RowCount(); ++r, counted.Next(), ++counts.drugs)
             file.ExecSQL(insertCount,
                          {SqlParam::Stored(counted.StoredText(0)), Number(counted, 1)});
-        const std::string insertMonth = InStatistics(statistics::kInsertMonth);
+        const std::string insertMonth = statistics::kMonthsTable.InsertInFile(kStatisticsSchema);
         for (int r = 0; r < months.RowCount(); ++r, months.Next(), ++counts.months)
             file.ExecSQL(insertMonth, {SqlParam::Stored(months.StoredText(0)),
                                        SqlParam::Stored(months.StoredText(1)),
                                        SqlParam::Stored(months.StoredText(2))});
         if (identity)
-            file.ExecSQL(InStatistics(statistics::kInsertIdentity), {SqlParam::Text(*identity)});
+            file.ExecSQL(statistics::kIdentityTable.InsertInFile(kStatisticsSchema),
+                         {SqlParam::Text(*identity)});
         transaction.Commit();
     }
     file.ExecSQL("DETACH DATABASE stats;");
