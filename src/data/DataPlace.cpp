@@ -21,11 +21,8 @@ std::string MissingList(const std::vector<std::string>& missing) {
 
 // A server without the tables is said as such, never by the statement that first misses one.
 std::unique_ptr<Database> OnServer(const DataPlace& place, const std::vector<TableSchema>& tables) {
-    std::vector<std::string> names;
-    for (const TableSchema& t : tables)
-        names.emplace_back(t.name);
     auto db = std::make_unique<PgDatabase>(place.server, tables);
-    RequireServerTables(*db, names);
+    RequireServerTables(*db, TableNames(tables));
     return db;
 }
 

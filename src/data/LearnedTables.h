@@ -11,9 +11,6 @@ namespace learned {
 
 inline constexpr const char* kFileName = "data.dll";
 
-inline constexpr TableSchema::Column kTextColumns[] = {{"c1", TableSchema::Type::Text},
-                                                       {"c2", TableSchema::Type::Text},
-                                                       {"c3", TableSchema::Type::Text}};
 inline constexpr TableSchema kBrainTable{"brain", kTextColumns};
 inline constexpr TableSchema kMusiTable{"musi", std::span(kTextColumns).first(2)};
 // The exemptions a group stored (the basic fees, the common fees): the exemption's key and name

@@ -19,9 +19,6 @@ inline constexpr TableSchema::Column kAutoColumns[] = {{"c1", TableSchema::Type:
                                                        {"c4", TableSchema::Type::Integer}};
 inline constexpr TableSchema::Column kCountColumns[] = {{"c1", TableSchema::Type::Text},
                                                         {"c2", TableSchema::Type::Integer}};
-inline constexpr TableSchema::Column kTextColumns[] = {{"c1", TableSchema::Type::Text},
-                                                       {"c2", TableSchema::Type::Text},
-                                                       {"c3", TableSchema::Type::Text}};
 inline constexpr TableSchema kAutoTable{"Auto", kAutoColumns};
 inline constexpr TableSchema kCountTable{"CountIY", kCountColumns};
 // Additive indexes for the lookups by drug and disease (the disease sums read only the index

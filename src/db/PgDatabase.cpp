@@ -257,9 +257,7 @@ private:
 };
 
 PgDatabase::PgDatabase(const std::string& address, const std::vector<TableSchema>& tables)
-    : address_(address), display_(ServerDisplayName(address)) {
-    for (const TableSchema& t : tables)
-        tables_.emplace_back(t.name);
+    : address_(address), display_(ServerDisplayName(address)), tables_(::TableNames(tables)) {
     Connect();
     open_ = true;
 }
@@ -616,7 +614,7 @@ void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(S
 PgDatabase::Result PgDatabase::Run(const Statement& statement, const SqlParams& params,
                                    const char* context) {
     const std::string_view sql = statement.Shown();
-    const std::string text(ServerText(statement));
+    const std::string_view text = ServerText(statement);
     const Bound bound = Bind(sql, params);
     const int n = static_cast<int>(params.size());
     const char* const* values = bound.values.data();
@@ -631,8 +629,8 @@ PgDatabase::Result PgDatabase::Run(const Statement& statement, const SqlParams& 
                 [&] {
                     return name ? PQsendQueryPrepared(conn_.get(), name->c_str(), n, values,
                                                       lengths, formats, 0)
-                                : PQsendQueryParams(conn_.get(), text.c_str(), n, nullptr, values,
-                                                    lengths, formats, 0);
+                                : PQsendQueryParams(conn_.get(), std::string(text).c_str(), n,
+                                                    nullptr, values, lengths, formats, 0);
                 },
                 sql);
         if (Succeeded(r) || !Retriable(text))

@@ -37,6 +37,13 @@ std::string TableSchema::CreateOnServer() const {
     return sql + ")";
 }
 
+std::vector<std::string> TableNames(const std::vector<TableSchema>& tables) {
+    std::vector<std::string> names;
+    for (const TableSchema& t : tables)
+        names.emplace_back(t.name);
+    return names;
+}
+
 std::vector<std::string> TableSchema::ColumnNames() const {
     std::vector<std::string> names;
     for (const Column& c : columns)

@@ -30,3 +30,11 @@ struct TableSchema {
     std::string CreateOnServer() const;
     std::vector<std::string> ColumnNames() const;
 };
+
+// The columns most of the tables have: c1, c2, c3, all text (a table of fewer takes the first).
+inline constexpr TableSchema::Column kTextColumns[] = {{"c1", TableSchema::Type::Text},
+                                                       {"c2", TableSchema::Type::Text},
+                                                       {"c3", TableSchema::Type::Text}};
+
+// The names of the tables, in their order.
+std::vector<std::string> TableNames(const std::vector<TableSchema>& tables);

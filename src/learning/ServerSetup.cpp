@@ -31,13 +31,6 @@ bool Holds(const std::vector<std::string>& names, const std::string& table) {
                        [&](const std::string& n) { return AsciiLower(n) == AsciiLower(table); });
 }
 
-std::vector<std::string> NamesOf(const std::vector<TableSchema>& tables) {
-    std::vector<std::string> names;
-    for (const TableSchema& t : tables)
-        names.emplace_back(t.name);
-    return names;
-}
-
 // 128 random bits: two folders never draw the same.
 std::string NewIdentity() {
     std::random_device random;
@@ -295,7 +288,7 @@ ServerUploadCounts UploadToServer(const DataPlace& place) {
 
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(place.server, tables);
-    RequireServerTables(db, NamesOf(tables));
+    RequireServerTables(db, TableNames(tables));
 
     ServerUploadCounts counts;
     std::vector<LearnedRow> rows;
@@ -358,11 +351,11 @@ std::string Held(Database& db, const std::string& file, const std::vector<std::s
 }
 
 const std::vector<std::string>& LearnedTableNames() {
-    static const std::vector<std::string> names = NamesOf(server::LearnedTables());
+    static const std::vector<std::string> names = TableNames(server::LearnedTables());
     return names;
 }
 const std::vector<std::string>& StatisticsTableNames() {
-    static const std::vector<std::string> names = NamesOf(server::StatisticsTables());
+    static const std::vector<std::string> names = TableNames(server::StatisticsTables());
     return names;
 }
 
@@ -375,7 +368,7 @@ std::string Joined(const std::string& a, const std::string& b) {
 ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(place.server, tables);
-    RequireServerTables(db, NamesOf(tables));
+    RequireServerTables(db, TableNames(tables));
     // The whole server as one moment had it: no exemption without its group's note, no count
     // without its scores.
     ReadSnapshot snapshot(db);
