@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/KeySet.h"
@@ -50,6 +51,35 @@ TEST(KeySet, AnEmptySetContainsNothing) {
     EXPECT_FALSE(set.Contains("x"));
     EXPECT_EQ(set.Size(), 0u);
     EXPECT_THROW(set.Key(0), std::out_of_range);
+}
+
+// The check keeps and hands on its key sets: a copy must not share the keys' buffer, and a set
+// moved from must stay usable, since its owner fills it again.
+TEST(KeySet, CopiesAreIndependentAndAMovedFromSetIsEmptyAndUsable) {
+    KeySet original;
+    for (int i = 0; i < 300; ++i)
+        original.Insert("620000001IY-" + std::to_string(i) + "SY");
+    KeySet copy = original;
+    copy.Insert("only in the copy");
+    EXPECT_EQ(original.Size(), 300u);
+    EXPECT_FALSE(original.Contains("only in the copy"));
+    EXPECT_EQ(copy.Find("620000001IY-299SY"), 299u);
+
+    KeySet moved = std::move(original);
+    EXPECT_EQ(moved.Key(7), "620000001IY-7SY");
+    EXPECT_EQ(original.Size(), 0u); // NOLINT(bugprone-use-after-move): what is left is the point
+    EXPECT_FALSE(original.Contains("620000001IY-7SY"));
+    EXPECT_EQ(original.Insert("again"), 0u);
+    EXPECT_EQ(original.Key(0), "again");
+
+    copy = moved;
+    EXPECT_FALSE(copy.Contains("only in the copy"));
+    EXPECT_EQ(copy.Size(), 300u);
+    KeySet empty;
+    copy = empty;
+    EXPECT_EQ(copy.Size(), 0u);
+    EXPECT_EQ(copy.Insert(""), 0u);
+    EXPECT_EQ(copy.Find(""), 0u);
 }
 
 } // namespace
