@@ -53,6 +53,10 @@ inline constexpr long long kSmallFilePages = 16;
 // The page cache of a pass's write (up to 256 MiB, in KiB), and what it was before.
 inline constexpr const char* kCacheSize = "PRAGMA cache_size;";
 inline constexpr const char* kLargeCache = "PRAGMA cache_size = -262144;";
+// While new rows are appended with Auto's indexes dropped nothing is read back: a small cache
+// writes the pages out as they fill and reuses the same memory, where the large one takes new
+// memory for every page until the commit. The indexes are then built from the table as written.
+inline constexpr const char* kAppendCache = "PRAGMA cache_size = -2000;";
 
 // The collection pass.
 inline constexpr Statement kScore{"SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;",

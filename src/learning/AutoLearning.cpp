@@ -545,14 +545,17 @@ void AutoLearning::Write(const Gathered& g) {
             return false;
         });
     }
-    // Many new rows go in faster without the indexes on Auto, which are then built once from
-    // sorted keys instead of growing row by row; the pass's transaction undoes it all on a
-    // failure.
-    const bool rebuild =
-        g.newScores.size() >= kRebuildAtLeast && g.newScores.size() > g.oldKeys.Size();
-    if (rebuild)
+    // Many new rows go into a file faster without the indexes on Auto, which are then built
+    // once from sorted keys instead of growing row by row; the pass's transaction undoes it all
+    // on a failure. A server keeps its indexes: dropping one would shut every other terminal
+    // out of the table until the pass ends.
+    const bool rebuild = !db.OnServer() && g.newScores.size() >= kRebuildAtLeast &&
+                         g.newScores.size() > g.oldKeys.Size();
+    if (rebuild) {
         for (const char* drop : statistics::kDropAutoIndexes)
             db.ExecSQL(drop);
+        db.ExecSQL(statistics::kAppendCache);
+    }
     std::size_t k = 0;
     db.ExecEach(statistics::kInsertScore, [&](SqlParams& four) {
         if (k == g.newScores.size())

@@ -419,6 +419,53 @@ TEST_F(Server, TwoLearningPassesOfDifferentMonthsAtOnceCountBothMonths) {
         EXPECT_EQ(ServerRows(address_, sql), ServerRows(sequential, sql)) << sql;
 }
 
+// A month that brings many more new scores than the statistics hold: a file's pass builds its
+// indexes afresh, a server's keeps the indexes it was set up with; both end with the same rows.
+TEST_F(Server, AFirstMonthOfManyNewScoresIsCountedOnTheServerAsInTheFolder) {
+    std::string data = "[syoubyoumei]\n", claim;
+    for (int i = 0; i < 40; ++i)
+        data += "80" + std::to_string(10000 + i) + " | 病名" + std::to_string(i) + "\n";
+    data += "[iyakuhin]\n";
+    for (int i = 0; i < 1200; ++i)
+        data += "63" + std::to_string(1000000 + i) + " | 薬" + std::to_string(i) + "\n";
+    claim = "IR,1,13,1,1310000000,,テスト医院,202410,00\n";
+    // 120 patients, each with ten diseases and ten drugs of its own: 12,000 scores.
+    for (int p = 0; p < 120; ++p) {
+        claim += "RE," + std::to_string(p + 1) + ",1112,202410,患者,1,19540312,,,,,,," +
+                 std::to_string(p + 1) + "\n";
+        for (int d = 0; d < 10; ++d)
+            claim += "SY,80" + std::to_string(10000 + (p + d * 3) % 40) + ",20190405,1\n";
+        for (int d = 0; d < 10; ++d)
+            claim += "IY,21,1,63" + std::to_string(1000000 + p * 10 + d) + ",1,,1\n";
+    }
+    claim += "GO\n";
+    const std::filesystem::path folder = dir_.path() / "folder",
+                                terminal = dir_.path() / "terminal";
+    for (const auto& d : {folder, terminal}) {
+        std::filesystem::create_directories(d);
+        BuildDataSet(d, data);
+    }
+    const std::string month = dir_.write("M.UKE", ClaimBytes(claim));
+    InitServer(address_);
+    const CliRun onFiles = Exec("learn" + In(folder) + month);
+    ASSERT_EQ(onFiles.status, 0) << onFiles.err;
+    const CliRun onServer = Exec("learn" + In(terminal) + On(address_) + month);
+    ASSERT_EQ(onServer.status, 0) << onServer.err;
+    EXPECT_EQ(onServer.out, onFiles.out);
+    const std::string scores = "SELECT c1, c2, c3, c4 FROM Auto ORDER BY c1";
+    const std::vector<std::string> rows = RowsOf(folder / kAutoStudyFileName, scores);
+    EXPECT_EQ(rows.size(), 12000u);
+    EXPECT_EQ(ServerRows(address_, scores), rows);
+    // The indexes the window's proposals read are there on both.
+    EXPECT_EQ(RowsOf(folder / kAutoStudyFileName,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Auto' "
+                     "ORDER BY name"),
+              (std::vector<std::string>{"Auto_c2", "Auto_c3"}));
+    EXPECT_EQ(ServerRows(address_, "SELECT indexname FROM pg_indexes WHERE tablename = 'auto' "
+                                   "AND indexname NOT LIKE '%_pkey' ORDER BY indexname"),
+              (std::vector<std::string>{"auto_c2", "auto_c3"}));
+}
+
 TEST_F(Server, AServerGoneInTheMiddleOfAPassIsSaidAndKeepsWhatItHadBefore) {
     TestServer own;
     const std::string address = own.NewDatabase();
