@@ -364,19 +364,30 @@ TEST(KillAtRandom, MasterImportLeavesEachTableEntirelyOldOrEntirelyNew) {
 
 // ---- the automatic-learning pass: one transaction -------------------------------------------
 
-// Every patient meets one of 300 drugs that nothing backs (no indication) with one of 40
-// diseases: thousands of new score rows.
-void WriteLearningClaim(const fs::path& dir, int patients) {
-    std::string data = "[syoubyoumei]\n", drugs = "[iyakuhin]\n";
+// A month of drugs that nothing backs (no indication): every patient meets one of `drugs` with
+// `diseases` of 40 diseases, thousands of new score rows.
+struct LearningMonth {
+    const char* name;
+    int patients, diseases, drugs;
+    std::size_t longerNames; // characters added to every drug's name
+};
+void WriteLearningClaim(const fs::path& dir, const LearningMonth& month) {
+    std::string data = "[syoubyoumei]\n", drugs = "[iyakuhin]\n", longer;
+    for (std::size_t c = 0; c < month.longerNames; ++c)
+        longer += "長";
     for (int d = 1; d <= 40; ++d)
         data += std::to_string(1000000 + d) + " | 病" + std::to_string(d) + "\n";
-    for (int k = 1; k <= 300; ++k)
-        drugs += std::to_string(620000000 + k) + " | 薬" + std::to_string(k) + "\n";
+    for (int k = 1; k <= month.drugs; ++k)
+        drugs += std::to_string(620000000 + k) + " | 薬" + std::to_string(k) + longer + "\n";
     std::string claim = "IR,1,13,1,1234567,,テスト医院\n";
-    for (int i = 1; i <= patients; ++i)
+    for (int i = 1; i <= month.patients; ++i) {
         claim += "RE,1,1112,42204,患者" + std::to_string(i) + ",1,3450612,,,,,,," +
-                 std::to_string(i) + "\nSY," + std::to_string(1000001 + (i * 7 + i / 300) % 40) +
-                 ",4220401,1\nIY,,," + std::to_string(620000000 + 1 + i * 13 % 300) + ",1,12,7\n";
+                 std::to_string(i) + "\n";
+        for (int j = 0; j < month.diseases; ++j)
+            claim +=
+                "SY," + std::to_string(1000001 + (i * 7 + j * 11 + i / 300) % 40) + ",4220401,1\n";
+        claim += "IY,,," + std::to_string(620000000 + 1 + i * 13 % month.drugs) + ",1,12,7\n";
+    }
     BuildDataSet(dir, data + drugs);
     std::ofstream(dir / "L.UKE", std::ios::binary) << ClaimBytes(claim + "GO\n");
 }
@@ -391,9 +402,10 @@ std::vector<std::string> Statistics(const fs::path& dir) {
     return rows;
 }
 
-TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUnkilledOne) {
+void LearnKilledAtRandom(const LearningMonth& month) {
+    SCOPED_TRACE(month.name);
     TempDir pristine;
-    WriteLearningClaim(pristine.path(), 3000);
+    WriteLearningClaim(pristine.path(), month);
     // Statistics of an earlier month, which the pass adds to.
     {
         FileDatabase statistics(pristine.file(kAutoStudyFileName));
@@ -411,7 +423,9 @@ TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUn
     ASSERT_EQ(never.err, "");
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> after = Statistics(reference.path());
-    ASSERT_GT(after.size(), 2000u);
+    ASSERT_GT(after.size(), month.diseases > 1 ? 10000u : 2000u);
+    if (month.longerNames > 0) // more than the small cache holds: pages go out before the commit
+        ASSERT_GT(fs::file_size(reference.path() / kAutoStudyFileName), 4u << 20);
     const auto months = [](const fs::path& dir) {
         // A file made as this one was, before months were recorded, gets the table from a pass.
         if (Rows(dir / kAutoStudyFileName, "SELECT 1 FROM sqlite_master WHERE name = 'Months';")
@@ -452,6 +466,15 @@ TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUn
             ExpectIntact(dir);
         });
     EXPECT_GE(cut, 3) << "the moments missed the pass";
+}
+
+// A month of a few thousand new scores goes into the indexes as they are; a first month of many
+// more drops them, appends its rows through a small cache, which writes pages out before the
+// commit, and builds the indexes again.
+TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUnkilledOne) {
+    for (const LearningMonth& month : {LearningMonth{"indexes kept", 3000, 1, 300, 0},
+                                       LearningMonth{"indexes built again", 3000, 5, 1000, 60}})
+        LearnKilledAtRandom(month);
 }
 
 // ---- registering a proposal: links in data.dll, then the count in AutoStudy.SQ3 -------------
