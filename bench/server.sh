@@ -35,9 +35,9 @@ work=$(mktemp -d)
 # Under /tmp itself, open to the server's own user: the work folder is not.
 pg=$(mktemp -d /tmp/sorinel-pg-XXXXXX)
 chmod 755 "$pg"
-proxies=()
 cleanup() {
-    for p in "${proxies[@]}"; do kill "$p" 2>/dev/null || true; done
+    # A relay is started inside $(...): its pid comes back through a file, not a variable.
+    for f in "$work"/relay*.pid; do [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true; done
     tests/support/test_server.sh stop "$pg/cluster" >/dev/null 2>&1 || true
     rm -rf "$work" "$pg"
 }
@@ -49,8 +49,8 @@ tests/support/test_server.sh start "$pg/cluster"
 pgport=$(cat "$pg/cluster/port")
 relay() {
     local out=$work/relay$1
-    "$bin/tools/sorinel-netproxy" --to "127.0.0.1:$pgport" --delay-ms "$1" </dev/null >"$out" &
-    proxies+=($!)
+    "$bin/tools/sorinel-netproxy" --to "127.0.0.1:$pgport" --delay-ms "$1" </dev/null >"$out" 2>&1 &
+    echo $! >"$out.pid"
     for _ in $(seq 100); do
         grep -q '^port ' "$out" 2>/dev/null && break
         sleep 0.05
