@@ -8,9 +8,10 @@
 //   sorinel-bench-learn inserts STATISTICS NEWFILE
 //       the floor under a pass's write: the Auto rows of STATISTICS (a file a pass wrote), in
 //       their order, inserted by a bare loop of SQLite calls into NEWFILE with the pass's
-//       settings, then the two indexes on Auto built and committed; prints the milliseconds of
-//       each step and the file's size; FLOOR_PRAGMAS="PRAGMA page_size = 65536;" (or any
-//       statements) runs first on the new file, to try what the pass might do
+//       settings (its large pages, its small cache while appending), then the two indexes on
+//       Auto built and committed; prints the milliseconds of each step and the file's size;
+//       FLOOR_PRAGMAS="PRAGMA cache_size = -262144;" (or any statements) runs after them on
+//       the new file, to try what the pass might do
 //   sorinel-bench-learn precision DATADIR PLAN N
 //       registers the first N proposals of each kind as they are selected and prints, per kind,
 //       how many of the selected pairs, and of the top lines, are among PLAN's true links
@@ -29,6 +30,7 @@
 
 #include "app/cli/LearnCommands.h"
 #include "data/DataPlace.h"
+#include "data/StatisticsTables.h"
 #include "db/Database.h"
 #include "learning/AutoLearning.h"
 
@@ -87,15 +89,14 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
         std::filesystem::remove(argv[3]);
         check(sqlite3_open(argv[3], &db), "open");
+        const std::string settings = std::string(statistics::kLargePages) +
+                                     statistics::kAppendCache +
+                                     "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
+                                     "CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER); "
+                                     "CREATE TABLE CountIY (c1 TEXT, c2 INTEGER);";
+        check(sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr), "create");
         const std::string extra = std::getenv("FLOOR_PRAGMAS") ? std::getenv("FLOOR_PRAGMAS") : "";
         check(sqlite3_exec(db, extra.c_str(), nullptr, nullptr, nullptr), "extra");
-        check(sqlite3_exec(db,
-                           "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
-                           "PRAGMA cache_size = -262144; "
-                           "CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER); "
-                           "CREATE TABLE CountIY (c1 TEXT, c2 INTEGER);",
-                           nullptr, nullptr, nullptr),
-              "create");
         using Clock = std::chrono::steady_clock;
         const auto ms = [](Clock::time_point a, Clock::time_point b) {
             return std::chrono::duration<double, std::milli>(b - a).count();
