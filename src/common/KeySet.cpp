@@ -11,22 +11,6 @@
 
 void KeySet::FreeBytes::operator()(char* p) const { std::free(p); }
 
-KeySet::KeySet(const KeySet& other)
-    : slots_(other.slots_), keysCapacity_(other.starts_.back()), starts_(other.starts_) {
-    if (keysCapacity_ == 0)
-        return;
-    keys_.reset(static_cast<char*>(std::malloc(keysCapacity_)));
-    if (!keys_)
-        throw std::bad_alloc();
-    std::memcpy(keys_.get(), other.keys_.get(), keysCapacity_);
-}
-
-KeySet& KeySet::operator=(const KeySet& other) {
-    if (this != &other)
-        *this = KeySet(other);
-    return *this;
-}
-
 std::uint32_t KeySet::Hash(std::string_view key) {
     const std::uint64_t h = std::hash<std::string_view>{}(key);
     const auto folded = static_cast<std::uint32_t>(h ^ (h >> 32));

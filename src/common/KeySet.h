@@ -18,8 +18,8 @@ public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     KeySet() = default;
-    KeySet(const KeySet& other);
-    KeySet& operator=(const KeySet& other);
+    KeySet(const KeySet&) = delete;
+    KeySet& operator=(const KeySet&) = delete;
     // What is moved from is left empty and usable.
     KeySet(KeySet&& other) noexcept { Swap(other); }
     KeySet& operator=(KeySet&& other) noexcept {

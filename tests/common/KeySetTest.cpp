@@ -53,17 +53,12 @@ TEST(KeySet, AnEmptySetContainsNothing) {
     EXPECT_THROW(set.Key(0), std::out_of_range);
 }
 
-// The check keeps and hands on its key sets: a copy must not share the keys' buffer, and a set
+// The check empties its key sets by moving a fresh one in, and hands them on by moving: a set
 // moved from must stay usable, since its owner fills it again.
-TEST(KeySet, CopiesAreIndependentAndAMovedFromSetIsEmptyAndUsable) {
+TEST(KeySet, AMovedFromSetIsEmptyAndUsable) {
     KeySet original;
     for (int i = 0; i < 300; ++i)
         original.Insert("620000001IY-" + std::to_string(i) + "SY");
-    KeySet copy = original;
-    copy.Insert("only in the copy");
-    EXPECT_EQ(original.Size(), 300u);
-    EXPECT_FALSE(original.Contains("only in the copy"));
-    EXPECT_EQ(copy.Find("620000001IY-299SY"), 299u);
 
     KeySet moved = std::move(original);
     EXPECT_EQ(moved.Key(7), "620000001IY-7SY");
@@ -72,14 +67,15 @@ TEST(KeySet, CopiesAreIndependentAndAMovedFromSetIsEmptyAndUsable) {
     EXPECT_EQ(original.Insert("again"), 0u);
     EXPECT_EQ(original.Key(0), "again");
 
-    copy = moved;
-    EXPECT_FALSE(copy.Contains("only in the copy"));
-    EXPECT_EQ(copy.Size(), 300u);
-    KeySet empty;
-    copy = empty;
-    EXPECT_EQ(copy.Size(), 0u);
-    EXPECT_EQ(copy.Insert(""), 0u);
-    EXPECT_EQ(copy.Find(""), 0u);
+    original = std::move(moved);
+    EXPECT_EQ(original.Size(), 300u);
+    EXPECT_FALSE(original.Contains("again"));
+    EXPECT_EQ(original.Find("620000001IY-299SY"), 299u);
+    EXPECT_EQ(moved.Size(), 0u); // NOLINT(bugprone-use-after-move)
+    original = KeySet();
+    EXPECT_EQ(original.Size(), 0u);
+    EXPECT_EQ(original.Insert(""), 0u);
+    EXPECT_EQ(original.Find(""), 0u);
 }
 
 } // namespace
