@@ -77,6 +77,14 @@ std::optional<ResultTable::Value> Fetch(sqlite3_stmt* stmt, int column,
     }
 }
 
+// A column's text with its length; none for NULL.
+std::optional<std::string_view> TextAt(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (!text)
+        return std::nullopt;
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
 int g_defaultBusyTimeoutMs = kBusyTimeoutMs;
 
 } // namespace
@@ -215,17 +223,21 @@ void FileDatabase::ExecSQL(const Statement& statement, const SqlParams& params) 
         Fail("Error executing SQL statement", sql);
 }
 
-ResultTable FileDatabase::GetTable(const Statement& statement, const SqlParams& params) {
+template <class Row>
+void FileDatabase::EachRow(const Statement& statement, const SqlParams& params, Row row) {
     const std::string_view sql = FileText(statement);
     EnsureBatchRead();
     Lease lease = Acquire(sql);
-    sqlite3_stmt* stmt = lease.get();
-    Bind(stmt, params, sql);
+    Bind(lease.get(), params, sql);
+    while (StepQuery(lease.get(), sql))
+        row(lease.get());
+}
 
+ResultTable FileDatabase::GetTable(const Statement& statement, const SqlParams& params) {
     std::vector<std::string> names;
     std::vector<ResultTable::ColumnType> types;
     std::vector<ResultTable::Row> rows;
-    while (StepQuery(stmt, sql)) {
+    EachRow(statement, params, [&](sqlite3_stmt* stmt) {
         const int columns = sqlite3_column_count(stmt);
         if (rows.empty()) {
             for (int c = 0; c < columns; ++c) {
@@ -240,69 +252,46 @@ ResultTable FileDatabase::GetTable(const Statement& statement, const SqlParams& 
         for (int c = 0; c < columns; ++c)
             row.push_back(Fetch(stmt, c, types[static_cast<std::size_t>(c)]));
         rows.push_back(std::move(row));
-    }
+    });
     return ResultTable(std::move(names), std::move(types), std::move(rows));
 }
 
 std::optional<std::string> FileDatabase::FirstField(const Statement& statement,
                                                     const SqlParams& params) {
-    const std::string_view sql = FileText(statement);
-    EnsureBatchRead();
-    Lease lease = Acquire(sql);
-    sqlite3_stmt* stmt = lease.get();
-    Bind(stmt, params, sql);
     std::optional<std::string> first;
-    while (StepQuery(stmt, sql)) {
+    EachRow(statement, params, [&](sqlite3_stmt* stmt) {
         if (first || sqlite3_column_count(stmt) == 0)
-            continue;
+            return;
         const char* decl = sqlite3_column_decltype(stmt, 0);
         const ResultTable::ColumnType type =
             decl ? TypeOfDeclaration(decl) : TypeOfValue(sqlite3_column_type(stmt, 0));
         first = ResultTable::AsString(Fetch(stmt, 0, type), type);
-    }
+    });
     return first;
 }
 
 bool FileDatabase::HasRow(const Statement& statement, const SqlParams& params) {
-    const std::string_view sql = FileText(statement);
-    EnsureBatchRead();
-    Lease lease = Acquire(sql);
-    Bind(lease.get(), params, sql);
     bool any = false;
-    while (StepQuery(lease.get(), sql))
-        any = true;
+    EachRow(statement, params, [&](sqlite3_stmt*) { any = true; });
     return any;
 }
 
 void FileDatabase::ForEachText(const Statement& statement,
                                const std::function<void(std::string_view)>& each,
                                const SqlParams& params) {
-    const std::string_view sql = FileText(statement);
-    EnsureBatchRead();
-    Lease lease = Acquire(sql);
-    Bind(lease.get(), params, sql);
-    while (StepQuery(lease.get(), sql)) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease.get(), 0));
-        if (text)
-            each(std::string_view(text,
-                                  static_cast<std::size_t>(sqlite3_column_bytes(lease.get(), 0))));
-    }
+    EachRow(statement, params, [&](sqlite3_stmt* stmt) {
+        if (const auto text = TextAt(stmt, 0))
+            each(*text);
+    });
 }
 
 void FileDatabase::ForEachNumberedText(
     const Statement& statement, const std::function<void(std::int64_t, std::string_view)>& each,
     const SqlParams& params) {
-    const std::string_view sql = FileText(statement);
-    EnsureBatchRead();
-    Lease lease = Acquire(sql);
-    Bind(lease.get(), params, sql);
-    while (StepQuery(lease.get(), sql)) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease.get(), 1));
-        if (text)
-            each(sqlite3_column_int64(lease.get(), 0),
-                 std::string_view(text,
-                                  static_cast<std::size_t>(sqlite3_column_bytes(lease.get(), 1))));
-    }
+    EachRow(statement, params, [&](sqlite3_stmt* stmt) {
+        if (const auto text = TextAt(stmt, 1))
+            each(sqlite3_column_int64(stmt, 0), *text);
+    });
 }
 
 bool FileDatabase::StepQuery(sqlite3_stmt* stmt, std::string_view sql) {

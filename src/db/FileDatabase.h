@@ -122,6 +122,8 @@ private:
     Lease Acquire(std::string_view sql);
     void Bind(sqlite3_stmt* stmt, const SqlParams& params, std::string_view sql);
     bool StepQuery(sqlite3_stmt* stmt, std::string_view sql);
+    // A query run to its end in the batch read, `row` handed the statement at every row.
+    template <class Row> void EachRow(const Statement& statement, const SqlParams& params, Row row);
     [[noreturn]] void Fail(const char* context, std::string_view sql) const;
     std::string Reason() const;
     void EnsureBatchRead();

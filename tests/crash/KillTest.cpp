@@ -424,8 +424,10 @@ void LearnKilledAtRandom(const LearningMonth& month) {
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> after = Statistics(reference.path());
     ASSERT_GT(after.size(), month.diseases > 1 ? 10000u : 2000u);
-    if (month.longerNames > 0) // more than the small cache holds: pages go out before the commit
+    // More than the small cache holds: pages go out before the commit.
+    if (month.longerNames > 0) {
         ASSERT_GT(fs::file_size(reference.path() / kAutoStudyFileName), 4u << 20);
+    }
     const auto months = [](const fs::path& dir) {
         // A file made as this one was, before months were recorded, gets the table from a pass.
         if (Rows(dir / kAutoStudyFileName, "SELECT 1 FROM sqlite_master WHERE name = 'Months';")
