@@ -10,7 +10,8 @@
 // (the server's when there is none), so that a failure reads the same on either. A server's
 // words answer in the order the file's do: where a file reads rows in the order they were stored,
 // the server's say ORDER BY rowid; NULL first when ascending, last when descending; ties in
-// stored order.
+// stored order. The texts are viewed, not copied: a statement made from a string lasts as long
+// as that string (a temporary one serves the call it is made for).
 class Statement {
 public:
     constexpr Statement(const char* file) : file_(file) {}

@@ -228,8 +228,9 @@ namespace {
 constexpr std::size_t kRebuildAtLeast = 10000;
 
 // The pages a pass's write touches stay in memory until its commit: spilt to the file one by
-// one, each new row would cost a write and a read of its index pages. The cache is given back
-// afterwards, since the window keeps the connection.
+// one, each new row would cost a write and a read of its index pages (a write that builds the
+// indexes afresh needs none of that: Write). The cache is given back afterwards, since the
+// window keeps the connection.
 class LargeCache {
 public:
     explicit LargeCache(Database& db)
