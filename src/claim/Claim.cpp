@@ -55,6 +55,27 @@ const std::string& FollowsBaseMark() {
     return mark;
 }
 
+const std::string& SuspectedOnlyMark() {
+    static const std::string mark = SJIS("（疑い病名のみ）");
+    return mark;
+}
+
+std::string ItemMarks(const ClaimItem& item) {
+    std::string marks;
+    if (item.followsBase)
+        marks += FollowsBaseMark();
+    if (item.suspectedOnly)
+        marks += SuspectedOnlyMark();
+    return marks;
+}
+
+bool IsSuspected(const Disease& disease) {
+    return std::any_of(disease.modifiers.begin(), disease.modifiers.end(),
+                       [](const Modifier& m) { return m.code == "8002" || m.code == "8008"; });
+}
+
+bool ChargedAsTest(const ClaimItem& item) { return item.section == "60" || item.section == "70"; }
+
 const std::string& VerdictWord(Verdict verdict) {
     switch (verdict) {
     case Verdict::Clean:
@@ -171,7 +192,9 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
     const std::size_t end = file.EndLine(index);
     Claim claim;
     Fields f;
-    bool insured = false;                                          // an HO record was read
+    bool insured = false; // an HO record was read
+    std::string section;  // the last 診療識別 written on an item or comment line
+    int unit = 0;
     std::optional<std::pair<std::string, std::string>> publicFund; // the first KO's days, points
     SplitRead(file.Lines()[first], f);
     claim.treatDate = TreatmentDate(f[3]);
@@ -206,14 +229,33 @@ Claim InterpretPatient(const ClaimFile& file, int index) {
                                       {},
                                       SplitModifiers(f[4]),
                                       Text(f[5])});
-        } else if (type == "SI") {
-            claim.procedures.push_back(
-                {Text(f[3]), {}, DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
-        } else if (type == "IY") {
-            claim.drugs.push_back(
-                {Text(f[3]), Text(f[4]), DotIfEmpty(f[5]), DotIfEmpty(f[6]), {}, false});
-        } else if (type == "TO") {
-            claim.materials.push_back({Text(f[3]), {}, Text(f[5]), Text(f[6]), {}, false});
+        } else if (type == "SI" || type == "IY" || type == "TO") {
+            if (!f[1].empty())
+                section = Text(f[1]);
+            ClaimItem item;
+            item.code = Text(f[3]);
+            if (type == "TO") {
+                item.points = Text(f[5]);
+                item.count = Text(f[6]);
+            } else {
+                item.points = DotIfEmpty(f[5]);
+                item.count = DotIfEmpty(f[6]);
+            }
+            if (type == "IY")
+                item.amount = Text(f[4]);
+            item.section = section;
+            item.unit = unit;
+            // Points stand on the last line of their unit only.
+            if (!f[5].empty())
+                ++unit;
+            (type == "SI"   ? claim.procedures
+             : type == "IY" ? claim.drugs
+                            : claim.materials)
+                .push_back(std::move(item));
+        } else if (type == "CO") {
+            // A comment opens a 診療識別 as an item does; the items after it may leave it out.
+            if (!f[1].empty())
+                section = Text(f[1]);
         } else if (UnreadRecordWithPoints(type)) {
             std::string shown = ShownRecordType(type);
             if (std::find(claim.unreadRecordTypes.begin(), claim.unreadRecordTypes.end(), shown) ==

@@ -44,6 +44,10 @@ struct Disease {
     std::string writtenName = {};         // SY 5: the name of an uncoded disease as written
 };
 
+// Whether the disease is written as suspected: a modifier "の疑い" (8002) or "疑似症" (8008), the
+// two suspicion modifiers of the modifier master.
+bool IsSuspected(const Disease& disease);
+
 // The disease as the claim names it: the prefix modifiers, the base name, the suffix modifiers,
 // each in the claim's order; an uncoded disease with a written name as its base name followed
 // by that name in full-width brackets ("例外コード（腰部挫傷の疑い）").
@@ -65,11 +69,29 @@ struct ClaimItem {
     // An addition whose base is on the same claim: it is backed when its base is, and shows
     // FollowsBaseMark.
     bool followsBase = false;
+    // Unbacked although a link of a suspected disease of the claim names it: such a disease backs
+    // tests and imaging only. Shows SuspectedOnlyMark.
+    bool suspectedOnly = false;
+    // 診療識別 (position 1: "60" 検査・病理, "70" 画像診断, …), as written on the line or, where
+    // the line leaves it empty, on the item or comment line above it.
+    std::string section = {};
+    // The points unit the line belongs to, counted from 0 over the claim's item lines in file
+    // order: the lines up to and including the next one that carries points.
+    int unit = 0;
 };
+
+// Whether the item is charged as a test, pathology or imaging (診療識別 60 or 70): what a suspected
+// disease may back.
+bool ChargedAsTest(const ClaimItem& item);
 
 // "（基本項目に従う）" (Shift_JIS): beside an item that follows its base, in the view, the CSV and
 // the report alike.
 const std::string& FollowsBaseMark();
+// "（疑い病名のみ）" (Shift_JIS): beside an item that only suspected diseases name.
+const std::string& SuspectedOnlyMark();
+// The marks an item shows after its name or its count, in the view, the CSV and the report
+// alike: FollowsBaseMark, SuspectedOnlyMark, or both, or none.
+std::string ItemMarks(const ClaimItem& item);
 
 struct Claim {
     std::string treatDate;   // era date of RE 3 with day 00

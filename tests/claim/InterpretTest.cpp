@@ -150,6 +150,30 @@ TEST(InterpretPatient, ModifiersAndTheWrittenNameOfEveryDisease) {
     EXPECT_EQ(Each(c.diseases[3].modifiers, &Modifier::code), Lines{"800"});
 }
 
+// The 診療識別 a line leaves empty is the one written above it, on an item or a comment line,
+// across kinds; a unit is the lines up to and including one with points, across kinds too.
+TEST(InterpretPatient, EveryItemWithItsChargedSectionAndItsUnit) {
+    const Claim c = InterpretPatient(
+        Load({"IR", "RE,,,42204,A", "SI,,1,100000001,,,1", "SI,60,1,160000001,,,1",
+              "SI,,1,160000002,,30,1", "CO,70,1,810000001,x", "SI,,1,170000001,,,1",
+              "IY,,1,620000001,1,40,1", "TO,,1,700000001,,12,1", "SI,13,1,113000001,,225,1",
+              "IY,,1,620000002,1,,1", "SY,8830052,4220401,1,8002",
+              "SY,8830052,4220401,1,20568050"}),
+        0);
+    EXPECT_EQ(Each(c.procedures, &ClaimItem::section), (Lines{"", "60", "60", "70", "13"}));
+    EXPECT_EQ(Each(c.procedures, &ClaimItem::unit), (std::vector<int>{0, 0, 0, 1, 3}));
+    EXPECT_EQ(Each(c.drugs, &ClaimItem::section), (Lines{"70", "13"}));
+    EXPECT_EQ(Each(c.drugs, &ClaimItem::unit), (std::vector<int>{1, 4}));
+    EXPECT_EQ(Each(c.materials, &ClaimItem::section), Lines{"70"});
+    EXPECT_EQ(Each(c.materials, &ClaimItem::unit), std::vector<int>{2});
+    EXPECT_EQ(std::vector<bool>({ChargedAsTest(c.procedures[0]), ChargedAsTest(c.procedures[2]),
+                                 ChargedAsTest(c.drugs[0]), ChargedAsTest(c.drugs[1])}),
+              (std::vector<bool>{false, true, true, false}));
+    // の疑い suspects; の術後 after 右 does not.
+    EXPECT_TRUE(IsSuspected(c.diseases[0]));
+    EXPECT_FALSE(IsSuspected(c.diseases[1]));
+}
+
 TEST(InterpretPatient, DaysAndPointsFromHoElseFromTheFirstKo) {
     struct Case {
         Lines records;
