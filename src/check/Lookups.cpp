@@ -28,7 +28,7 @@ std::string ItemNameNotFound(ItemKind kind, const std::string& code) {
     return SJIS("特定機材エラー") + code;
 }
 
-Lookups::Lookups(DataSession& session) : session_(session) {}
+Lookups::Lookups(DataSession& session, CheckRules rules) : session_(session), rules_(rules) {}
 
 Lookups::~Lookups() = default;
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check/CheckRules.h"
 #include "claim/Claim.h"
 #include "common/KeySet.h"
 #include "db/SqlParam.h"
@@ -29,7 +30,8 @@ std::string ItemNameNotFound(ItemKind kind, const std::string& code);
 // Failures raise DatabaseError, or DataFileUnusable for a file that failed at start-up.
 class Lookups {
 public:
-    explicit Lookups(DataSession& session);
+    // `rules`: the run's, read once from its settings and switches (CheckRulesFor).
+    explicit Lookups(DataSession& session, CheckRules rules = {});
     ~Lookups();
 
     DataSession& Session() { return session_; }
@@ -75,10 +77,10 @@ public:
     // short one (the data-set tool's, the benchmark's) has not, and its claims are checked
     // without the rule.
     bool HasAdditionColumns();
-    // On (the default): an addition whose base is on the same claim is backed when the base is
-    // (see CheckClaim). Off: every addition is checked by itself, as before the rule.
-    void SetAdditionsRule(bool on) { additionsRule_ = on; }
-    bool AdditionsRule() const { return additionsRule_; }
+    // What the check decides by besides the learned data (CheckClaim). Additions off: every
+    // addition checked by itself; suspected off: a suspected disease backs as any other.
+    void SetRules(CheckRules rules) { rules_ = rules; }
+    const CheckRules& Rules() const { return rules_; }
 
     // The drug's indication text (Shift_JIS), or "データが不足している場合" when it has none.
     std::string Indication(const std::string& drugCode);
@@ -174,7 +176,7 @@ private:
 
     DataSession& session_;
     bool straightforward_ = false;
-    bool additionsRule_ = true;
+    CheckRules rules_;
     SqlParams keyParam_{SqlParam::Text("")}; // reused: a pass asks a million keys
     Pass* pass_ = nullptr;
     std::optional<Snapshot> snapshot_;

@@ -111,10 +111,8 @@ std::chrono::milliseconds ServerTimeoutFor(const std::filesystem::path& settings
     return kServerTimeout;
 }
 
-bool AdditionsRuleFor(bool offGiven, const std::filesystem::path& settings) {
-    if (offGiven)
-        return false;
-    const std::optional<std::string> v = SettingValue(settings, "AdditionsRule");
+bool SettingOn(const std::filesystem::path& settings, const std::string& key) {
+    const std::optional<std::string> v = SettingValue(settings, key);
     if (!v)
         return true;
     const std::string word = AsciiLower(*v);

@@ -40,7 +40,6 @@ std::string ServerFor(const std::optional<std::string>& given,
 // ServerSettingError for anything else, naming where it was set.
 std::chrono::milliseconds ServerTimeoutFor(const std::filesystem::path& settings = SettingsFile());
 
-// Whether an addition follows its base in the check (Lookups::SetAdditionsRule): off when
-// `offGiven` (--no-additions-rule), or when AdditionsRule= of the settings file says 0, off, no
-// or false (in any case); on otherwise, by default.
-bool AdditionsRuleFor(bool offGiven, const std::filesystem::path& settings = SettingsFile());
+// Whether a setting that switches something on by default (AdditionsRule=, SuspectedRule=) leaves
+// it on: off when it says 0, off, no or false, in any case; on otherwise, and when it is not set.
+bool SettingOn(const std::filesystem::path& settings, const std::string& key);

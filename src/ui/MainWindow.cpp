@@ -127,7 +127,7 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     Manage(places_, WindowPlaces::Origin::Centred);
 
     // Read once: the settings file is the IT person's, and a change waits for the next start.
-    lookups_.SetAdditionsRule(AdditionsRuleFor(false));
+    lookups_.SetRules(CheckRulesFor());
 
     // Another program held the learned data for longer than the check waits: the verdicts
     // stand, and the clerk reads why the links will be stored by a later check.

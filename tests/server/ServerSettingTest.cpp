@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "check/CheckRules.h"
 #include "data/LearnedTables.h"
 #include "data/ServerSetting.h"
 #include "data/ServerTables.h"
@@ -57,28 +58,32 @@ TEST(ServerSetting, TheFlagBeatsTheEnvironmentWhichBeatsTheSettingsFile) {
     unsetenv("SORINEL_SERVER");
 }
 
-// The additions rule is on unless the flag or AdditionsRule= turns it off.
-TEST(ServerSetting, TheAdditionsRuleIsOnUnlessTurnedOff) {
+// Each rule of the check is on unless its switch or its setting turns it off, the other rule
+// untouched.
+TEST(ServerSetting, TheCheckRulesAreOnUnlessTurnedOff) {
     const struct {
         const char* text;
-        bool on;
+        bool additions, suspected;
     } cases[] = {
-        {"", true},
-        {"AdditionsRule=on\n", true},
-        {"AdditionsRule=off\n", false},
-        {"AdditionsRule = OFF\n", false},
-        {"AdditionsRule=0\n", false},
-        {"AdditionsRule=no\n", false},
-        {"AdditionsRule=False\n", false},
-        {"[Other]\nAdditionsRule=off\n", true}, // not the general part
+        {"", true, true},
+        {"AdditionsRule=on\n", true, true},
+        {"AdditionsRule=off\n", false, true},
+        {"AdditionsRule = OFF\n", false, true},
+        {"AdditionsRule=0\n", false, true},
+        {"AdditionsRule=no\n", false, true},
+        {"AdditionsRule=False\n", false, true},
+        {"SuspectedRule=off\n", true, false},
+        {"SuspectedRule=yes\nAdditionsRule=no\n", false, true},
+        {"[Other]\nAdditionsRule=off\nSuspectedRule=off\n", true, true}, // not the general part
     };
     TempDir dir;
     for (const auto& c : cases) {
         const std::string file = dir.write("sorinel.conf", c.text);
-        EXPECT_EQ(AdditionsRuleFor(false, file), c.on) << c.text;
-        EXPECT_FALSE(AdditionsRuleFor(true, file)) << c.text;
+        EXPECT_EQ(CheckRulesFor({}, file), (CheckRules{c.additions, c.suspected})) << c.text;
+        EXPECT_EQ(CheckRulesFor({true, false}, file), (CheckRules{false, c.suspected})) << c.text;
+        EXPECT_EQ(CheckRulesFor({false, true}, file), (CheckRules{c.additions, false})) << c.text;
     }
-    EXPECT_TRUE(AdditionsRuleFor(false, dir.file("missing.conf")));
+    EXPECT_EQ(CheckRulesFor({}, dir.file("missing.conf")), (CheckRules{true, true}));
 }
 
 TEST(ServerSetting, ASettingThatIsNoServerAddressIsRefusedWithoutRepeatingIt) {

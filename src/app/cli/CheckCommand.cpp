@@ -162,9 +162,8 @@ int RunCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
     const std::string printDate = TodayAsDate();
     std::vector<Printout> reports;
     const auto checkEach = [&](DataSession& s) {
-        Lookups lookups(s);
+        Lookups lookups(s, request.rules);
         lookups.SetStraightforward(request.straightforward);
-        lookups.SetAdditionsRule(request.additionsRule);
         int status = kExitOk;
         for (const auto& [n, file] : files) {
             const std::string& path = request.claimFiles[n];

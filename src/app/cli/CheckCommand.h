@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "check/CheckRules.h"
 #include "data/DataPlace.h"
 #include <ostream>
 #include <string>
@@ -13,9 +14,9 @@ struct CheckRequest {
     std::vector<std::string> claimFiles; // checked in turn
     bool detail = false;                 // the individual view of every patient after the verdicts
     bool cp932 = false;                  // write the Shift_JIS bytes as built instead of UTF-8
-    bool csv = false;          // the result as CSV (ResultCsv) instead of the summary and verdicts
-    std::string report;        // where the month report of every file goes as one PDF, or ""
-    bool additionsRule = true; // an addition follows its base (Lookups::SetAdditionsRule)
+    bool csv = false;   // the result as CSV (ResultCsv) instead of the summary and verdicts
+    std::string report; // where the month report of every file goes as one PDF, or ""
+    CheckRules rules;   // the check's rules of the run (CheckRulesFor)
     // The pass the straightforward way (see Lookups::SetStraightforward); only the benchmark
     // asks for it.
     bool straightforward = false;

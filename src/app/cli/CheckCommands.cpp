@@ -6,7 +6,6 @@
 #include "app/cli/Runner.h"
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
-#include "data/ServerSetting.h"
 
 int RunCheckCommand(const Options& o) {
     CheckRequest request;
@@ -17,7 +16,7 @@ int RunCheckCommand(const Options& o) {
     request.cp932 = o.cp932;
     request.csv = o.csv;
     request.report = o.report;
-    request.additionsRule = AdditionsRuleFor(o.noAdditionsRule);
+    request.rules = o.rules;
     return RunCheck(request, std::cout, std::cerr);
 }
 

@@ -39,7 +39,7 @@ int Run(const LearnRequest& request, ReadsClaims readsClaims, std::ostream& out,
     const Printer print(out, request.cp932);
     return WithSession(request.place, DataSession::AllFiles(), readsClaims, out, err,
                        [&](DataSession& s) {
-                           Lookups lookups(s);
+                           Lookups lookups(s, request.rules);
                            lookups.SetStraightforward(request.straightforward);
                            lookups.OnLinksNotStored([&](std::size_t links, const std::string& f) {
                                err << NotStoredNote(links, f, "automatic learning") << '\n';

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "check/CheckRules.h"
 #include "data/DataPlace.h"
 #include "learning/AutoLearning.h"
 #include <optional>
@@ -17,6 +18,7 @@ struct LearnRequest {
     std::string claimFile; // learn: the file the pass reads
     bool again = false;    // learn: count the month once more when it was counted before
     LearnKinds kinds;      // learn: what the pass gathers (drugs alone unless told)
+    CheckRules rules;      // learn: the check's rules of the run (CheckRulesFor)
     bool cp932 = false;    // write the Shift_JIS bytes as built instead of UTF-8
     enum class Action { Show, Register, Skip, Reset } action = Action::Show;
     // Register: exactly these lines (counted from 0) instead of the computed selection.

@@ -64,6 +64,7 @@ int RunLearnCommand(const Options& o) {
     request.place = o.place;
     request.claimFile = o.file;
     request.again = o.again;
+    request.rules = o.rules;
     if (o.kinds)
         request.kinds = *o.kinds;
     request.cp932 = o.cp932;

@@ -113,7 +113,7 @@ int RunMonthItemsCommand(const Options& o) {
         read.push_back(&file);
     return WithSession(o.place, DataSession::CheckFiles(), ReadsClaims::Yes, std::cout, std::cerr,
                        [&](DataSession& s) {
-                           Lookups lookups(s);
+                           Lookups lookups(s, o.rules);
                            std::size_t notStored = 0;
                            std::string heldFile;
                            lookups.OnLinksNotStored(

@@ -83,8 +83,9 @@ Options ParseOptions(int argc, char** argv) {
         } else if (a == "--server" && (o.command == "check" || learned || autoLearning || groups ||
                                        server || monthItems)) {
             o.server = value();
-        } else if (a == "--no-additions-rule" && o.command == "check") {
-            o.noAdditionsRule = true;
+        } else if ((a == "--no-additions-rule" || a == "--no-suspected-rule") &&
+                   (o.command == "check" || o.command == "learn" || monthItems)) {
+            (a == "--no-additions-rule" ? o.rulesOff.additions : o.rulesOff.suspected) = true;
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
         } else if ((a == "--register" || a == "--skip" || a == "--reset") &&
@@ -172,6 +173,7 @@ Options ParseOptions(int argc, char** argv) {
     // The masters, the indications and their imports are the folder's on every terminal.
     const bool folderFiles = importing || o.command == "init";
     o.place = DataPlace(o.dataDir, folderFiles ? std::string() : ServerFor(o.server));
+    o.rules = CheckRulesFor(o.rulesOff);
     if (server && !o.place.OnServer())
         throw UsageError("server " + o.serverAction +
                          " needs a server: --server URL, SORINEL_SERVER or Server= in " +

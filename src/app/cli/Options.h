@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/LearnCommands.h"
+#include "check/CheckRules.h"
 #include "common/Redact.h"
 #include "data/DataPlace.h"
 #include "data/MasterImport.h"
@@ -22,7 +23,10 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
-    bool noAdditionsRule = false;    // check: every addition checked by itself
+    // check, learn, month-items: --no-additions-rule, --no-suspected-rule; and the rules of the
+    // run they leave, with the settings file's.
+    RulesOff rulesOff;
+    CheckRules rules;
     bool remove = false;             // exempt-<group>, exempt-all-groups: take the group back
     bool again = false;              // learn: count a month counted before once more
     std::optional<LearnKinds> kinds; // learn --kinds

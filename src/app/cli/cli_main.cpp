@@ -22,12 +22,13 @@ namespace {
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
        sorinel-cli check [--data-dir DIR] [--server URL] [--detail] [--encoding utf-8|cp932]
-                         [--report PDF] [--no-additions-rule] FILE...
+                         [--report PDF] [--no-additions-rule] [--no-suspected-rule] FILE...
        sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF]
-                         [--no-additions-rule] FILE
+                         [--no-additions-rule] [--no-suspected-rule] FILE
        sorinel-cli list FILE
        sorinel-cli month-items [--data-dir DIR] [--server URL]
-                               [--link ROW DISEASE | --exempt ROW] FILE...
+                               [--link ROW DISEASE | --exempt ROW] [--no-additions-rule]
+                               [--no-suspected-rule] FILE...
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
        sorinel-cli exempt-basic-fees [--data-dir DIR] [--server URL] [--remove]
@@ -41,7 +42,8 @@ const char* const kUsage =
        sorinel-cli learned export [--data-dir DIR] [--server URL] FILE
        sorinel-cli learned import [--data-dir DIR] [--server URL] FILE
        sorinel-cli learn [--data-dir DIR] [--server URL] [--encoding utf-8|cp932] [--again]
-                         [--kinds drugs,procedures,materials] FILE
+                         [--kinds drugs,procedures,materials] [--no-additions-rule]
+                         [--no-suspected-rule] FILE
        sorinel-cli proposals [--data-dir DIR] [--server URL] [--encoding utf-8|cp932]
                              [--register [--lines N,N,...] | --skip | --reset]
        sorinel-cli server init|upload|status [--data-dir DIR] [--server URL]
@@ -103,7 +105,16 @@ check   Checks every patient of the claim file FILE as the desktop program does 
                            AdditionsRule=off in ~/.config/sorinel/sorinel.conf), a procedure
                            that the procedure master makes an addition of another procedure
                            of the same claim (乳幼児加算 of a test, say) is backed when that
-                           base is, and shows "（基本項目に従う）"
+                           base is, and shows "（基本項目に従う）"; the bases of the
+                           addition's own unit (the lines up to the one with the points)
+                           decide, others on the claim only when its unit has none
+          --no-suspected-rule
+                           a suspected disease backs every item: without it (and unless
+                           SuspectedRule=off in ~/.config/sorinel/sorinel.conf), a disease
+                           with the modifier 8002 "の疑い" or 8008 "疑似症" backs only items
+                           charged as tests, pathology or imaging (診療識別 60, 70, or empty
+                           below such a line); another item only such diseases name is
+                           "病名もれ" and shows "（疑い病名のみ）"
           --report PDF     also writes the month report ("病名もれ一覧") as a PDF: per file a
                            header (the file, the clinic and its code, the months of treatment
                            and of the claim, the day of printing, the counts), then every
@@ -136,6 +147,9 @@ month-items
           --exempt ROW     first stores row ROW's item as one that needs no disease (学習不要,
                            for every patient to come); then prints the table again
           --server URL     the learned data on the server, as for check
+          --no-additions-rule, --no-suspected-rule
+                           as for check; a suspected disease stands beside the items it may
+                           back only
         A row the table does not have, or a disease that is not the row's, is refused with
         exit status 2, and nothing is stored. Exit status 0 when no row is left, 1 when one
         is. What was stored is deleted again in the review window.
@@ -230,6 +244,9 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
           --kinds K,K,...  what is gathered: drugs, procedures, materials, in any order
                            (default: drugs alone, as earlier versions); each kind is scored
                            and proposed apart from the others
+          --no-additions-rule, --no-suspected-rule
+                           as for check: the pass scores exactly the items check leaves
+                           unbacked
           --server URL     Auto, CountIY and Months on the server (brain, musi and musi_group
                            for the links)
 proposals

@@ -1,0 +1,8 @@
+#include "CheckRules.h"
+
+CheckRules CheckRulesFor(const RulesOff& off, const std::filesystem::path& settings) {
+    CheckRules rules;
+    rules.additions = !off.additions && SettingOn(settings, "AdditionsRule");
+    rules.suspected = !off.suspected && SettingOn(settings, "SuspectedRule");
+    return rules;
+}
