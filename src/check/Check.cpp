@@ -37,21 +37,82 @@ bool NotInMaster(ItemKind kind, const ClaimItem& item) {
     return item.name == ItemNameNotFound(kind, item.code);
 }
 
-namespace {
-
-bool LinkedToADisease(const Claim& claim, const std::string& exemptionKey, Lookups& lookups) {
-    thread_local std::string key;
-    for (const Disease& d : claim.diseases) {
-        LearningKeyInto(key, exemptionKey, d.code);
-        if (lookups.IsLinked(key))
-            return true;
-    }
-    return false;
+bool MayBack(const Disease& disease, const ClaimItem& item, const CheckRules& rules) {
+    return !rules.suspected || ChargedAsTest(item) || !IsSuspected(disease);
 }
 
+namespace {
+
+// What the learned links of the claim's diseases say of an item.
+enum class Links { None, Back, SuspectedOnly };
+
+// Asked in claim order, up to the first link of a disease that may back the item; a link of a
+// suspected disease that may not is remembered and the asking goes on.
+Links LinksOf(const Claim& claim, const ClaimItem& item, const std::string& exemptionKey,
+              Lookups& lookups) {
+    thread_local std::string key;
+    bool suspectedLink = false;
+    for (const Disease& d : claim.diseases) {
+        const bool mayBack = MayBack(d, item, lookups.Rules());
+        if (!mayBack && suspectedLink)
+            continue;
+        LearningKeyInto(key, exemptionKey, d.code);
+        if (!lookups.IsLinked(key))
+            continue;
+        if (mayBack)
+            return Links::Back;
+        suspectedLink = true;
+    }
+    return suspectedLink ? Links::SuspectedOnly : Links::None;
+}
+
+void Mark(ClaimItem& item, bool backed, bool suspectedOnly) {
+    item.unbacked = !backed;
+    item.suspectedOnly = !backed && suspectedOnly;
+}
+
+// Procedures and materials: the exemption, then the links disease by disease.
 void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
-    for (ClaimItem& item : claim.Items(kind))
-        item.unbacked = !ItemTaught(claim, kind, item.code, lookups);
+    for (ClaimItem& item : claim.Items(kind)) {
+        const std::string exemptionKey = ExemptionKey(item.code, kind);
+        if (lookups.IsExempt(exemptionKey)) {
+            Mark(item, true, false);
+            continue;
+        }
+        const Links links = LinksOf(claim, item, exemptionKey, lookups);
+        Mark(item, links == Links::Back, links == Links::SuspectedOnly);
+    }
+}
+
+// Drugs: the links, the exemption, then the indication text, which backs the drug with every
+// disease it names that may back it, each of those links stored.
+void CheckDrugs(Claim& claim, Lookups& lookups) {
+    for (ClaimItem& drug : claim.drugs) {
+        const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
+        const Links links = LinksOf(claim, drug, exemptionKey, lookups);
+        if (links == Links::Back || lookups.IsExempt(exemptionKey)) {
+            Mark(drug, true, false);
+            continue;
+        }
+        if (!claim.diseaseNamesKnown)
+            LookUpDiseaseNames(claim, lookups);
+        std::vector<Lookups::DerivedLink> derived;
+        bool suspectedNamed = false;
+        for (const std::size_t j : DiseasesInIndication(claim, drug.code, lookups)) {
+            const Disease& d = claim.diseases[j];
+            if (!MayBack(d, drug, lookups.Rules())) {
+                suspectedNamed = true;
+                continue;
+            }
+            // Named as the master names the drug now.
+            derived.push_back({LearningKey(exemptionKey, d.code),
+                               lookups.ItemName(ItemKind::Drug, drug.code), d.name});
+        }
+        // A drug's links are stored together or not at all; in a pass they join its batch.
+        if (!derived.empty())
+            lookups.StoreDerivedLinks(derived);
+        Mark(drug, !derived.empty(), links == Links::SuspectedOnly || suspectedNamed);
+    }
 }
 
 bool IsBaseOf(const Lookups::AdditionFacts& base, const Lookups::AdditionFacts& addition,
@@ -63,11 +124,12 @@ bool IsBaseOf(const Lookups::AdditionFacts& base, const Lookups::AdditionFacts& 
 }
 
 // An addition is charged only with its base, so the disease that backs the base backs it: it is
-// backed when a base of it on the claim is backed by itself. Its own exemption or link still
-// backs it, so that nothing the clerk taught stops counting.
+// backed when the base it is charged with, a base of it in its own points unit, is backed by
+// itself; only an addition whose unit holds no base of it follows a base elsewhere on the claim.
+// Its own exemption or link still backs it, so that nothing the clerk taught stops counting.
 void FollowBases(Claim& claim, Lookups& lookups) {
     std::vector<ClaimItem>& items = claim.procedures;
-    if (!lookups.AdditionsRule() || items.size() < 2 || !lookups.HasAdditionColumns())
+    if (!lookups.Rules().additions || items.size() < 2 || !lookups.HasAdditionColumns())
         return;
     std::vector<Lookups::AdditionFacts> facts;
     std::vector<bool> ownUnbacked;
@@ -76,29 +138,24 @@ void FollowBases(Claim& claim, Lookups& lookups) {
         ownUnbacked.push_back(item.unbacked);
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        bool backedBase = false;
+        bool inUnit = false, backedInUnit = false, backedElsewhere = false;
         for (std::size_t j = 0; j < items.size(); ++j) {
             if (j == i || !IsBaseOf(facts[j], facts[i], items[i].code))
                 continue;
             items[i].followsBase = true;
-            backedBase = backedBase || !ownUnbacked[j];
+            if (items[j].unit == items[i].unit) {
+                inUnit = true;
+                backedInUnit = backedInUnit || !ownUnbacked[j];
+            } else {
+                backedElsewhere = backedElsewhere || !ownUnbacked[j];
+            }
         }
-        if (backedBase)
-            items[i].unbacked = false;
+        if (inUnit ? backedInUnit : backedElsewhere)
+            Mark(items[i], true, false);
     }
 }
 
 } // namespace
-
-bool ItemTaught(const Claim& claim, ItemKind kind, const std::string& code, Lookups& lookups) {
-    const std::string exemptionKey = ExemptionKey(code, kind);
-    return lookups.IsExempt(exemptionKey) || LinkedToADisease(claim, exemptionKey, lookups);
-}
-
-bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups) {
-    const std::string exemptionKey = ExemptionKey(drugCode, ItemKind::Drug);
-    return LinkedToADisease(claim, exemptionKey, lookups) || lookups.IsExempt(exemptionKey);
-}
 
 std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::string& drugCode,
                                               Lookups& lookups) {
@@ -115,23 +172,7 @@ std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::str
 int CheckClaim(Claim& claim, Lookups& lookups) {
     lookups.AskAhead(claim);
     CheckByExemptionThenLinks(claim, ItemKind::Procedure, lookups);
-
-    for (ClaimItem& drug : claim.drugs) {
-        drug.unbacked = !DrugTaught(claim, drug.code, lookups);
-        if (!drug.unbacked)
-            continue;
-        if (!claim.diseaseNamesKnown)
-            LookUpDiseaseNames(claim, lookups);
-        const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-        for (const std::size_t j : DiseasesInIndication(claim, drug.code, lookups)) {
-            drug.unbacked = false;
-            const Disease& d = claim.diseases[j];
-            // Named as the master names the drug now; stored in the pass's batch.
-            lookups.StoreDerivedLinks({{LearningKey(exemptionKey, d.code),
-                                        lookups.ItemName(ItemKind::Drug, drug.code), d.name}});
-        }
-    }
-
+    CheckDrugs(claim, lookups);
     CheckByExemptionThenLinks(claim, ItemKind::Material, lookups);
     FollowBases(claim, lookups);
     return claim.UnbackedCount();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "check/CheckRules.h"
 #include "claim/Claim.h"
 #include "claim/ClaimFile.h"
 
@@ -26,27 +27,27 @@ void LookUpModifierNames(Claim& claim, Lookups& lookups);
 bool NotInMaster(const Disease& disease);
 bool NotInMaster(ItemKind kind, const ClaimItem& item);
 
-// Whether a learned link of one of the claim's diseases (asked in claim order), or else an
-// exemption, backs the drug.
-bool DrugTaught(const Claim& claim, const std::string& drugCode, Lookups& lookups);
-// Whether an exemption, or else a learned link of one of the claim's diseases, backs the
-// procedure or material: all that backs one.
-bool ItemTaught(const Claim& claim, ItemKind kind, const std::string& code, Lookups& lookups);
+// Whether the disease may back the item under the rules: any disease may, but a suspected one
+// backs, with the suspected rule on, only an item charged as a test, pathology or imaging.
+bool MayBack(const Disease& disease, const ClaimItem& item, const CheckRules& rules);
 // The claim's diseases whose names occur in the drug's indication text (a byte-wise substring
 // search over Shift_JIS; an empty name never occurs), in claim order. The disease names must
 // be known.
 std::vector<std::size_t> DiseasesInIndication(const Claim& claim, const std::string& drugCode,
                                               Lookups& lookups);
 
-// Flags every item of the claim and answers how many no disease backs. Procedures and
-// materials: the exemption, then the links disease by disease; drugs: the links, the
-// exemption, then the indication text, which backs the drug with every disease it names and
-// stores each of those links at once, in a transaction of its own. The disease names are
-// looked up when a drug first needs them, unless they are known already. Then, with the
-// additions rule on, a procedure that the procedure master makes an addition of another
-// procedure of the claim (the same addition code, or an age addition the base lists) is marked
-// followsBase and is backed when that base is backed by itself. Raises what the lookups raise;
-// the flags set before stay.
+// Flags every item of the claim and answers how many no disease backs: the one decision of
+// "backed" that every pass takes. Procedures and materials: the exemption, then the links
+// disease by disease; drugs: the links, the exemption, then the indication text, which backs the
+// drug with every disease it names and stores each of those links at once (a drug's together).
+// The disease names are looked up when a drug first needs them, unless they are known already.
+// With the suspected rule on (Lookups::Rules), a suspected disease backs only an item charged as
+// a test or imaging: an item only such diseases name (a link, an indication) stays unbacked and is
+// marked suspectedOnly. With the additions rule on, a procedure that the procedure master makes
+// an addition of another procedure of the claim (the same addition code, or an age addition the
+// base lists) is marked followsBase and is backed when a base of it in its own points unit is
+// backed by itself (a base elsewhere on the claim when its unit has none). Raises what the
+// lookups raise; the flags set before stay.
 int CheckClaim(Claim& claim, Lookups& lookups);
 
 // Patient `index` as the open pass checks it: interpreted, its disease names left for the check

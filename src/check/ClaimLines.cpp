@@ -70,8 +70,7 @@ ItemLines ItemListLines(const Claim& claim, ItemKind kind) {
             line += NumberField(item.amount, 3, 9) + ";";
         line += NumberField(item.points, layout.pointsSpaces, layout.pointsKeep) + SJIS("点,") +
                 NumberField(item.count, 4, layout.countKeep) + SJIS("回");
-        if (item.followsBase)
-            line += FollowsBaseMark();
+        line += ItemMarks(item);
         if (item.unbacked) {
             line += SJIS(",病名漏れ");
             if (out.selected < 0)

@@ -24,11 +24,12 @@ struct Tally {
     std::map<DiseaseId, MonthDisease> diseases;
 };
 
-void Count(const Claim& claim, std::map<ItemId, Tally>& tallies) {
-    std::set<ItemId> unbacked;
+void Count(const Claim& claim, const CheckRules& rules, std::map<ItemId, Tally>& tallies) {
+    // Each unbacked item once, with its first unbacked line on the claim.
+    std::map<ItemId, const ClaimItem*> unbacked;
     for (const ItemKind kind : kItemKinds)
         for (const ClaimItem& item : claim.Items(kind))
-            if (item.unbacked && unbacked.insert({kind, item.code}).second) {
+            if (item.unbacked && unbacked.emplace(ItemId{kind, item.code}, &item).second) {
                 Tally& t = tallies[{kind, item.code}];
                 if (t.item.patients == 0)
                     t.item = {kind, item.code, item.name, 0, {}};
@@ -40,8 +41,11 @@ void Count(const Claim& claim, std::map<ItemId, Tally>& tallies) {
     std::map<DiseaseId, const Disease*> diseases;
     for (const Disease& d : claim.diseases)
         diseases.emplace(DiseaseId{d.code, ShownName(d)}, &d);
-    for (const ItemId& id : unbacked)
+    for (const auto& [id, item] : unbacked)
         for (const auto& [key, d] : diseases) {
+            // A link to a disease that may not back the item here would leave it unbacked.
+            if (!MayBack(*d, *item, rules))
+                continue;
             MonthDisease& m = tallies[id].diseases[key];
             if (m.patients == 0)
                 m = {d->code, d->name, key.second, 0};
@@ -60,7 +64,7 @@ std::vector<MonthItem> GatherMonthItems(const std::vector<const ClaimFile*>& fil
     Lookups::Pass pass(lookups, expected);
     for (const ClaimFile* file : files)
         for (int p = 0; p < file->PatientCount(); ++p)
-            Count(ReadPatientForView(*file, p, lookups), tallies);
+            Count(ReadPatientForView(*file, p, lookups), lookups.Rules(), tallies);
     pass.Finish();
 
     std::vector<MonthItem> items;

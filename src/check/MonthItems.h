@@ -12,9 +12,10 @@ class Lookups;
 // patient by patient. A function of the loaded files and the lookups, every patient read as
 // the individual view reads it, so that names and flags are the view's.
 
-// A disease that stands beside the item on the claims where it is unbacked, named as the view
-// names it. A link to it is stored under its code, so it backs the item for every patient with
-// that code, whatever the modifiers.
+// A disease that stands beside the item on the claims where it is unbacked and may back it there
+// (MayBack: with the suspected rule, a suspected one only beside a test or imaging), named as the
+// view names it. A link to it is stored under its code, so it backs the item for every patient
+// with that code, whatever the modifiers.
 struct MonthDisease {
     std::string code;  // SY 1: the link's key
     std::string name;  // the base name a link stores (Shift_JIS)

@@ -59,9 +59,8 @@ std::string ReportName(Disease disease) {
 
 std::string ItemLine(ItemKind kind, const ClaimItem& item) {
     return "  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " " +
-           NameField(ReportName(kind, item) + (item.followsBase ? FollowsBaseMark() : ""),
-                     kNameWidth) +
-           " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
+           NameField(ReportName(kind, item) + ItemMarks(item), kNameWidth) + " " +
+           NumberWithUnit(item.points, 6, SJIS("点")) + " " +
            NumberWithUnit(item.count, 4, SJIS("回"));
 }
 

@@ -107,7 +107,7 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
                     patient("病名もれ")
                         .Utf8(RecordType(kind))
                         .Sjis(item.code)
-                        .Sjis(item.followsBase ? item.name + FollowsBaseMark() : item.name);
+                        .Sjis(item.name + ItemMarks(item));
                     rows.Number(item.points).Number(item.count).End();
                 }
     }

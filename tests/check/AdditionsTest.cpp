@@ -13,14 +13,16 @@
 namespace {
 
 // Procedures as the official master relates them: 肺気量分画測定 is a base under the addition
-// code 6007 and lists 乳幼児加算（生体検査） as the addition of its second age range; 負荷 is an
-// addition under 6007; 初診料 and 乳幼児加算（初診） share 1101. The rest is unrelated.
+// code 6007 and lists 乳幼児加算（生体検査） as the addition of its second age range, as ＥＣＧ１２
+// does too; 負荷 is an addition under 6007; 初診料 and 乳幼児加算（初診） share 1101. The rest is
+// unrelated.
 const char* const kMasters = R"(
 [syoubyoumei]
 1000001 | 気管支喘息
 1000002 | 胃炎
 [sinryoukoui]
 160062610 | 肺気量分画測定
+160068410 | ＥＣＧ１２
 160155390 | 乳幼児加算（生体検査）
 160062470 | 負荷
 111000110 | 初診料
@@ -32,6 +34,8 @@ const char* const kMasters = R"(
 const char* const kAdditionColumns[] = {
     "UPDATE sinryoukoui SET c38 = '6007', c39 = '0', c102 = '160155290', c105 = '160155390', "
     "c108 = '160185890', c111 = '0' WHERE c3 = 160062610;",
+    "UPDATE sinryoukoui SET c38 = '0', c39 = '0', c102 = '160155290', c105 = '160155390', "
+    "c108 = '160185890', c111 = '0' WHERE c3 = 160068410;",
     "UPDATE sinryoukoui SET c38 = '0', c39 = '0', c102 = '0', c105 = '0', c108 = '0', "
     "c111 = '0' WHERE c3 = 160155390;",
     "UPDATE sinryoukoui SET c38 = '6007', c39 = '1' WHERE c3 = 160062470;",
@@ -77,7 +81,7 @@ class AdditionsRule : public Additions, public ::testing::WithParamInterface<Cas
 TEST_P(AdditionsRule, AnAdditionFollowsItsBaseOnTheSameClaim) {
     const Case& c = GetParam();
     OpenWith(c.learned, c.records, c.shortMaster);
-    lookups_.SetAdditionsRule(c.ruleOn);
+    lookups_.SetRules({c.ruleOn, true});
     const Claim claim = Checked(0);
     EXPECT_EQ(Flags(claim.procedures), c.unbacked);
     EXPECT_EQ(Each(claim.procedures, &ClaimItem::followsBase),
@@ -107,6 +111,19 @@ const Case kCases[] = {
     {"an addition before its base in claim order follows it all the same",
      kBaseLinked, "SY,1000001\nSI,,,160155390\nSI,,,160000010\nSI,,,160062610\n", true, false,
      {0, 1, 0}, {1, 0, 0}},
+    // Points stand on the last line of a unit: the lines up to them are charged together.
+    {"an addition follows the base it is charged with, not a backed one in another unit",
+     kBaseLinked, "SY,1000001\nSI,,,160062610\nSI,,,160155390,,50,1\nSI,,,160068410\n"
+     "SI,,,160155390,,50,1\n", true, false, {0, 0, 1, 1}, {0, 1, 0, 1}},
+    {"a unit without its base follows a base elsewhere on the claim",
+     kBaseLinked, "SY,1000001\nSI,,,160062610,,90,1\nSI,,,160155390,,50,1\n", true, false,
+     {0, 0}, {0, 1}},
+    {"of two bases in its unit one backed is enough",
+     kBaseLinked, "SY,1000001\nSI,,,160068410\nSI,,,160062610\nSI,,,160155390,,50,1\n", true,
+     false, {1, 0, 0}, {0, 0, 1}},
+    {"a drug's points end a unit as a procedure's do",
+     kBaseLinked + "[musi]\n620000001IY-|薬\n", "SY,1000001\nSI,,,160062610\nIY,,,620000001,1,12,1\nSI,,,160068410\n"
+     "SI,,,160155390,,50,1\n", true, false, {0, 1, 1}, {0, 0, 1}},
     {"rule off: the verdicts of before, no marks",
      kBaseLinked, kTests, false, false, {0, 1, 1}, {0, 0, 0}},
     {"a master without the addition columns: the verdicts of before",
@@ -174,6 +191,42 @@ TEST(AdditionsOfTheRealMaster, TheLookupsReadTheColumnsAsImported) {
     EXPECT_TRUE(infant.addition);
     const Lookups::AdditionFacts missing = lookups.ProcedureAdditions("199999999");
     EXPECT_TRUE(missing.group.empty() && !missing.addition && missing.ageAdditions.empty());
+}
+
+// The sample's patient 00886, EF linked to クローン病: each 乳幼児加算 follows the tests charged
+// in its own unit, so the one charged with ＥＣＧ１２ alone is unbacked though an EF elsewhere on
+// the claim is backed.
+TEST(AdditionsOfTheRealMaster, AnAdditionOfTheRealMonthFollowsTheTestsOfItsOwnUnit) {
+    const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
+    const std::filesystem::path claimFile = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
+    const std::filesystem::path master = corpus / "masters" / "s_ALL20240531.csv";
+    if (!std::filesystem::exists(master) || !std::filesystem::exists(claimFile))
+        GTEST_SKIP() << "the real procedure master and claim are not here (" << corpus.string()
+                     << ")";
+    const TempDir dir;
+    BuildDataSet(dir.path(), "[brain]\n160093810SI-5559001SY | ＥＦ－胃・十二指腸 | クローン病\n");
+    ImportProgress progress;
+    ImportMasters(dir.path(), {master}, MasterFileMode::Detect, progress);
+    const ClaimFile file = ClaimFile::Load(claimFile.string());
+    for (const bool ruleOn : {true, false}) {
+        SCOPED_TRACE(ruleOn ? "rule on" : "rule off");
+        DataSession session(dir.path());
+        session.Start();
+        Lookups lookups(session, {ruleOn, true});
+        Claim claim;
+        for (int p = 0; p < file.PatientCount() && claim.chartNo != "00886"; ++p)
+            claim = ReadPatientForView(file, p, lookups);
+        ASSERT_EQ(claim.chartNo, "00886");
+        // 手術; ＥＣＧ１２, ＥＦ, 加算, 加算 (3671点); ＥＣＧ１２, 加算 (221点); ＥＣＧ１２, ＥＦ,
+        // 加算 (2159点); ＥＣＧ１２, ＥＦ (1270点).
+        const std::vector<int> unbacked =
+            ruleOn ? std::vector<int>{1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0}
+                   : std::vector<int>{1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
+        EXPECT_EQ(Flags(claim.procedures), unbacked);
+        EXPECT_EQ(Each(claim.procedures, &ClaimItem::followsBase),
+                  (std::vector<bool>{false, false, false, ruleOn, ruleOn, false, ruleOn, false,
+                                     false, ruleOn, false, false}));
+    }
 }
 
 } // namespace

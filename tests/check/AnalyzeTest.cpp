@@ -118,11 +118,11 @@ TEST_F(AnalyzeSpecial, ExceptionCodeNameTakesPartInTheSearch) {
 // the indication is searched for the base name, and the link stores it.
 TEST_F(AnalyzeSpecial, ModifiersAndWrittenNamesTakeNoPartInTheSearch) {
     Open(std::string(kMasters) +
-             "[syuusyokugo]\n8002 | の疑い\n[spine]\n620000008 | 腰痛症の疑い、腰部挫傷\n",
-         "IR\nRE,1,1,42204,A\nSY,8830052,4220401,1,8002\nIY,,,620000001\n"
+             "[syuusyokugo]\n2056 | 右\n8050 | の術後\n[spine]\n620000008 | 右腰痛症、腰部挫傷\n",
+         "IR\nRE,1,1,42204,A\nSY,8830052,4220401,1,20568050\nIY,,,620000001\n"
          "RE,1,1,42204,B\nSY,0000999,4220401,1,,腰部挫傷\nIY,,,620000008\nGO\n");
     const Claim a = Viewed(0);
-    EXPECT_EQ(SjisToUtf8(ShownName(a.diseases[0])), "腰痛症の疑い");
+    EXPECT_EQ(SjisToUtf8(ShownName(a.diseases[0])), "右腰痛症の術後");
     EXPECT_EQ(a.UnbackedCount(), 0); // 鎮痛薬Ａ's indication names 腰痛症
     EXPECT_EQ(Viewed(1).UnbackedCount(), 1);
     EXPECT_EQ(Rows("SELECT * FROM brain"),

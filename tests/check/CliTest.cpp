@@ -1136,7 +1136,9 @@ TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
                        "injection-fees\nexempted 44 imaging-fees\nexempted 56 inclusive-fees\n"
                        "every group applied\n");
     EXPECT_EQ(unbackedLines("--no-additions-rule ").first, 165u);
-    EXPECT_EQ(unbackedLines("").first, 163u);
+    // 00948's 幼児加算 is charged in one unit with 単純撮影, which nothing backs: it follows that
+    // base, not the 写真診断 the imaging group exempts.
+    EXPECT_EQ(unbackedLines("").first, 164u);
     EXPECT_EQ(Exec("exempt-all-groups --remove " + data).out,
               "removed 2142 basic-fees\nremoved 63 common-fees\nremoved 19 injection-fees\n"
               "removed 44 imaging-fees\nremoved 56 inclusive-fees\nevery group taken back; the "
@@ -1213,25 +1215,65 @@ TEST_F(Cli, FilesWithoutTheirTablesAreRefusedAndNothingIsWritten) {
 
 namespace {
 
+// Every command that decides "backed" takes the rules of the run alike: on by default, off by
+// its switch or by the settings file. 胃薬Ｂ is linked to 腰痛症, which the claim names as
+// suspected only.
+TEST_F(Cli, CheckMonthItemsAndLearnTakeTheRulesOfTheRun) {
+    const std::string data = std::string(kData) +
+                             "[syuusyokugo]\n8002 | の疑い\n"
+                             "[brain]\n620000002IY-8830052SY | 胃薬Ｂ | 腰痛症\n";
+    const std::string claim =
+        dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                           "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                           "SY,8830052,4220401,1,8002\n"
+                                           "IY,21,1,620000002,1,12,7\n"));
+    const std::filesystem::path config = dir_.path() / "config";
+    std::filesystem::create_directories(config / "sorinel");
+    std::ofstream(config / "sorinel" / "sorinel.conf") << "SuspectedRule=off\n";
+    const std::string offBySetting = "XDG_CONFIG_HOME=" + config.string() + " ";
+    const struct {
+        const char* what;
+        std::string options, prefix;
+        bool backed;
+    } runs[] = {
+        {"by default", "", "", false},
+        {"switched off", "--no-suspected-rule ", "", true},
+        {"set off", "", offBySetting, true},
+        {"the other rule switched off", "--no-additions-rule ", "", false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::remove_all(dir_.path() / "data");
+        BuildDataSet(dir_.path() / "data", data);
+        const std::string folder = "--data-dir " + (dir_.path() / "data").string() + " ";
+        const CliRun check = Exec("check " + folder + run.options + claim, run.prefix);
+        EXPECT_EQ(check.status, run.backed ? 0 : 1) << check.err;
+        const CliRun items = Exec("month-items " + folder + run.options + claim, run.prefix);
+        EXPECT_EQ(items.out.find("620000002") == std::string::npos, run.backed) << items.out;
+        const CliRun learn = Exec("learn " + folder + run.options + claim, run.prefix);
+        EXPECT_EQ(learn.status, 0) << learn.err;
+        EXPECT_EQ(learn.out.starts_with("胃薬Ｂ\n腰痛症 - 100\t"), !run.backed) << learn.out;
+    }
+}
+
 // month-items: the table, and one choice stored from it; a choice the table does not offer is
 // refused and stores nothing.
 TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
     const std::string data = std::string(kData) + "[syoubyoumei]\n4600002 | 胃炎\n"
-                                                  "[syuusyokugo]\n8002 | の疑い\n"
+                                                  "[syuusyokugo]\n2056 | 右\n"
                                                   "[tokuteikizai]\n700010000 | 材料Ｃ\n";
     const std::string claim =
         dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
                                            "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
                                            "SY,4600002,4220401,1\n"
-                                           "SY,8830052,4220401,1,8002\n"
+                                           "SY,8830052,4220401,1,2056\n"
                                            "IY,,,620000002,1,12,7\n"
                                            "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
                                            "SY,4600002,4220401,1\n"
                                            "IY,,,620000002,1,12,7\n"
                                            "TO,,,700010000,,24,1\n"));
     const std::string header = "row\tkind\tcode\tname\tpatients\tdiseases\n";
-    const std::string drug =
-        "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 腰痛症の疑い (1)\n";
+    const std::string drug = "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 右腰痛症 (1)\n";
     const std::string material = "\tTO\t700010000\t材料Ｃ\t1\t4600002 胃炎 (1)\n";
     const std::string table = header + "1" + drug + "2" + material;
     const struct {

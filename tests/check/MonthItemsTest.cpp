@@ -15,6 +15,7 @@ const char* const kMonthData = R"(
 2500013 | 糖尿病
 [syuusyokugo]
 8002 | の疑い
+2056 | 右
 [sinryoukoui]
 111000110 | 初診料
 112007410 | 再診料
@@ -30,7 +31,7 @@ const char* const kMonthData = R"(
 111000110SI- | 初診料
 )";
 
-// 1: 再診料 twice, 胃薬Ｂ; 2: the same items beside 胃炎, 腰痛症の疑い and 糖尿病; 3: no disease;
+// 1: 再診料 twice, 胃薬Ｂ; 2: the same items beside 胃炎, 右腰痛症 and 糖尿病; 3: no disease;
 // 4: a claim the check cannot vouch for (CD); 5: only backed items (exempt, by indication).
 const char* const kMonthClaim = "IR,1,13,1,1234567,,テスト医院\n"
                                 "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
@@ -41,7 +42,7 @@ const char* const kMonthClaim = "IR,1,13,1,1234567,,テスト医院\n"
                                 "IY,,,620000002,1,12,7\n"
                                 "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
                                 "SY,4600002,4220401,1\n"
-                                "SY,8830052,4220401,1,8002\n"
+                                "SY,8830052,4220401,1,2056\n"
                                 "SY,2500013,4220401,1\n"
                                 "SY,4600002,4220401,1\n"
                                 "IY,,,620000002,1,12,7\n"
@@ -91,12 +92,12 @@ TEST_F(MonthItems, EachUnbackedItemOnceWithItsPatientsAndTheirDiseases) {
          "620000002",
          "胃薬Ｂ",
          3,
-         {"胃炎 2", "糖尿病 1", "腰痛症 1", "腰痛症の疑い 1"}},
+         {"胃炎 2", "糖尿病 1", "右腰痛症 1", "腰痛症 1"}},
         {ItemKind::Procedure,
          "112007410",
          "再診料",
          2,
-         {"胃炎 2", "糖尿病 1", "腰痛症 1", "腰痛症の疑い 1"}},
+         {"胃炎 2", "糖尿病 1", "右腰痛症 1", "腰痛症 1"}},
         // Ties in patients: procedures before materials.
         {ItemKind::Procedure, "160000410", "検査Ｘ", 1, {"糖尿病 1"}},
         {ItemKind::Material, "700010000", "材料Ｃ", 1, {}},
@@ -111,8 +112,8 @@ TEST_F(MonthItems, EachUnbackedItemOnceWithItsPatientsAndTheirDiseases) {
         EXPECT_EQ(Diseases(items[i]), expected[i].diseases);
     }
     // Both names of 8830052 are one link's disease: the key's code and the base name it stores.
-    EXPECT_EQ(items[0].diseases[3].code, "8830052");
-    EXPECT_EQ(SjisToUtf8(items[0].diseases[3].name), "腰痛症");
+    EXPECT_EQ(items[0].diseases[2].code, "8830052");
+    EXPECT_EQ(SjisToUtf8(items[0].diseases[2].name), "腰痛症");
     EXPECT_EQ(items[0].Key(), "620000002IY-");
     // As the check does, the gathering stored the link it found in the indication.
     EXPECT_EQ(Rows("SELECT c1, c2, c3 FROM brain"),
@@ -147,6 +148,35 @@ TEST_F(MonthItems, TaughtItemsLeaveTheTable) {
     EXPECT_EQ(items[2].code, "620000002");
     EXPECT_EQ(items[2].patients, 1);
     EXPECT_TRUE(items[2].diseases.empty());
+}
+
+// A suspected disease is offered beside the items it may back, tests and imaging, and with the
+// suspected rule off beside every item, as any disease.
+TEST_F(MonthItems, ASuspectedDiseaseStandsBesideTestsAndImagingOnly) {
+    Open(kMonthData, "IR,1,13,1,1234567,,テスト医院\n"
+                     "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                     "SY,8830052,4220401,1,8002\n"
+                     "SY,4600002,4220401,1\n"
+                     "SI,12,,112007410,,73,1\n"
+                     "SI,60,,160000410,,10,1\n"
+                     "IY,21,,620000002,1,12,7\n");
+    const auto besides = [&] {
+        std::vector<std::string> rows;
+        for (const MonthItem& item : Gather()) {
+            std::string row = item.code + ":";
+            for (const std::string& d : Diseases(item))
+                row += " " + d;
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    EXPECT_EQ(besides(),
+              (std::vector<std::string>{"112007410: 胃炎 1", "160000410: 胃炎 1 腰痛症の疑い 1",
+                                        "620000002: 胃炎 1"}));
+    lookups_.SetRules({true, false});
+    EXPECT_EQ(besides(), (std::vector<std::string>{"112007410: 胃炎 1 腰痛症の疑い 1",
+                                                   "160000410: 胃炎 1 腰痛症の疑い 1",
+                                                   "620000002: 胃炎 1 腰痛症の疑い 1"}));
 }
 
 TEST_F(MonthItems, AMonthWithoutUnbackedItemsIsAnEmptyTable) {

@@ -92,7 +92,8 @@ TEST_F(MonthReportFile, UnbackedPatientsWithTheirItemsUnderTheFileClinicAndMonth
 }
 
 // Under a "病名もれ" patient its diseases as the doctor wrote them, so that he sees which one to
-// add; what the master lacks said in words. The view's names stay as the lookups give them.
+// add; what the master lacks said in words; a drug that only a suspected disease names, marked.
+// The view's names stay as the lookups give them.
 TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
     Open(std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n2056 | 右\n",
          "RE,1,1112,50610,山田　花子,1,3450612,,,,,,,00321\n"
@@ -117,7 +118,7 @@ TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
         "診療年月: 令和06年10月",
         "印刷日: 令和06年11月05日",
         "判定: ○ 0人　病名もれ 1人",
-        "# 00321      山田　花子           病名もれ 3件",
+        "# 00321      山田　花子           病名もれ 4件",
         "  傷病名       腰痛症の疑い" + std::string(48, ' ') + " 令和06年04月01日 継続",
         std::string(15, ' ') + "右マスターにない傷病名（コード 2749010）の疑い" +
             std::string(14, ' ') + " 令和06年09月15日 治癒",
@@ -128,6 +129,8 @@ TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
         kWriteOn,
         "  IY 620009002 マスターにない医薬品（コード 620009002）" + std::string(20, ' ') +
             "     12点    7回",
+        kWriteOn,
+        "  IY 620000001 鎮痛薬Ａ（疑い病名のみ）" + std::string(36, ' ') + "     10点    7回",
         kWriteOn,
         "  TO 700099999 マスターにない特定機材（コード 700099999）" + std::string(18, ' ') +
             "     30点    1回",
