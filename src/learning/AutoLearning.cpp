@@ -275,52 +275,30 @@ void LargePagesWhileSmall(Database& db) {
 }
 
 // The collection pass over a file of its own: every item of the kinds asked for, on a claim with
-// diseases, that nothing backs goes to `unbacked` with its claim and the claim's patient
-// number, the claim's names looked up. Per claim the procedures, the drugs, then the
-// materials, as the check flags them.
+// diseases, that the check leaves unbacked goes to `unbacked` with its claim and the claim's
+// patient number, the claim's names looked up. Per claim the procedures, the drugs, then the
+// materials, as the check flags them; the check decides, and stores the links it derives in the
+// batches of the pass, as every other pass does.
 template <class Unbacked>
 void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds, Unbacked unbacked) {
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     for (int p = 0; p < file.PatientCount(); ++p) {
         Claim claim = InterpretPatient(file, p);
+        // Without a disease an item has nothing to be scored against.
+        if (claim.diseases.empty())
+            continue;
         // Only what the statistics keep: the names of the diseases and of the items.
         LookUpDiseaseNames(claim, lookups);
         for (const ItemKind kind : kItemKinds)
             if (kinds.Has(kind))
                 for (ClaimItem& item : claim.Items(kind))
                     item.name = lookups.ItemName(kind, item.code);
-        // Without a disease an item has nothing to be scored against.
-        if (claim.diseases.empty())
-            continue;
-        lookups.AskAhead(claim);
-        if (kinds.Has(ItemKind::Procedure))
-            for (ClaimItem& item : claim.procedures) {
-                item.unbacked = !ItemTaught(claim, ItemKind::Procedure, item.code, lookups);
-                if (item.unbacked)
-                    unbacked(claim, p, ItemKind::Procedure, item);
-            }
-        if (kinds.Has(ItemKind::Drug))
-            for (ClaimItem& drug : claim.drugs) {
-                drug.unbacked = !DrugTaught(claim, drug.code, lookups);
-                if (!drug.unbacked)
-                    continue;
-                const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
-                std::vector<Lookups::DerivedLink> links;
-                for (const std::size_t k : DiseasesInIndication(claim, drug.code, lookups))
-                    links.push_back({LearningKey(exemptionKey, claim.diseases[k].code), drug.name,
-                                     claim.diseases[k].name});
-                // A drug's derived links are stored together or not at all.
-                lookups.StoreDerivedLinks(links);
-                drug.unbacked = links.empty();
-                if (drug.unbacked)
-                    unbacked(claim, p, ItemKind::Drug, drug);
-            }
-        if (kinds.Has(ItemKind::Material))
-            for (ClaimItem& item : claim.materials) {
-                item.unbacked = !ItemTaught(claim, ItemKind::Material, item.code, lookups);
-                if (item.unbacked)
-                    unbacked(claim, p, ItemKind::Material, item);
-            }
+        CheckClaim(claim, lookups);
+        for (const ItemKind kind : kItemKinds)
+            if (kinds.Has(kind))
+                for (const ClaimItem& item : claim.Items(kind))
+                    if (item.unbacked)
+                        unbacked(claim, p, kind, item);
     }
     pass.Finish();
 }
