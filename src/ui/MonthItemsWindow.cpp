@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "check/Lookups.h"
+#include "check/PatientSearch.h"
 #include "common/Sjis.h"
 #include "paper/Fonts.h"
 #include "ui/Widgets.h"
@@ -39,10 +40,6 @@ const std::vector<Stretch>& Stretches() {
         {"closeButton", AllX, AllY, None, None},
     };
     return stretches;
-}
-
-bool Holds(const QString& line, const QString& text) {
-    return line.contains(text, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -100,9 +97,13 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
 }
 
 void MonthItemsWindow::ShowTable() {
-    undo_.clear();
-    undoButton_->setEnabled(false);
-    noteLabel_->clear();
+    // An earlier search would hide rows of a table that has changed since.
+    {
+        const QSignalBlocker quiet(searchField_);
+        searchField_->clear();
+    }
+    if (undo_.empty())
+        noteLabel_->clear();
     Refill();
     itemList_->setFocus(Qt::OtherFocusReason);
     host_.ShowModal(*this);
@@ -249,13 +250,12 @@ void MonthItemsWindow::Undo() {
 }
 
 void MonthItemsWindow::ApplySearch() {
-    const QString text = searchField_->text().trimmed();
+    const std::string query = SearchForm(Utf8ToSjis(searchField_->text().toStdString()));
     for (int r = 0; r < itemList_->count(); ++r) {
         const MonthItem& item = items_[static_cast<std::size_t>(r)];
-        bool shown = text.isEmpty() || Holds(itemList_->item(r)->text(), text) ||
-                     Holds(FromSjis(item.name), text);
+        bool shown = HoldsQuery(MonthItemLine(item), query) || HoldsQuery(item.name, query);
         for (std::size_t d = 0; !shown && d < item.diseases.size(); ++d)
-            shown = Holds(FromSjis(item.diseases[d].shown), text);
+            shown = HoldsQuery(item.diseases[d].shown, query);
         itemList_->item(r)->setHidden(!shown);
     }
 }
@@ -304,6 +304,15 @@ bool MonthItemsWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return PlacedWindow::eventFilter(watched, event);
+}
+
+void MonthItemsWindow::keyPressEvent(QKeyEvent* event) {
+    // As in the main window: Escape empties the search before it closes the window.
+    if (event->key() == Qt::Key_Escape && !searchField_->text().isEmpty()) {
+        searchField_->clear();
+        return;
+    }
+    PlacedWindow::keyPressEvent(event);
 }
 
 void MonthItemsWindow::resizeEvent(QResizeEvent* event) {

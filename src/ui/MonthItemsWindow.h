@@ -21,14 +21,17 @@ class QPushButton;
 // links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
 // does; the Delete key on an item stores 学習不要 (asked first, as there, for an item without any
 // disease beside it). Every store checks every open file again and reads the table afresh.
-// 元に戻す (Ctrl+Z, wherever the focus is) takes the last store back, one per press, as long as
-// the window is open. The search field keeps the items whose line or diseases hold the text.
+// 元に戻す (Ctrl+Z, wherever the focus is) takes the last store back, one per press, also after
+// the window was closed and opened again. The search field keeps the items whose line or
+// diseases hold the text, compared as the main window's search compares; Escape empties it
+// before it closes the window.
 class MonthItemsWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
     MonthItemsWindow(WindowHost& host, QWidget* parent = nullptr);
 
-    // The menu item: the table read, nothing to undo yet, shown modally.
+    // The menu item: the whole table read, the search empty, shown modally. What was stored
+    // before is still there to undo.
     void ShowTable();
     // Reads the table again from the open files, the item `key` chosen (else the row at
     // `row`, else the first shown). Raises what the check raises.
@@ -50,6 +53,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -29,13 +29,23 @@ const char* const kKokuho = "IR,2,13,1,1234567,,テスト医院\n"
 
 class MonthTable : public WindowsFixture {
 protected:
-    void Open() {
+    // The small data set, and 胃炎; items whose names are full-width letters and katakana, for
+    // the search.
+    void SetUp() override {
+        BuildDataSet(dir_.path(), std::string(kData) + "[syoubyoumei]\n4600002 | 胃炎\n"
+                                                       "[sinryoukoui]\n160000011 | ＣＲＰ\n"
+                                                       "160000012 | ＴＰ\n"
+                                                       "[iyakuhin]\n620000011 | ＰＬ配合顆粒\n"
+                                                       "620000012 | ロキソニン錠６０ｍｇ\n");
+    }
+
+    void Open(const char* shaho = kShaho, const char* kokuho = kKokuho) {
         Start();
-        const QString shaho = QString::fromStdString(dir_.write("shaho.UKE", ClaimBytes(kShaho)));
-        const QString kokuho =
-            QString::fromStdString(dir_.write("kokuho.UKE", ClaimBytes(kKokuho)));
-        main_->OpenFiles({shaho, kokuho});
-        ASSERT_EQ(main_->TabCount(), 2);
+        QStringList files{QString::fromStdString(dir_.write("shaho.UKE", ClaimBytes(shaho)))};
+        if (kokuho)
+            files << QString::fromStdString(dir_.write("kokuho.UKE", ClaimBytes(kokuho)));
+        main_->OpenFiles(files);
+        ASSERT_EQ(main_->TabCount(), files.size());
         ASSERT_TRUE(errors_.empty());
     }
 
@@ -74,6 +84,14 @@ protected:
     }
 
     Rows Learned(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql); }
+
+    // The row of the item of that code, -1 when the table has none.
+    int RowOf(const std::string& code) {
+        for (std::size_t r = 0; r < Table().Items().size(); ++r)
+            if (Table().Items()[r].code == code)
+                return static_cast<int>(r);
+        return -1;
+    }
 };
 
 // By the keys alone: Enter on an item, Enter on its first disease links them, and every
@@ -196,7 +214,11 @@ TEST_F(MonthTable, TheReviewDeletesAndRestoresWhatTheTableStored) {
     main_->ShowMonthItems();
     EXPECT_EQ(Verdicts(), (QStringList{"病名もれ", "病名もれ", "病名もれ", "病名もれ"}));
     EXPECT_EQ(Table().Items().front().patients, 3);
-    // Taken back in the review, the table's own undo has nothing left to take.
+    // Taken back in the review, the table's own undo has nothing left to take, and says so.
+    ASSERT_TRUE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
+    Table().Undo();
+    EXPECT_TRUE(Find<QLabel>(&Table(), "noteLabel")->text().startsWith("取り消すものがありません"));
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
     EXPECT_FALSE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
     EXPECT_TRUE(errors_.empty());
 }
@@ -211,6 +233,87 @@ TEST_F(MonthTable, WithoutAFileTheTableIsEmpty) {
     Table().ChooseDisease();
     Table().ExemptChosenItem();
     EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"1"});
+    EXPECT_TRUE(errors_.empty());
+}
+
+// As in the main window, Escape empties the search before it closes the window. A store left to
+// undo outlives the window, which opens again with its whole table and an empty search.
+TEST_F(MonthTable, EscapeEmptiesTheSearchFirstAndTheUndoOutlivesTheWindow) {
+    Open();
+    ShowForKeys();
+    SearchField()->setFocus();
+    SearchField()->setText("胃痛");
+    ASSERT_EQ(Shown(Items()).size(), 1);
+    QTest::keyClick(SearchField(), Qt::Key_Escape);
+    EXPECT_EQ(SearchField()->text(), "");
+    EXPECT_EQ(Shown(Items()).size(), 2);
+    EXPECT_TRUE(Table().isVisible());
+    // From the rows too.
+    SearchField()->setText("なし");
+    Items()->setFocus();
+    QTest::keyClick(Items(), Qt::Key_Escape);
+    EXPECT_EQ(SearchField()->text(), "");
+    EXPECT_TRUE(Table().isVisible());
+    QTest::keyClick(Items(), Qt::Key_Escape);
+    EXPECT_FALSE(Table().isVisible());
+
+    // A store, then the window closed while a search hides every row.
+    ShowForKeys();
+    Items()->setCurrentRow(RowOf("700010000"));
+    QTest::keyClick(Items(), Qt::Key_Delete);
+    ASSERT_EQ(Learned("SELECT c1 FROM musi WHERE c1 LIKE '7%'"), Rows{"700010000TO-"});
+    SearchField()->setText("なし");
+    ASSERT_TRUE(Shown(Items()).isEmpty());
+    Table().close();
+
+    main_->ShowMonthItems();
+    EXPECT_EQ(SearchField()->text(), "");
+    EXPECT_EQ(Shown(Items()), QStringList{"医薬品 620000002 胃薬Ｂ 3人"});
+    EXPECT_EQ(Items()->currentRow(), 0);
+    ASSERT_TRUE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
+    Table().Undo();
+    EXPECT_EQ(Learned("SELECT count(*) FROM musi WHERE c1 LIKE '7%'"), Rows{"0"});
+    EXPECT_EQ(Items()->count(), 2);
+    EXPECT_EQ(Items()->currentItem()->text().simplified(),
+              "特定機材 700010000 特定機材エラー700010000 1人"); // the item taken back
+    EXPECT_FALSE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The search compares as the main window's does: half- and full-width letters, digits and
+// kana alike, either case.
+TEST_F(MonthTable, TheSearchEvensOutWidthsCaseAndKana) {
+    Open("IR,1,13,1,1234567,,テスト医院\n"
+         "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+         "SI,,,160000011,,10,1\n"
+         "SI,,,160000012,,10,1\n"
+         "IY,,,620000011,1,12,7\n"
+         "IY,,,620000012,1,12,7\n",
+         nullptr);
+    main_->ShowMonthItems();
+    const QString crp = "診療行為 160000011 ＣＲＰ 1人", tp = "診療行為 160000012 ＴＰ 1人",
+                  pl = "医薬品 620000011 ＰＬ配合顆粒 1人",
+                  loxo = "医薬品 620000012 ロキソニン錠６０ｍｇ 1人";
+    const struct {
+        const char* text;
+        QStringList items;
+    } cases[] = {
+        {"TP", {tp}},
+        {"tp", {tp}},
+        {"ｔｐ", {tp}},
+        {"Ｔｐ", {tp}},
+        {"crp", {crp}},
+        {"pl", {pl}},
+        {"ﾛｷｿ", {loxo}},
+        {"ろきそ", {loxo}},
+        {"ﾛｷｿﾆﾝ錠60MG", {loxo}},
+        {"６２００００", {pl, loxo}},
+        {"ﾛｷﾞ", {}},
+    };
+    for (const auto& c : cases) {
+        SearchField()->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(Shown(Items()), c.items) << c.text;
+    }
     EXPECT_TRUE(errors_.empty());
 }
 

@@ -477,6 +477,61 @@ TEST_F(Teach, CtrlZInTheReviewsSearchFieldUndoesTheDeletion) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// The review's search compares as the main window's does, and Escape empties it before it
+// closes the window.
+TEST_F(Teach, TheReviewsSearchEvensOutWidthsAndEscapeEmptiesItFirst) {
+    {
+        FileDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO brain VALUES ('k1', 'ロキソニン錠６０ｍｇ', '腰痛症'), "
+                      "('k2', 'ＰＬ配合顆粒', '感冒');");
+        learn.ExecSQL("INSERT INTO musi VALUES ('1SI-', 'ＣＲＰ'), ('2SI-', 'ＴＰ');");
+    }
+    const auto visible = [](QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                lines << list->item(i)->text();
+        return lines;
+    };
+    Start();
+    main_->ShowReview();
+    Review().show();
+    Review().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Review()));
+    QListWidget* links = Find<QListWidget>(&Review(), "linkList");
+    QListWidget* exemptions = Find<QListWidget>(&Review(), "exemptionList");
+    QLineEdit* search = Find<QLineEdit>(&Review(), "searchField");
+    const struct {
+        const char* text;
+        QStringList links, exemptions;
+    } searches[] = {
+        {"ﾛｷｿ", {"ロキソニン錠６０ｍｇ--腰痛症"}, {}},
+        {"ろきそにん錠60MG", {"ロキソニン錠６０ｍｇ--腰痛症"}, {}},
+        {"pl", {"ＰＬ配合顆粒--感冒"}, {}},
+        {"crp", {}, {"ＣＲＰ"}},
+        {"TP", {}, {"ＴＰ"}},
+        {"ｔｐ", {}, {"ＴＰ"}},
+        {"ﾛｷﾞ", {}, {}},
+    };
+    for (const auto& c : searches) {
+        search->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(visible(links), c.links) << c.text;
+        EXPECT_EQ(visible(exemptions), c.exemptions) << c.text;
+    }
+    for (QWidget* focused : {static_cast<QWidget*>(search), static_cast<QWidget*>(links)}) {
+        SCOPED_TRACE(focused->objectName().toStdString());
+        search->setText("crp");
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        EXPECT_EQ(search->text(), "");
+        EXPECT_EQ(visible(links).size(), 2);
+        EXPECT_TRUE(Review().isVisible());
+    }
+    QTest::keyClick(links, Qt::Key_Escape);
+    EXPECT_FALSE(Review().isVisible());
+    EXPECT_TRUE(errors_.empty());
+}
+
 // What the review deletes no longer backs anything on show: when it closes, every patient of
 // the main list is checked again, the counts follow, and the view shows its patient afresh.
 // The clerk's own exemptions first, each group folded under its heading; the search keeps the
