@@ -69,9 +69,13 @@ std::vector<MonthItem> GatherMonthItems(const std::vector<const ClaimFile*>& fil
     for (auto& [id, t] : tallies) {
         for (auto& [key, d] : t.diseases)
             t.item.diseases.push_back(std::move(d));
-        std::stable_sort(
-            t.item.diseases.begin(), t.item.diseases.end(),
-            [](const MonthDisease& a, const MonthDisease& b) { return a.patients > b.patients; });
+        std::stable_sort(t.item.diseases.begin(), t.item.diseases.end(),
+                         [](const MonthDisease& a, const MonthDisease& b) {
+                             const bool aUncoded = a.code == kUncodedDisease;
+                             const bool bUncoded = b.code == kUncodedDisease;
+                             return aUncoded != bUncoded ? bUncoded : a.patients > b.patients;
+                         });
+
         items.push_back(std::move(t.item));
     }
     std::stable_sort(items.begin(), items.end(), [](const MonthItem& a, const MonthItem& b) {

@@ -27,8 +27,10 @@ struct MonthItem {
     std::string code;
     std::string name; // as the view shows it (Shift_JIS)
     int patients = 0; // with the item unbacked, each once however often the claim has it
-    // Most frequent first; ties by code, then by the shown name. Empty when no patient of the
-    // item has any disease: then only 学習不要 can back it.
+    // Most frequent first; ties by code, then by the shown name; the uncoded disease (0000999)
+    // after all others, since a link to it backs the item beside any uncoded disease, whatever
+    // its written name. Empty when no patient of the item has any disease: then only 学習不要
+    // can back it.
     std::vector<MonthDisease> diseases;
 
     // Its exemption key (code + kind tag).

@@ -74,16 +74,21 @@ void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
     diseaseList_->clear();
     for (const std::string& line : LearningDialogLines(claim_))
         diseaseList_->addItem(FromSjis(line));
+    // The list's focus would make its first line current, the uncoded disease when the claim
+    // has no other: none is chosen in advance then.
+    const Disease* first = LearningDialogDisease(claim_, 0);
+    if (first && first->code == kUncodedDisease)
+        diseaseList_->setCurrentIndex(QModelIndex());
     // A disease the master lacks shows as its bare code: said, so that a number is not taken
     // for a name.
     QStringList missing;
-    for (std::size_t i = 0; i < claim_.diseases.size(); ++i)
-        if (NotInMaster(claim_.diseases[i])) {
-            const QString code = QString::fromStdString(claim_.diseases[i].code);
+    for (int line = 0; line < static_cast<int>(claim_.diseases.size()); ++line)
+        if (const Disease* d = LearningDialogDisease(claim_, line); NotInMaster(*d)) {
+            const QString code = QString::fromStdString(d->code);
             if (!missing.contains(code))
                 missing << code;
-            diseaseList_->item(static_cast<int>(i))
-                ->setToolTip(QStringLiteral("傷病名マスターにないコードです: ") + code);
+            diseaseList_->item(line)->setToolTip(
+                QStringLiteral("傷病名マスターにないコードです: ") + code);
         }
     noteLabel_->setText(missing.isEmpty()
                             ? QString()

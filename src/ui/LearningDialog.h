@@ -13,9 +13,10 @@ class QListWidget;
 class WebPages;
 struct StudyItem;
 
-// The learning dialog: the diseases of the patient on display and "学習不要". Choosing a
-// disease stores the link between the item and that disease; "学習不要" stores the item as one
-// that needs no disease. The view is then read again and the dialog closes.
+// The learning dialog: the diseases of the patient on display, the uncoded ones last, and
+// "学習不要". Choosing a disease stores the link between the item and that disease; "学習不要"
+// stores the item as one that needs no disease. The view is then read again and the dialog
+// closes.
 class LearningDialog : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:

@@ -174,8 +174,13 @@ void MonthItemsWindow::ChooseItem() {
     if (!ChosenItem())
         return;
     diseaseList_->setFocus(Qt::OtherFocusReason);
-    // The most frequent disease is the likeliest; "学習不要" alone is never chosen in advance.
-    diseaseList_->setCurrentRow(ChosenItem()->diseases.empty() ? -1 : 0);
+    // The most frequent disease is the likeliest; "学習不要" alone is never chosen in advance, and
+    // neither is the uncoded disease, which comes last of the diseases.
+    const std::vector<MonthDisease>& diseases = ChosenItem()->diseases;
+    if (!diseases.empty() && diseases.front().code != kUncodedDisease)
+        diseaseList_->setCurrentRow(0);
+    else
+        diseaseList_->setCurrentIndex(QModelIndex()); // also when the focus comes later
 }
 
 void MonthItemsWindow::ChooseDisease() {

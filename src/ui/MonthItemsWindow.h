@@ -44,8 +44,10 @@ public:
     std::function<bool(const QString& question)> confirmExemption;
 
     // Handlers.
-    void ShowDiseases();     // the chosen item's diseases below
-    void ChooseItem();       // Enter or a double-click on an item: its diseases take the keys
+    void ShowDiseases(); // the chosen item's diseases below
+    // Enter or a double-click on an item: its diseases take the keys, the most frequent chosen
+    // unless it is the uncoded disease.
+    void ChooseItem();
     void ChooseDisease();    // Enter or a double-click on a line of the diseases
     void ExemptChosenItem(); // the Delete key on an item
     void Undo();

@@ -1299,7 +1299,8 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
 }
 
 // The real file: an uncoded disease written two ways on one claim stands beside its items under
-// both names, each whole however long; a link to the code backs the item beside either.
+// both names, each whole however long, after every coded disease; a link to the code backs the
+// item beside either.
 TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCode) {
     const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
     if (!std::filesystem::exists(real))
@@ -1316,9 +1317,22 @@ TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCod
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> table = rows(r.out);
     ASSERT_EQ(table.size(), 125u); // the header and 124 items
+    for (const std::string& line : table) {
+        std::vector<std::string> columns;
+        std::istringstream in(line);
+        for (std::string column; std::getline(in, column, '\t');)
+            columns.push_back(column);
+        bool uncodedMet = false;
+        for (std::size_t c = 5; c < columns.size(); ++c) {
+            const bool uncoded = columns[c].starts_with("0000999 ");
+            EXPECT_TRUE(uncoded || !uncodedMet) << line;
+            uncodedMet = uncodedMet || uncoded;
+        }
+    }
     const auto uncoded = std::find_if(table.begin(), table.end(), [](const std::string& line) {
         // An item of that claim alone.
-        return line.find("\t1\t0000999 例外コード（テスト） (1)") != std::string::npos;
+        return line.find("\t0000999 例外コード（テスト） (1)") != std::string::npos &&
+               line.find("\t1\t") != std::string::npos;
     });
     ASSERT_NE(uncoded, table.end());
     EXPECT_NE(uncoded->find("\t0000999 例外コード（寿限無寿限無"), std::string::npos);

@@ -149,6 +149,29 @@ TEST_F(MonthItems, TaughtItemsLeaveTheTable) {
     EXPECT_TRUE(items[2].diseases.empty());
 }
 
+// The uncoded disease is never the first offered: after every coded one, however many patients
+// have it; two written names of it keep their order by patients.
+TEST_F(MonthItems, TheUncodedDiseaseComesAfterEveryOther) {
+    Open(kMonthData, "IR,1,13,1,1234567,,テスト医院\n"
+                     "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                     "SY,0000999,4220401,1,,胃痛\n"
+                     "SY,4600002,4220401,1\n"
+                     "IY,,,620000002,1,12,7\n"
+                     "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                     "SY,0000999,4220401,1,,胃痛\n"
+                     "SY,0000999,4220401,1,,頸部挫傷\n"
+                     "IY,,,620000002,1,12,7\n"
+                     "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                     "SY,0000999,4220401,1,,胃痛\n"
+                     "SY,8830052,4220401,1,8002\n"
+                     "IY,,,620000002,1,12,7\n");
+    const std::vector<MonthItem> items = Gather();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(Diseases(items[0]),
+              (std::vector<std::string>{"胃炎 1", "腰痛症の疑い 1", "例外コード（胃痛） 3",
+                                        "例外コード（頸部挫傷） 1"}));
+}
+
 TEST_F(MonthItems, AMonthWithoutUnbackedItemsIsAnEmptyTable) {
     Open(kMonthData, "IR,1,13,1,1234567,,テスト医院\n"
                      "RE,1,1112,42204,五,1,3450612,,,,,,,5\n"

@@ -236,6 +236,51 @@ TEST_F(MonthTable, WithoutAFileTheTableIsEmpty) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// 一: beside the uncoded disease only; 二 and 三: a procedure beside it more often than beside
+// 腰痛症.
+const char* const kUncoded = "IR,1,13,1,1234567,,テスト医院\n"
+                             "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                             "SY,0000999,4220401,1,,胃痛\n"
+                             "SY,0000999,4220401,1,,頸部挫傷\n"
+                             "IY,,,620000002,1,12,7\n"
+                             "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                             "SY,0000999,4220401,1,,胃痛\n"
+                             "SY,8830052,4220401,1\n"
+                             "SI,,,111000111,,10,1\n"
+                             "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                             "SY,0000999,4220401,1,,胃痛\n"
+                             "SI,,,111000111,,10,1\n";
+
+// The uncoded disease comes after the others, however frequent, and is never chosen in advance.
+TEST_F(MonthTable, TheUncodedDiseaseComesLastAndIsNeverChosen) {
+    Open(kUncoded, nullptr);
+    ShowForKeys();
+    const struct {
+        const char* code;
+        QStringList diseases;
+        int chosen;
+    } cases[] = {
+        {"111000111", {"腰痛症 1人", "例外コード（胃痛） 2人", "学習不要"}, 0},
+        {"620000002", {"例外コード（胃痛） 1人", "例外コード（頸部挫傷） 1人", "学習不要"}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Items()->setFocus();
+        Items()->setCurrentRow(RowOf(c.code));
+        EXPECT_EQ(Shown(Diseases()), c.diseases);
+        QTest::keyClick(Items(), Qt::Key_Return);
+        WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Diseases()));
+        EXPECT_EQ(Diseases()->currentRow(), c.chosen);
+    }
+    // Enter with nothing chosen stores nothing.
+    QTest::keyClick(Diseases(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+    Table().hide();
+    EXPECT_TRUE(errors_.empty());
+}
+
 // As in the main window, Escape empties the search before it closes the window. A store left to
 // undo outlives the window, which opens again with its whole table and an empty search.
 TEST_F(MonthTable, EscapeEmptiesTheSearchFirstAndTheUndoOutlivesTheWindow) {

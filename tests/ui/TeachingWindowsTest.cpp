@@ -152,6 +152,31 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
     EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              ○");
 }
 
+// A claim whose only diseases are uncoded: the keyboard finds no line chosen, so that Enter
+// links nothing.
+TEST_F(Teach, TheUncodedDiseaseIsNeverChosenInAdvance) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,0000999,4220401,1,,胃痛\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    onModal_ = [](QDialog& window) {
+        window.show();
+        window.activateWindow();
+    };
+    DoubleClickPatient(0);
+    DoubleClickLine(ViewList("drugs"), 0);
+    WAIT_TRUE(Dialog().isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(DialogList()));
+    EXPECT_EQ(DialogList()->currentRow(), -1);
+    Key(DialogList(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_TRUE(Dialog().isVisible());
+    Dialog().close();
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+}
+
 // The question before an exemption of a claim without diseases: Enter answers "いいえ".
 TEST(LearningQuestion, EnterAnswersNo) {
     bool answered = true;
