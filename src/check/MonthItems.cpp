@@ -75,13 +75,30 @@ std::vector<MonthItem> GatherMonthItems(const std::vector<const ClaimFile*>& fil
                              const bool bUncoded = b.code == kUncodedDisease;
                              return aUncoded != bUncoded ? bUncoded : a.patients > b.patients;
                          });
-
         items.push_back(std::move(t.item));
     }
     std::stable_sort(items.begin(), items.end(), [](const MonthItem& a, const MonthItem& b) {
         return a.patients > b.patients;
     });
     return items;
+}
+
+int PatientsWithItem(const std::vector<const ClaimFile*>& files, ItemKind kind,
+                     std::string_view code) {
+    int patients = 0;
+    for (const ClaimFile* file : files)
+        for (int p = 0; p < file->PatientCount(); ++p) {
+            const Claim claim = InterpretPatient(*file, p);
+            const std::vector<ClaimItem>& items = claim.Items(kind);
+            if (std::any_of(items.begin(), items.end(),
+                            [&](const ClaimItem& item) { return item.code == code; }))
+                ++patients;
+        }
+    return patients;
+}
+
+bool WideExemption(const MonthItem& item) {
+    return item.kind != ItemKind::Procedure || !item.diseases.empty();
 }
 
 const std::string& KindWord(ItemKind kind) {

@@ -16,6 +16,8 @@ struct StudyItem {
     std::string key;  // item code + kind tag: the item's exemption key
     std::string name; // the item's name as the view shows it (Shift_JIS)
     std::string caption; // the dialog label: the name + "に該当する傷病名" / "に該当する学習項目"
+    ItemKind kind = ItemKind::Procedure;
+    std::string code;
 };
 
 // Item `line` of a kind of the claim. Raises std::out_of_range when the claim has no such item.

@@ -5,10 +5,12 @@
 #include <QPushButton>
 
 #include "check/Check.h"
+#include "check/MonthItems.h"
 #include "common/Sjis.h"
 #include "common/WebAddress.h"
 #include "learning/Teaching.h"
 #include "paper/Fonts.h"
+#include "ui/TeachingQuestions.h"
 #include "ui/WebLinks.h"
 #include "ui/Widgets.h"
 
@@ -53,6 +55,7 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
     confirmExemption = [this](const QString& question) {
         return AskDefaultingToNo(this, question);
     };
+    confirmUncodedLink = confirmExemption;
     Manage(host_.WindowPlacement(), WindowPlaces::Origin::TopLeft);
 }
 
@@ -69,6 +72,8 @@ void LearningDialog::SetCaption(const std::string& sjisCaption) {
 void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
     studyKey_ = item.key;
     studyItemName_ = item.name;
+    studyKind_ = item.kind;
+    studyCode_ = item.code;
     claim_ = claim;
     SetCaption(item.caption);
     diseaseList_->clear();
@@ -103,13 +108,25 @@ void LearningDialog::ChooseLine() {
         const int i = diseaseList_->currentRow();
         if (i < 0)
             return; // nothing chosen: nothing to store
-        if (claim_.diseases.empty() &&
-            !confirmExemption(
-                QStringLiteral("このレセプトには傷病名がありません。\n\n「%1」を「学習不要」"
-                               "（病名のいらない項目）として登録すると、これからはどの患者でも"
-                               "病名もれになりません。登録しますか？")
-                    .arg(FromSjis(studyItemName_))))
+        const QString name = FromSjis(studyItemName_);
+        const QString noDisease = QStringLiteral("このレセプトには傷病名がありません。");
+        if (const Disease* disease = LearningDialogDisease(claim_, i)) {
+            if (disease->code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
+                return;
+        } else if (studyKind_ != ItemKind::Procedure) {
+            // A drug or a material is given for some disease.
+            const int patients = PatientsWithItem(host_.LoadedFiles(), studyKind_, studyCode_);
+            if (!confirmExemption(WideExemptionQuestion(
+                    claim_.diseases.empty() ? noDisease : QString(), studyKind_, name, patients)))
+                return;
+        } else if (claim_.diseases.empty() &&
+                   !confirmExemption(noDisease +
+                                     QStringLiteral("\n\n「%1」を「学習不要」（病名のいらない項目）"
+                                                    "として登録すると、これからはどの患者でも"
+                                                    "病名もれになりません。登録しますか？")
+                                         .arg(name))) {
             return;
+        }
         TeachChoice(host_.Storage(), studyKey_, studyItemName_, claim_, i);
         // What was taught backs this item on every claim of every open file, not only here.
         host_.LearnedDataChanged();

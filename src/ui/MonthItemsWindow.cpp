@@ -13,6 +13,7 @@
 #include "check/PatientSearch.h"
 #include "common/Sjis.h"
 #include "paper/Fonts.h"
+#include "ui/TeachingQuestions.h"
 #include "ui/Widgets.h"
 
 namespace {
@@ -93,6 +94,7 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     confirmExemption = [this](const QString& question) {
         return AskDefaultingToNo(this, question);
     };
+    confirmUncodedLink = confirmExemption;
     Manage(host_.WindowPlacement(), WindowPlaces::Origin::Centred);
 }
 
@@ -204,6 +206,8 @@ void MonthItemsWindow::Teach(const MonthItem& chosen, int line) {
         stored.key = item.Key();
         if (static_cast<std::size_t>(line) < item.diseases.size()) {
             const MonthDisease& d = item.diseases[static_cast<std::size_t>(line)];
+            if (d.code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
+                return;
             Disease disease;
             disease.code = d.code;
             disease.name = d.name;
@@ -211,13 +215,21 @@ void MonthItemsWindow::Teach(const MonthItem& chosen, int line) {
             stored.what =
                 QStringLiteral("「%1」を「%2」に結び付けました").arg(name, FromSjis(d.name));
         } else {
-            if (item.diseases.empty() &&
-                !confirmExemption(
-                    QStringLiteral("「%1」のレセプトには傷病名がありません。\n\n「学習不要」"
-                                   "（病名のいらない項目）として登録すると、これからはどの患者"
-                                   "でも病名もれになりません。登録しますか？")
-                        .arg(name)))
+            const QString noDisease = QStringLiteral("「%1」のレセプトには傷病名がありません。");
+            if (WideExemption(item)) {
+                const int patients = PatientsWithItem(host_.LoadedFiles(), item.kind, item.code);
+                if (!confirmExemption(WideExemptionQuestion(
+                        item.diseases.empty() ? noDisease.arg(name) : QString(), item.kind, name,
+                        patients)))
+                    return;
+            } else if (item.diseases.empty() &&
+                       !confirmExemption(
+                           noDisease.arg(name) +
+                           QStringLiteral("\n\n「学習不要」（病名のいらない項目）として登録すると、"
+                                          "これからはどの患者でも病名もれになりません。"
+                                          "登録しますか？"))) {
                 return;
+            }
             stored.choice = TeachExemption(host_.Storage(), item.Key(), item.name);
             stored.what = QStringLiteral("「%1」を学習不要にしました").arg(name);
         }

@@ -19,12 +19,14 @@ class QPushButton;
 // first; below, the diseases it stands beside on those claims, most frequent first, and
 // "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter on a disease
 // links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
-// does; the Delete key on an item stores 学習不要 (asked first, as there, for an item without any
-// disease beside it). Every store checks every open file again and reads the table afresh.
-// 元に戻す (Ctrl+Z, wherever the focus is) takes the last store back, one per press, also after
-// the window was closed and opened again. The search field keeps the items whose line or
-// diseases hold the text, compared as the main window's search compares; Escape empties it
-// before it closes the window.
+// does; the Delete key on an item stores 学習不要. Asked first: 学習不要 for a drug, a material
+// or an item with diseases beside it (saying how many patients of the open files it takes out
+// of the check), for an item without any disease beside it, and a link to the uncoded disease.
+// Every store checks every open file again and reads the table afresh. 元に戻す (Ctrl+Z,
+// wherever the focus is) takes the last store back, one per press, also after the window was
+// closed and opened again. The search field keeps the items whose line or diseases hold the
+// text, compared as the main window's search compares; Escape empties it before it closes the
+// window.
 class MonthItemsWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
@@ -39,9 +41,11 @@ public:
 
     const std::vector<MonthItem>& Items() const { return items_; }
 
-    // Seam: asked before "学習不要" is stored for an item without any disease beside it, as the
-    // learning dialog asks. A box whose default is "いいえ" unless a test replaces it.
+    // Seams: asked before "学習不要" is stored where WideExemption holds or the item has no disease
+    // beside it, and before a link to the uncoded disease, as the learning dialog asks. Boxes
+    // whose default is "いいえ" unless a test replaces them.
     std::function<bool(const QString& question)> confirmExemption;
+    std::function<bool(const QString& question)> confirmUncodedLink;
 
     // Handlers.
     void ShowDiseases(); // the chosen item's diseases below

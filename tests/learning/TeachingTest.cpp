@@ -7,6 +7,7 @@
 
 #include "data/DataFiles.h"
 #include "data/LearnedTables.h"
+#include "data/LearningKeys.h"
 #include "dataset/DataSet.h"
 #include "db/DatabaseError.h"
 #include "db/FileDatabase.h"
@@ -171,6 +172,8 @@ TEST_F(Teaching, StudyItemsCarryKeyNameAndCaption) {
     for (const auto& c : cases) {
         const StudyItem item = StudyItemOf(claim, c.kind, c.line);
         EXPECT_EQ(item.key, c.key);
+        EXPECT_EQ(item.kind, c.kind);
+        EXPECT_EQ(item.code + KindTag(c.kind), c.key);
         EXPECT_EQ(SjisToUtf8(item.name), c.name);
         EXPECT_EQ(SjisToUtf8(item.caption), c.caption);
     }

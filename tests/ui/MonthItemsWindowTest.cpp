@@ -190,6 +190,7 @@ TEST_F(MonthTable, TheReviewDeletesAndRestoresWhatTheTableStored) {
     main_->ShowMonthItems();
     Diseases()->setCurrentRow(1);
     Table().ChooseDisease();
+    EXPECT_EQ(questions_.size(), 1); // the uncoded disease: asked, and answered "はい"
     EXPECT_EQ(Learned("SELECT * FROM brain"), Rows{"620000002IY-0000999SY|胃薬Ｂ|例外コード"});
     // Every uncoded disease is one code: the link backs the drug beside either.
     EXPECT_EQ(Verdicts(), (QStringList{"病名もれ", "○", "病名もれ", "病名もれ"}));
@@ -236,6 +237,83 @@ TEST_F(MonthTable, WithoutAFileTheTableIsEmpty) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// 一 and 四: a procedure, a drug and a material beside 腰痛症; 二: the same kinds without any
+// disease; 三: 胃薬Ｂ backed by 胃炎 (a link the test stores).
+const char* const kKinds = "IR,1,13,1,1234567,,テスト医院\n"
+                           "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                           "SY,8830052,4220401,1\n"
+                           "SI,,,111000111,,10,1\n"
+                           "IY,,,620000002,1,12,7\n"
+                           "TO,,,700010000,,24,1\n"
+                           "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                           "SI,,,111000112,,10,1\n"
+                           "IY,,,620000003,1,12,7\n"
+                           "TO,,,700010001,,24,1\n"
+                           "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                           "SY,4600002,4220401,1\n"
+                           "IY,,,620000002,1,12,7\n"
+                           "RE,1,1112,42204,四,1,3450612,,,,,,,4\n"
+                           "SY,8830052,4220401,1\n"
+                           "SI,,,111000111,,10,1\n";
+
+// 学習不要 is asked once before it is stored, by the Delete key and by its line alike: for a drug,
+// a material or an item beside diseases with how many patients of the open files have it (backed
+// or not), for a procedure without any disease as before; "いいえ" stores nothing.
+TEST_F(MonthTable, WideExemptionsAreAskedOnceAndNoStoresNothing) {
+    {
+        FileDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO brain VALUES ('620000002IY-4600002SY', '胃薬Ｂ', '胃炎');");
+    }
+    Open(kKinds, nullptr);
+    main_->ShowMonthItems();
+    const QStringList table = Shown(Items());
+    ASSERT_EQ(table.size(), 6);
+    const QString noDisease = "のレセプトには傷病名がありません。";
+    const QString everyone = "これからはどの患者でも病名もれになりません";
+    const struct {
+        const char* code;
+        QStringList says, saysNot;
+    } cases[] = {
+        {"111000111",
+         {"診療行為「診療行為エラー111000111」を「学習不要」", "2人の患者"},
+         {noDisease}},
+        {"620000002", {"医薬品「胃薬Ｂ」を「学習不要」", "「胃薬Ｂ」のある2人の患者"}, {noDisease}},
+        {"700010000", {"特定機材「特定機材エラー700010000」", "1人の患者"}, {noDisease}},
+        {"111000112", {"「診療行為エラー111000112」" + noDisease, everyone}, {"人の患者"}},
+        {"620000003", {"「医薬品エラー620000003」" + noDisease, "1人の患者"}, {everyone}},
+        {"700010001", {"「特定機材エラー700010001」" + noDisease, "1人の患者"}, {everyone}},
+    };
+    confirm_ = false;
+    for (const auto& c : cases)
+        for (const bool byDelete : {true, false}) {
+            SCOPED_TRACE(std::string(c.code) + (byDelete ? " Delete" : " 学習不要"));
+            questions_.clear();
+            Items()->setCurrentRow(RowOf(c.code));
+            if (byDelete) {
+                Table().ExemptChosenItem();
+            } else {
+                Diseases()->setCurrentRow(Diseases()->count() - 1);
+                ASSERT_EQ(Diseases()->currentItem()->text(), "学習不要");
+                Table().ChooseDisease();
+            }
+            ASSERT_EQ(questions_.size(), 1);
+            for (const QString& part : c.says)
+                EXPECT_TRUE(questions_[0].contains(part)) << questions_[0].toStdString();
+            for (const QString& part : c.saysNot)
+                EXPECT_FALSE(questions_[0].contains(part)) << questions_[0].toStdString();
+            EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"1"}); // the data set's own
+            EXPECT_EQ(Shown(Items()), table);
+            EXPECT_FALSE(Find<QPushButton>(&Table(), "undoButton")->isEnabled());
+        }
+    // "はい" stores it.
+    confirm_ = true;
+    Items()->setCurrentRow(RowOf("620000002"));
+    Table().ExemptChosenItem();
+    EXPECT_EQ(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'"), Rows{"620000002IY-|胃薬Ｂ"});
+    EXPECT_EQ(RowOf("620000002"), -1);
+    EXPECT_TRUE(errors_.empty());
+}
+
 // 一: beside the uncoded disease only; 二 and 三: a procedure beside it more often than beside
 // 腰痛症.
 const char* const kUncoded = "IR,1,13,1,1234567,,テスト医院\n"
@@ -251,8 +329,9 @@ const char* const kUncoded = "IR,1,13,1,1234567,,テスト医院\n"
                              "SY,0000999,4220401,1,,胃痛\n"
                              "SI,,,111000111,,10,1\n";
 
-// The uncoded disease comes after the others, however frequent, and is never chosen in advance.
-TEST_F(MonthTable, TheUncodedDiseaseComesLastAndIsNeverChosen) {
+// The uncoded disease comes after the others, however frequent, and is never chosen in advance;
+// a link to it is asked first, saying that it backs the item beside every uncoded disease.
+TEST_F(MonthTable, TheUncodedDiseaseComesLastAndItsLinkIsAsked) {
     Open(kUncoded, nullptr);
     ShowForKeys();
     const struct {
@@ -277,6 +356,23 @@ TEST_F(MonthTable, TheUncodedDiseaseComesLastAndIsNeverChosen) {
     QTest::qWait(20);
     EXPECT_TRUE(questions_.isEmpty());
     EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+
+    Items()->setCurrentRow(RowOf("111000111"));
+    Diseases()->setCurrentRow(1);
+    confirm_ = false;
+    Table().ChooseDisease();
+    ASSERT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("「診療行為エラー111000111」を「例外コード」に結び付ける"))
+        << questions_[0].toStdString();
+    EXPECT_TRUE(questions_[0].contains("書かれた病名が何であっても"))
+        << questions_[0].toStdString();
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+    EXPECT_EQ(Items()->count(), 2);
+    confirm_ = true;
+    Table().ChooseDisease();
+    EXPECT_EQ(Learned("SELECT * FROM brain"),
+              Rows{"111000111SI-0000999SY|診療行為エラー111000111|例外コード"});
+    EXPECT_EQ(RowOf("111000111"), -1);
     Table().hide();
     EXPECT_TRUE(errors_.empty());
 }

@@ -69,14 +69,17 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
     WaitShown(2);
     EXPECT_EQ(shown_.last(), "learningDialog");
     // No disease on this claim: the exemption is the only line, not chosen in advance, and
-    // storing it is asked first, since it exempts the drug for every patient to come.
+    // storing it is asked first, since it exempts the drug for every patient to come; in the
+    // same box, since it is a drug, how many patients of the open file have it (backed or not).
     EXPECT_EQ(Lines(DialogList()), QStringList{"学習不要"});
     EXPECT_TRUE(DialogList()->selectedItems().isEmpty());
     EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), "胃薬Ｂに該当する傷病名");
     confirm_ = false;
     DoubleClickLine(DialogList(), 0);
     WAIT_EQ(questions_.size(), 1);
-    EXPECT_TRUE(questions_[0].contains("「胃薬Ｂ」を「学習不要」")) << questions_[0].toStdString();
+    for (const char* part : {"このレセプトには傷病名がありません。",
+                             "医薬品「胃薬Ｂ」を「学習不要」", "「胃薬Ｂ」のある2人の患者"})
+        EXPECT_TRUE(questions_[0].contains(part)) << questions_[0].toStdString();
     EXPECT_TRUE(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'").empty());
     EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              病名もれ");
 
@@ -120,6 +123,9 @@ TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// Each list hands its item to the dialog. Asked first: a link to the uncoded disease, and
+// 学習不要 for a drug or a material; not 学習不要 for a procedure beside diseases, which is
+// chosen among them.
 TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
     Open();
     DoubleClickPatient(0);
@@ -127,29 +133,90 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
         const char* list;
         QString label;
         int choose;
+        const char* asked; // a part of the question, or nullptr for none
         std::string sql, row;
     } cases[] = {
-        {"procedures", "診療行為エラー111000111に該当する傷病名", 0,
+        {"procedures", "診療行為エラー111000111に該当する傷病名", 0, nullptr,
          "SELECT * FROM brain WHERE c1 LIKE '111%'",
          "111000111SI-8830052SY|診療行為エラー111000111|腰痛症"},
-        {"drugs", "胃薬Ｂに該当する傷病名", 1, "SELECT * FROM brain WHERE c1 LIKE '62%'",
-         "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
+        {"procedures", "診療行為エラー111000111に該当する傷病名", 2, nullptr,
+         "SELECT * FROM musi WHERE c1 LIKE '111000111%'", "111000111SI-|診療行為エラー111000111"},
+        {"drugs", "胃薬Ｂに該当する傷病名", 1, "「胃薬Ｂ」を「例外コード」に結び付ける",
+         "SELECT * FROM brain WHERE c1 LIKE '62%'", "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
         {"materials", "特定機材エラー700010000に該当する学習項目", 2,
-         "SELECT * FROM musi WHERE c1 LIKE '7%'", "700010000TO-|特定機材エラー700010000"},
+         "「特定機材エラー700010000」のある1人の患者", "SELECT * FROM musi WHERE c1 LIKE '7%'",
+         "700010000TO-|特定機材エラー700010000"},
     };
     int shown = 1;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.list);
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.choose));
+        questions_.clear();
         DoubleClickLine(ViewList(c.list), 0);
         WaitShown(++shown);
         EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), c.label);
         EXPECT_EQ(Lines(DialogList()), (QStringList{"腰痛症", "例外コード", "学習不要"}));
         DoubleClickLine(DialogList(), c.choose);
         WAIT_EQ(Learned(c.sql), Rows{c.row});
+        ASSERT_EQ(questions_.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(questions_[0].contains(c.asked)) << questions_[0].toStdString();
+        }
     }
     EXPECT_TRUE(errors_.empty());
-    EXPECT_TRUE(questions_.isEmpty()); // 学習不要 beside diseases is chosen among them: not asked
     EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              ○");
+}
+
+// The uncoded diseases come after the others; each line teaches the disease it shows, its note
+// beside it. "いいえ" to the uncoded disease's question stores nothing and leaves the dialog open.
+TEST_F(Teach, UncodedDiseasesComeLastAndEachLineTeachesItsOwn) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,0000999,4220401,1,,胃痛\n"
+                                                 "SY,2749010,4220401,1\n"
+                                                 "SY,8830052,4220401,1\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    onModal_ = [](QDialog& window) { window.show(); };
+    DoubleClickPatient(0);
+    const auto study = [&] {
+        DoubleClickLine(ViewList("drugs"), 0);
+        WAIT_TRUE(Dialog().isVisible());
+    };
+    study();
+    EXPECT_EQ(Lines(DialogList()),
+              (QStringList{"2749010", "腰痛症", "例外コード（胃痛）", "学習不要"}));
+    EXPECT_EQ(DialogList()->item(0)->toolTip(), "傷病名マスターにないコードです: 2749010");
+    EXPECT_EQ(DialogList()->item(2)->toolTip(), "");
+
+    confirm_ = false;
+    DoubleClickLine(DialogList(), 2);
+    WAIT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("書かれた病名が何であっても"))
+        << questions_[0].toStdString();
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+
+    const struct {
+        int line;
+        bool asked;
+        std::string row;
+    } choices[] = {
+        {2, true, "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
+        {0, false, "620000002IY-2749010SY|胃薬Ｂ|2749010"},
+        {1, false, "620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
+    };
+    confirm_ = true;
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.line);
+        if (!Dialog().isVisible())
+            study();
+        questions_.clear();
+        DialogList()->setCurrentRow(c.line);
+        Dialog().ChooseLine();
+        EXPECT_FALSE(Dialog().isVisible());
+        EXPECT_EQ(questions_.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(Learned("SELECT * FROM brain ORDER BY rowid DESC LIMIT 1"), Rows{c.row});
+    }
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A claim whose only diseases are uncoded: the keyboard finds no line chosen, so that Enter
