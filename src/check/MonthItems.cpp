@@ -73,15 +73,36 @@ std::vector<MonthItem> GatherMonthItems(const std::vector<const ClaimFile*>& fil
     for (auto& [id, t] : tallies) {
         for (auto& [key, d] : t.diseases)
             t.item.diseases.push_back(std::move(d));
-        std::stable_sort(
-            t.item.diseases.begin(), t.item.diseases.end(),
-            [](const MonthDisease& a, const MonthDisease& b) { return a.patients > b.patients; });
+        std::stable_sort(t.item.diseases.begin(), t.item.diseases.end(),
+                         [](const MonthDisease& a, const MonthDisease& b) {
+                             const bool aUncoded = a.code == kUncodedDisease;
+                             const bool bUncoded = b.code == kUncodedDisease;
+                             return aUncoded != bUncoded ? bUncoded : a.patients > b.patients;
+                         });
         items.push_back(std::move(t.item));
     }
     std::stable_sort(items.begin(), items.end(), [](const MonthItem& a, const MonthItem& b) {
         return a.patients > b.patients;
     });
     return items;
+}
+
+int PatientsWithItem(const std::vector<const ClaimFile*>& files, ItemKind kind,
+                     std::string_view code) {
+    int patients = 0;
+    for (const ClaimFile* file : files)
+        for (int p = 0; p < file->PatientCount(); ++p) {
+            const Claim claim = InterpretPatient(*file, p);
+            const std::vector<ClaimItem>& items = claim.Items(kind);
+            if (std::any_of(items.begin(), items.end(),
+                            [&](const ClaimItem& item) { return item.code == code; }))
+                ++patients;
+        }
+    return patients;
+}
+
+bool WideExemption(const MonthItem& item) {
+    return item.kind != ItemKind::Procedure || !item.diseases.empty();
 }
 
 const std::string& KindWord(ItemKind kind) {

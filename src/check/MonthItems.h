@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "claim/Claim.h"
@@ -28,8 +29,10 @@ struct MonthItem {
     std::string code;
     std::string name; // as the view shows it (Shift_JIS)
     int patients = 0; // with the item unbacked, each once however often the claim has it
-    // Most frequent first; ties by code, then by the shown name. Empty when no patient of the
-    // item has any disease: then only 学習不要 can back it.
+    // Most frequent first; ties by code, then by the shown name; the uncoded disease (0000999)
+    // after all others, since a link to it backs the item beside any uncoded disease, whatever
+    // its written name. Empty when no patient of the item has any disease: then only 学習不要
+    // can back it.
     std::vector<MonthDisease> diseases;
 
     // Its exemption key (code + kind tag).
@@ -42,6 +45,16 @@ struct MonthItem {
 // check derives; raises what the check raises.
 std::vector<MonthItem> GatherMonthItems(const std::vector<const ClaimFile*>& files,
                                         Lookups& lookups);
+
+// How many patients of the files have the item on their claim at all, backed or not, each once:
+// those whom 学習不要 for it would take out of the check. Read from the claims alone.
+int PatientsWithItem(const std::vector<const ClaimFile*>& files, ItemKind kind,
+                     std::string_view code);
+
+// Whether storing 学習不要 for the item reaches further than it may seem, so that it is asked
+// first (with PatientsWithItem): a drug or a material, which is given for some disease, or an
+// item with diseases beside it, one of which may be what backs it.
+bool WideExemption(const MonthItem& item);
 
 // The window's lines (Shift_JIS, byte-laid like the view's): kind in 8 bytes, the code, the name
 // cut to the view's 40 bytes, then the patients ("    3人", a wider number whole after one

@@ -10,9 +10,14 @@ class ClaimFile;
 // Texts are Shift_JIS.
 
 // The text as the search compares it, character by character: blanks (half- and full-width)
-// left out, full-width letters and digits as ASCII, letters in lower case, hiragana as
-// katakana; every other character as it is.
+// left out, full-width letters and digits as ASCII, letters in lower case, hiragana and
+// half-width katakana as full-width katakana (a half-width kana and its "ﾞ" or "ﾟ" as the one
+// voiced character, "ｶﾞ" as "ガ"); every other character as it is.
 std::string SearchForm(std::string_view text);
+
+// Whether the text, in SearchForm, holds the query, given in SearchForm, from the start of one
+// of its characters (never across two). An empty query is held by every text.
+bool HoldsQuery(std::string_view text, std::string_view queryForm);
 
 // Whether a patient answers the query: its chart number begins with the query (leading zeros
 // aside on both: "123" finds 00123), or its name or the katakana of its name holds it, compared

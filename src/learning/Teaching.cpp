@@ -1,5 +1,6 @@
 #include "Teaching.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -21,6 +22,17 @@ void WriteOne(const DataPlace& place, const Statement& sql, const SqlParams& par
     db->Close();
 }
 
+// A link to the uncoded disease backs the item beside any uncoded disease, whatever was
+// written: it is never the first line offered.
+std::vector<const Disease*> DiseasesInLineOrder(const Claim& claim) {
+    std::vector<const Disease*> diseases;
+    for (const Disease& d : claim.diseases)
+        diseases.push_back(&d);
+    std::stable_partition(diseases.begin(), diseases.end(),
+                          [](const Disease* d) { return d->code != kUncodedDisease; });
+    return diseases;
+}
+
 SqlParams Params(const StoredChoice& stored) {
     SqlParams params;
     for (const std::string& value : stored.values)
@@ -35,7 +47,8 @@ StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line) {
     if (line < 0 || static_cast<std::size_t>(line) >= items.size())
         throw std::out_of_range("The chosen line is not an item of the patient on display");
     const ClaimItem& item = items[static_cast<std::size_t>(line)];
-    return {ExemptionKey(item.code, kind), item.name, StudyCaption(kind, item.name)};
+    return {ExemptionKey(item.code, kind), item.name, StudyCaption(kind, item.name), kind,
+            item.code};
 }
 
 std::string StudyCaption(ItemKind kind, const std::string& itemName) {
@@ -45,20 +58,25 @@ std::string StudyCaption(ItemKind kind, const std::string& itemName) {
 
 std::vector<std::string> LearningDialogLines(const Claim& claim) {
     std::vector<std::string> lines;
-    for (const Disease& d : claim.diseases)
-        lines.push_back(ShownName(d));
+    for (const Disease* d : DiseasesInLineOrder(claim))
+        lines.push_back(ShownName(*d));
     lines.push_back(SJIS("学習不要"));
     return lines;
 }
 
-Taught TeachChoice(const DataPlace& place, const std::string& studyKey,
-                   const std::string& studyItemName, const Claim& claim, int line) {
-    const std::size_t n = claim.diseases.size();
-    if (line < 0 || static_cast<std::size_t>(line) > n)
+const Disease* LearningDialogDisease(const Claim& claim, int line) {
+    const std::vector<const Disease*> diseases = DiseasesInLineOrder(claim);
+    if (line < 0 || static_cast<std::size_t>(line) > diseases.size())
         throw std::out_of_range("The chosen line is not a disease of the patient on display");
     const auto i = static_cast<std::size_t>(line);
-    return i < n ? TeachLink(place, studyKey, studyItemName, claim.diseases[i]).taught
-                 : TeachExemption(place, studyKey, studyItemName).taught;
+    return i < diseases.size() ? diseases[i] : nullptr;
+}
+
+Taught TeachChoice(const DataPlace& place, const std::string& studyKey,
+                   const std::string& studyItemName, const Claim& claim, int line) {
+    const Disease* disease = LearningDialogDisease(claim, line);
+    return disease ? TeachLink(place, studyKey, studyItemName, *disease).taught
+                   : TeachExemption(place, studyKey, studyItemName).taught;
 }
 
 StoredChoice TeachLink(const DataPlace& place, const std::string& studyKey,

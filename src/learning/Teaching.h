@@ -16,6 +16,8 @@ struct StudyItem {
     std::string key;  // item code + kind tag: the item's exemption key
     std::string name; // the item's name as the view shows it (Shift_JIS)
     std::string caption; // the dialog label: the name + "に該当する傷病名" / "に該当する学習項目"
+    ItemKind kind = ItemKind::Procedure;
+    std::string code;
 };
 
 // Item `line` of a kind of the claim. Raises std::out_of_range when the claim has no such item.
@@ -23,9 +25,13 @@ StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line);
 // The dialog's label for an item of that kind and name (Shift_JIS).
 std::string StudyCaption(ItemKind kind, const std::string& itemName);
 
-// The learning dialog's lines: every disease of the claim as the claim names it (ShownName), then
-// "学習不要". A chosen disease is stored under its base name, as the check knows it.
+// The learning dialog's lines: every disease of the claim as the claim names it (ShownName), in
+// the claim's order but every uncoded disease (0000999) after the others, then "学習不要". A
+// chosen disease is stored under its base name, as the check knows it.
 std::vector<std::string> LearningDialogLines(const Claim& claim);
+// The disease that line `line` of the dialog stands for; nullptr for "学習不要". Raises
+// std::out_of_range for a line the dialog does not have.
+const Disease* LearningDialogDisease(const Claim& claim, int line);
 
 // What a choice in the learning dialog stored.
 enum class Taught { Link, Exemption };

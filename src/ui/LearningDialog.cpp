@@ -5,10 +5,12 @@
 #include <QPushButton>
 
 #include "check/Check.h"
+#include "check/MonthItems.h"
 #include "common/Sjis.h"
 #include "common/WebAddress.h"
 #include "learning/Teaching.h"
 #include "paper/Fonts.h"
+#include "ui/TeachingQuestions.h"
 #include "ui/WebLinks.h"
 #include "ui/Widgets.h"
 
@@ -53,6 +55,7 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
     confirmExemption = [this](const QString& question) {
         return AskDefaultingToNo(this, question);
     };
+    confirmUncodedLink = confirmExemption;
     Manage(host_.WindowPlacement(), WindowPlaces::Origin::TopLeft);
 }
 
@@ -69,21 +72,28 @@ void LearningDialog::SetCaption(const std::string& sjisCaption) {
 void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
     studyKey_ = item.key;
     studyItemName_ = item.name;
+    studyKind_ = item.kind;
+    studyCode_ = item.code;
     claim_ = claim;
     SetCaption(item.caption);
     diseaseList_->clear();
     for (const std::string& line : LearningDialogLines(claim_))
         diseaseList_->addItem(FromSjis(line));
+    // The list's focus would make its first line current, the uncoded disease when the claim
+    // has no other: none is chosen in advance then.
+    const Disease* first = LearningDialogDisease(claim_, 0);
+    if (first && first->code == kUncodedDisease)
+        diseaseList_->setCurrentIndex(QModelIndex());
     // A disease the master lacks shows as its bare code: said, so that a number is not taken
     // for a name.
     QStringList missing;
-    for (std::size_t i = 0; i < claim_.diseases.size(); ++i)
-        if (NotInMaster(claim_.diseases[i])) {
-            const QString code = QString::fromStdString(claim_.diseases[i].code);
+    for (int line = 0; line < static_cast<int>(claim_.diseases.size()); ++line)
+        if (const Disease* d = LearningDialogDisease(claim_, line); NotInMaster(*d)) {
+            const QString code = QString::fromStdString(d->code);
             if (!missing.contains(code))
                 missing << code;
-            diseaseList_->item(static_cast<int>(i))
-                ->setToolTip(QStringLiteral("傷病名マスターにないコードです: ") + code);
+            diseaseList_->item(line)->setToolTip(
+                QStringLiteral("傷病名マスターにないコードです: ") + code);
         }
     noteLabel_->setText(missing.isEmpty()
                             ? QString()
@@ -98,13 +108,25 @@ void LearningDialog::ChooseLine() {
         const int i = diseaseList_->currentRow();
         if (i < 0)
             return; // nothing chosen: nothing to store
-        if (claim_.diseases.empty() &&
-            !confirmExemption(
-                QStringLiteral("このレセプトには傷病名がありません。\n\n「%1」を「学習不要」"
-                               "（病名のいらない項目）として登録すると、これからはどの患者でも"
-                               "病名もれになりません。登録しますか？")
-                    .arg(FromSjis(studyItemName_))))
+        const QString name = FromSjis(studyItemName_);
+        const QString noDisease = QStringLiteral("このレセプトには傷病名がありません。");
+        if (const Disease* disease = LearningDialogDisease(claim_, i)) {
+            if (disease->code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
+                return;
+        } else if (studyKind_ != ItemKind::Procedure) {
+            // A drug or a material is given for some disease.
+            const int patients = PatientsWithItem(host_.LoadedFiles(), studyKind_, studyCode_);
+            if (!confirmExemption(WideExemptionQuestion(
+                    claim_.diseases.empty() ? noDisease : QString(), studyKind_, name, patients)))
+                return;
+        } else if (claim_.diseases.empty() &&
+                   !confirmExemption(noDisease +
+                                     QStringLiteral("\n\n「%1」を「学習不要」（病名のいらない項目）"
+                                                    "として登録すると、これからはどの患者でも"
+                                                    "病名もれになりません。登録しますか？")
+                                         .arg(name))) {
             return;
+        }
         TeachChoice(host_.Storage(), studyKey_, studyItemName_, claim_, i);
         // What was taught backs this item on every claim of every open file, not only here.
         host_.LearnedDataChanged();

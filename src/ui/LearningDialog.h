@@ -13,9 +13,10 @@ class QListWidget;
 class WebPages;
 struct StudyItem;
 
-// The learning dialog: the diseases of the patient on display and "学習不要". Choosing a
-// disease stores the link between the item and that disease; "学習不要" stores the item as one
-// that needs no disease. The view is then read again and the dialog closes.
+// The learning dialog: the diseases of the patient on display, the uncoded ones last, and
+// "学習不要". Choosing a disease stores the link between the item and that disease; "学習不要"
+// stores the item as one that needs no disease. The view is then read again and the dialog
+// closes.
 class LearningDialog : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
@@ -29,10 +30,13 @@ public:
     const std::string& StudyKey() const { return studyKey_; }           // code + kind tag
     const std::string& StudyItemName() const { return studyItemName_; } // Shift_JIS
 
-    // Seam: asked before "学習不要" is stored for an item of a claim without any disease, where it
-    // is the only line and one Enter would exempt the item for every patient to come. A box
-    // whose default is "いいえ" unless a test replaces it.
+    // Seams, boxes whose default is "いいえ" unless a test replaces them. Asked before "学習不要"
+    // is stored for a drug or a material (with how many patients of the open files it takes out
+    // of the check) or for an item of a claim without any disease, where it is the only line and
+    // one Enter would exempt the item for every patient to come; one box when both hold.
     std::function<bool(const QString& question)> confirmExemption;
+    // Asked before a link to the uncoded disease, which backs the item beside every one.
+    std::function<bool(const QString& question)> confirmUncodedLink;
 
     // Handlers.
     void ChooseLine();   // a double-click or Enter on a line
@@ -44,7 +48,8 @@ private:
 
     WindowHost& host_;
     const WebPages& web_;
-    std::string studyKey_, studyItemName_;
+    std::string studyKey_, studyItemName_, studyCode_;
+    ItemKind studyKind_ = ItemKind::Procedure;
     Claim claim_; // the claim whose diseases the list shows
     QLabel* itemCaption_;
     QListWidget* diseaseList_;

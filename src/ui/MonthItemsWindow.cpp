@@ -10,8 +10,10 @@
 #include <algorithm>
 
 #include "check/Lookups.h"
+#include "check/PatientSearch.h"
 #include "common/Sjis.h"
 #include "paper/Fonts.h"
+#include "ui/TeachingQuestions.h"
 #include "ui/Widgets.h"
 
 namespace {
@@ -39,10 +41,6 @@ const std::vector<Stretch>& Stretches() {
         {"closeButton", AllX, AllY, None, None},
     };
     return stretches;
-}
-
-bool Holds(const QString& line, const QString& text) {
-    return line.contains(text, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -96,13 +94,18 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     confirmExemption = [this](const QString& question) {
         return AskDefaultingToNo(this, question);
     };
+    confirmUncodedLink = confirmExemption;
     Manage(host_.WindowPlacement(), WindowPlaces::Origin::Centred);
 }
 
 void MonthItemsWindow::ShowTable() {
-    undo_.clear();
-    undoButton_->setEnabled(false);
-    noteLabel_->clear();
+    // An earlier search would hide rows of a table that has changed since.
+    {
+        const QSignalBlocker quiet(searchField_);
+        searchField_->clear();
+    }
+    if (undo_.empty())
+        noteLabel_->clear();
     Refill();
     itemList_->setFocus(Qt::OtherFocusReason);
     host_.ShowModal(*this);
@@ -173,8 +176,13 @@ void MonthItemsWindow::ChooseItem() {
     if (!ChosenItem())
         return;
     diseaseList_->setFocus(Qt::OtherFocusReason);
-    // The most frequent disease is the likeliest; "学習不要" alone is never chosen in advance.
-    diseaseList_->setCurrentRow(ChosenItem()->diseases.empty() ? -1 : 0);
+    // The most frequent disease is the likeliest; "学習不要" alone is never chosen in advance, and
+    // neither is the uncoded disease, which comes last of the diseases.
+    const std::vector<MonthDisease>& diseases = ChosenItem()->diseases;
+    if (!diseases.empty() && diseases.front().code != kUncodedDisease)
+        diseaseList_->setCurrentRow(0);
+    else
+        diseaseList_->setCurrentIndex(QModelIndex()); // also when the focus comes later
 }
 
 void MonthItemsWindow::ChooseDisease() {
@@ -198,6 +206,8 @@ void MonthItemsWindow::Teach(const MonthItem& chosen, int line) {
         stored.key = item.Key();
         if (static_cast<std::size_t>(line) < item.diseases.size()) {
             const MonthDisease& d = item.diseases[static_cast<std::size_t>(line)];
+            if (d.code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
+                return;
             Disease disease;
             disease.code = d.code;
             disease.name = d.name;
@@ -205,13 +215,21 @@ void MonthItemsWindow::Teach(const MonthItem& chosen, int line) {
             stored.what =
                 QStringLiteral("「%1」を「%2」に結び付けました").arg(name, FromSjis(d.name));
         } else {
-            if (item.diseases.empty() &&
-                !confirmExemption(
-                    QStringLiteral("「%1」のレセプトには傷病名がありません。\n\n「学習不要」"
-                                   "（病名のいらない項目）として登録すると、これからはどの患者"
-                                   "でも病名もれになりません。登録しますか？")
-                        .arg(name)))
+            const QString noDisease = QStringLiteral("「%1」のレセプトには傷病名がありません。");
+            if (WideExemption(item)) {
+                const int patients = PatientsWithItem(host_.LoadedFiles(), item.kind, item.code);
+                if (!confirmExemption(WideExemptionQuestion(
+                        item.diseases.empty() ? noDisease.arg(name) : QString(), item.kind, name,
+                        patients)))
+                    return;
+            } else if (item.diseases.empty() &&
+                       !confirmExemption(
+                           noDisease.arg(name) +
+                           QStringLiteral("\n\n「学習不要」（病名のいらない項目）として登録すると、"
+                                          "これからはどの患者でも病名もれになりません。"
+                                          "登録しますか？"))) {
                 return;
+            }
             stored.choice = TeachExemption(host_.Storage(), item.Key(), item.name);
             stored.what = QStringLiteral("「%1」を学習不要にしました").arg(name);
         }
@@ -249,13 +267,12 @@ void MonthItemsWindow::Undo() {
 }
 
 void MonthItemsWindow::ApplySearch() {
-    const QString text = searchField_->text().trimmed();
+    const std::string query = SearchForm(Utf8ToSjis(searchField_->text().toStdString()));
     for (int r = 0; r < itemList_->count(); ++r) {
         const MonthItem& item = items_[static_cast<std::size_t>(r)];
-        bool shown = text.isEmpty() || Holds(itemList_->item(r)->text(), text) ||
-                     Holds(FromSjis(item.name), text);
+        bool shown = HoldsQuery(MonthItemLine(item), query) || HoldsQuery(item.name, query);
         for (std::size_t d = 0; !shown && d < item.diseases.size(); ++d)
-            shown = Holds(FromSjis(item.diseases[d].shown), text);
+            shown = HoldsQuery(item.diseases[d].shown, query);
         itemList_->item(r)->setHidden(!shown);
     }
 }
@@ -304,6 +321,15 @@ bool MonthItemsWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return PlacedWindow::eventFilter(watched, event);
+}
+
+void MonthItemsWindow::keyPressEvent(QKeyEvent* event) {
+    // As in the main window: Escape empties the search before it closes the window.
+    if (event->key() == Qt::Key_Escape && !searchField_->text().isEmpty()) {
+        searchField_->clear();
+        return;
+    }
+    PlacedWindow::keyPressEvent(event);
 }
 
 void MonthItemsWindow::resizeEvent(QResizeEvent* event) {

@@ -19,16 +19,21 @@ class QPushButton;
 // first; below, the diseases it stands beside on those claims, most frequent first, and
 // "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter on a disease
 // links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
-// does; the Delete key on an item stores 学習不要 (asked first, as there, for an item without any
-// disease beside it). Every store checks every open file again and reads the table afresh.
-// 元に戻す (Ctrl+Z, wherever the focus is) takes the last store back, one per press, as long as
-// the window is open. The search field keeps the items whose line or diseases hold the text.
+// does; the Delete key on an item stores 学習不要. Asked first: 学習不要 for a drug, a material
+// or an item with diseases beside it (saying how many patients of the open files it takes out
+// of the check), for an item without any disease beside it, and a link to the uncoded disease.
+// Every store checks every open file again and reads the table afresh. 元に戻す (Ctrl+Z,
+// wherever the focus is) takes the last store back, one per press, also after the window was
+// closed and opened again. The search field keeps the items whose line or diseases hold the
+// text, compared as the main window's search compares; Escape empties it before it closes the
+// window.
 class MonthItemsWindow : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
     MonthItemsWindow(WindowHost& host, QWidget* parent = nullptr);
 
-    // The menu item: the table read, nothing to undo yet, shown modally.
+    // The menu item: the whole table read, the search empty, shown modally. What was stored
+    // before is still there to undo.
     void ShowTable();
     // Reads the table again from the open files, the item `key` chosen (else the row at
     // `row`, else the first shown). Raises what the check raises.
@@ -36,13 +41,17 @@ public:
 
     const std::vector<MonthItem>& Items() const { return items_; }
 
-    // Seam: asked before "学習不要" is stored for an item without any disease beside it, as the
-    // learning dialog asks. A box whose default is "いいえ" unless a test replaces it.
+    // Seams: asked before "学習不要" is stored where WideExemption holds or the item has no disease
+    // beside it, and before a link to the uncoded disease, as the learning dialog asks. Boxes
+    // whose default is "いいえ" unless a test replaces them.
     std::function<bool(const QString& question)> confirmExemption;
+    std::function<bool(const QString& question)> confirmUncodedLink;
 
     // Handlers.
-    void ShowDiseases();     // the chosen item's diseases below
-    void ChooseItem();       // Enter or a double-click on an item: its diseases take the keys
+    void ShowDiseases(); // the chosen item's diseases below
+    // Enter or a double-click on an item: its diseases take the keys, the most frequent chosen
+    // unless it is the uncoded disease.
+    void ChooseItem();
     void ChooseDisease();    // Enter or a double-click on a line of the diseases
     void ExemptChosenItem(); // the Delete key on an item
     void Undo();
@@ -50,6 +59,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

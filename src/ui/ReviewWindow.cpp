@@ -8,6 +8,8 @@
 #include <QShortcut>
 
 #include "check/Lookups.h"
+#include "check/PatientSearch.h"
+#include "common/Sjis.h"
 #include "paper/Fonts.h"
 #include "ui/Widgets.h"
 
@@ -129,18 +131,17 @@ void ReviewWindow::ShowExemptions() {
 }
 
 void ReviewWindow::ApplySearch() {
-    const QString text = searchField_->text().trimmed();
-    const auto matches = [&](const QListWidgetItem* item) {
-        return text.isEmpty() || item->text().contains(text, Qt::CaseInsensitive);
-    };
+    const std::string query = SearchForm(Utf8ToSjis(searchField_->text().toStdString()));
+    const bool searching = !query.empty();
     for (int r = 0; r < linkList_->count(); ++r)
-        linkList_->item(r)->setHidden(!matches(linkList_->item(r)));
+        linkList_->item(r)->setHidden(
+            !HoldsQuery(lists_.linkLines[static_cast<std::size_t>(r)], query));
     // While searching, a group's matching lines show, folded or not, under its heading.
     int heading = -1;
     bool any = false;
     const auto closeHeading = [&] {
         if (heading >= 0)
-            exemptionList_->item(heading)->setHidden(!text.isEmpty() && !any);
+            exemptionList_->item(heading)->setHidden(searching && !any);
     };
     for (int r = 0; r < exemptionList_->count(); ++r) {
         const ExemptionRow& row = exemptionRows_[static_cast<std::size_t>(r)];
@@ -152,7 +153,8 @@ void ReviewWindow::ApplySearch() {
             continue;
         }
         const bool shown =
-            matches(item) && (row.group.empty() || !text.isEmpty() || opened_.count(row.group) > 0);
+            HoldsQuery(lists_.exemptionLines[static_cast<std::size_t>(row.line)], query) &&
+            (row.group.empty() || searching || opened_.count(row.group) > 0);
         item->setHidden(!shown);
         any = any || shown;
     }
@@ -249,6 +251,15 @@ bool ReviewWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return PlacedWindow::eventFilter(watched, event);
+}
+
+void ReviewWindow::keyPressEvent(QKeyEvent* event) {
+    // As in the main window: Escape empties the search before it closes the window.
+    if (event->key() == Qt::Key_Escape && !searchField_->text().isEmpty()) {
+        searchField_->clear();
+        return;
+    }
+    PlacedWindow::keyPressEvent(event);
 }
 
 void ReviewWindow::resizeEvent(QResizeEvent* event) {

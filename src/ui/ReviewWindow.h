@@ -16,7 +16,8 @@ class QPushButton;
 // The review of what was learned: every link (item name--disease name) above, every exemption
 // below, the clerk's own first, then each group's under its heading, folded until a double-click
 // (or Enter) on the heading opens it. Typing in the search field keeps only the lines holding
-// the text, in both lists. A double-click on a line (or the Delete key on a chosen one) deletes
+// the text, in both lists, compared as the main window's search compares; Escape empties it
+// before it closes the window. A double-click on a line (or the Delete key on a chosen one) deletes
 // what it stands for at once, and both lists are read again; 元に戻す (Ctrl+Z) stores the last
 // deletion again, one per press, as long as the window is open. When the window closes after a
 // change, what the main window shows is checked again.
@@ -39,6 +40,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

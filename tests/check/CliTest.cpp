@@ -1257,69 +1257,133 @@ TEST_F(Cli, CheckMonthItemsAndLearnTakeTheRulesOfTheRun) {
 }
 
 // month-items: the table, and one choice stored from it; a choice the table does not offer is
-// refused and stores nothing.
+// refused and stores nothing, and so is, without --yes, one that the window asks about first.
 TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
-    const std::string data = std::string(kData) + "[syoubyoumei]\n4600002 | 胃炎\n"
-                                                  "[syuusyokugo]\n2056 | 右\n"
-                                                  "[tokuteikizai]\n700010000 | 材料Ｃ\n";
+    const std::string data = std::string(kData) +
+                             "[syoubyoumei]\n4600002 | 胃炎\n"
+                             "2500013 | 糖尿病\n"
+                             "[syuusyokugo]\n2056 | 右\n"
+                             "[tokuteikizai]\n700010000 | 材料Ｃ\n"
+                             "[brain]\n620000002IY-2500013SY | 胃薬Ｂ | 糖尿病\n";
+    // 胃薬Ｂ unbacked on 一 and 二, backed on 三; a procedure without any disease on 四.
     const std::string claim =
         dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
                                            "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                           "SY,0000999,4220401,1,,胃痛\n"
                                            "SY,4600002,4220401,1\n"
                                            "SY,8830052,4220401,1,2056\n"
                                            "IY,,,620000002,1,12,7\n"
                                            "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
                                            "SY,4600002,4220401,1\n"
                                            "IY,,,620000002,1,12,7\n"
-                                           "TO,,,700010000,,24,1\n"));
+                                           "TO,,,700010000,,24,1\n"
+                                           "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                                           "SY,2500013,4220401,1\n"
+                                           "IY,,,620000002,1,12,7\n"
+                                           "RE,1,1112,42204,四,1,3450612,,,,,,,4\n"
+                                           "SI,,,111000111,,10,1\n"));
     const std::string header = "row\tkind\tcode\tname\tpatients\tdiseases\n";
-    const std::string drug = "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 右腰痛症 (1)\n";
+    // The uncoded disease after the others, though it sorts first by code.
+    const std::string drug =
+        "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 右腰痛症 (1)"
+        "\t0000999 例外コード（胃痛） (1)\n";
+    const std::string drugLeft = "\tIY\t620000002\t胃薬Ｂ\t1\t4600002 胃炎 (1)\n";
+    const std::string procedure = "\tSI\t111000111\t診療行為エラー111000111\t1\n";
     const std::string material = "\tTO\t700010000\t材料Ｃ\t1\t4600002 胃炎 (1)\n";
-    const std::string table = header + "1" + drug + "2" + material;
+    const std::string table = header + "1" + drug + "2" + procedure + "3" + material;
+    const char* const confirms = ". --yes confirms it; nothing was stored\n";
     const struct {
         const char* what;
         std::string options;
         int status;
         std::string out;
-        const char* err; // a part of standard error
+        std::string err; // a part of standard error
         std::vector<std::string> brain, musi;
     } cases[] = {
         {"the table", "", 1, table, "", {}, {}},
         {"a link to the row's second disease: its patient only is backed",
          "--link 1 8830052",
          1,
-         header + "1\tIY\t620000002\t胃薬Ｂ\t1\t4600002 胃炎 (1)\n2" + material,
+         header + "1" + procedure + "2" + drugLeft + "3" + material,
          "Note: linked IY 620000002 (胃薬Ｂ) to 8830052 (腰痛症)",
          {"620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
          {}},
-        {"学習不要",
+        {"the uncoded disease, unconfirmed",
+         "--link 1 0000999",
+         2,
+         "",
+         std::string(
+             "month-items: 0000999 is the uncoded disease (例外コード): linked to it, row 1 "
+             "(IY 620000002 胃薬Ｂ) would be backed on every claim with any uncoded "
+             "disease, whatever its written name") +
+             confirms,
+         {},
+         {}},
+        {"the uncoded disease, confirmed",
+         "--link 1 0000999 --yes",
+         1,
+         header + "1" + procedure + "2" + drugLeft + "3" + material,
+         "Note: linked IY 620000002 (胃薬Ｂ) to 0000999 (例外コード)",
+         {"620000002IY-0000999SY|胃薬Ｂ|例外コード"},
+         {}},
+        {"学習不要 for a procedure without any disease beside it",
          "--exempt 2",
          1,
-         header + "1" + drug,
+         header + "1" + drug + "2" + material,
+         "as needing no disease (学習不要)",
+         {},
+         {"111000111SI-|診療行為エラー111000111"}},
+        {"学習不要 for a drug, unconfirmed: its backed patient counts too",
+         "--exempt 1",
+         2,
+         "",
+         std::string("month-items: row 1 (IY 620000002 胃薬Ｂ) is a drug, given for some disease, "
+                     "and stands beside 3 diseases that may back it: as needing no disease "
+                     "(学習不要) it would no longer be checked for the 3 patients of the given "
+                     "files who have it, nor for any patient to come") +
+             confirms,
+         {},
+         {}},
+        {"学習不要 for a material, unconfirmed",
+         "--exempt 3",
+         2,
+         "",
+         std::string("month-items: row 3 (TO 700010000 材料Ｃ) is a material, given for some "
+                     "disease, and stands beside 1 disease that may back it: as needing no "
+                     "disease (学習不要) it would no longer be checked for the 1 patient of the "
+                     "given files who has it, nor for any patient to come") +
+             confirms,
+         {},
+         {}},
+        {"学習不要 for a material, confirmed",
+         "--yes --exempt 3",
+         1,
+         header + "1" + drug + "2" + procedure,
          "as needing no disease (学習不要)",
          {},
          {"700010000TO-|材料Ｃ"}},
         {"the last row taught",
-         "--link 2 4600002",
+         "--link 3 4600002",
          1,
-         header + "1" + drug,
+         header + "1" + drug + "2" + procedure,
          "",
          {"700010000TO-4600002SY|材料Ｃ|胃炎"},
          {}},
         {"a row the table lacks",
-         "--exempt 3",
+         "--exempt 4 --yes",
          2,
          "",
-         "there is no row 3 (the table has 2)",
+         "there is no row 4 (the table has 3)",
          {},
          {}},
         {"a disease not beside the item",
-         "--link 2 8830052",
+         "--link 3 8830052",
          2,
          "",
-         "row 2 has no disease 8830052 beside it (its diseases: 4600002); nothing was stored",
+         "row 3 has no disease 8830052 beside it (its diseases: 4600002); nothing was stored",
          {},
          {}},
+        {"--yes without a choice", "--yes", 2, "", "--yes goes with --link or --exempt", {}, {}},
         {"no row 0", "--link 0 4600002", 2, "", "usage: sorinel-cli", {}, {}},
         {"no disease given", "--link 1", 2, "", "usage: sorinel-cli", {}, {}},
         {"two choices", "--exempt 1 --exempt 2", 2, "", "one choice a run", {}, {}},
@@ -1333,7 +1397,9 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        EXPECT_EQ(RowsOf(dir_.path() / "data" / kLearnFileName, "SELECT * FROM brain"), c.brain);
+        EXPECT_EQ(RowsOf(dir_.path() / "data" / kLearnFileName,
+                         "SELECT * FROM brain WHERE c3 <> '糖尿病'"),
+                  c.brain);
         EXPECT_EQ(RowsOf(dir_.path() / "data" / kLearnFileName,
                          "SELECT * FROM musi WHERE c1 <> '111000110SI-'"),
                   c.musi);
@@ -1341,7 +1407,8 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
 }
 
 // The real file: an uncoded disease written two ways on one claim stands beside its items under
-// both names, each whole however long; a link to the code backs the item beside either.
+// both names, each whole however long, after every coded disease; a link to the code, confirmed,
+// backs the item beside either.
 TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCode) {
     const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
     if (!std::filesystem::exists(real))
@@ -1358,16 +1425,38 @@ TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCod
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> table = rows(r.out);
     ASSERT_EQ(table.size(), 125u); // the header and 124 items
+    for (const std::string& line : table) {
+        std::vector<std::string> columns;
+        std::istringstream in(line);
+        for (std::string column; std::getline(in, column, '\t');)
+            columns.push_back(column);
+        bool uncodedMet = false;
+        for (std::size_t c = 5; c < columns.size(); ++c) {
+            const bool uncoded = columns[c].starts_with("0000999 ");
+            EXPECT_TRUE(uncoded || !uncodedMet) << line;
+            uncodedMet = uncodedMet || uncoded;
+        }
+    }
     const auto uncoded = std::find_if(table.begin(), table.end(), [](const std::string& line) {
         // An item of that claim alone.
-        return line.find("\t1\t0000999 例外コード（テスト） (1)") != std::string::npos;
+        return line.find("\t0000999 例外コード（テスト） (1)") != std::string::npos &&
+               line.find("\t1\t") != std::string::npos;
     });
     ASSERT_NE(uncoded, table.end());
     EXPECT_NE(uncoded->find("\t0000999 例外コード（寿限無寿限無"), std::string::npos);
     EXPECT_NE(uncoded->find("長久命の長助の疑い） (1)"), std::string::npos) << *uncoded;
     const std::string row = uncoded->substr(0, uncoded->find('\t'));
     const std::string code = uncoded->substr(uncoded->find('\t', row.size() + 1) + 1, 9);
-    const CliRun linked = Exec("month-items " + Data() + "--link " + row + " 0000999 " + real);
+    const std::string link = "month-items " + Data() + "--link " + row + " 0000999 ";
+    const CliRun refused = Exec(link + real);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("--yes confirms it; nothing was stored"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT count(*) FROM brain WHERE c1 LIKE "
+                                                "'%0000999SY'"),
+              std::vector<std::string>{"0"});
+    const CliRun linked = Exec(link + "--yes " + real);
     EXPECT_EQ(linked.status, 1);
     const std::vector<std::string> after = rows(linked.out);
     EXPECT_EQ(after.size(), 124u);
@@ -1397,7 +1486,19 @@ TEST_F(Cli, MonthItemsReadsAMonthsFilesTogether) {
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT count(*) FROM musi"),
               std::vector<std::string>{"2"});
-    const CliRun taught = Exec("month-items " + Data() + "--exempt 1 " + shaho + " " + kokuho);
+    // A drug, though no disease stands beside it, is exempt only when confirmed.
+    const CliRun refused = Exec("month-items " + Data() + "--exempt 1 " + shaho + " " + kokuho);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("row 1 (IY 620000003 医薬品エラー620000003) is a drug, given for "
+                               "some disease: as needing no disease (学習不要) it would no "
+                               "longer be checked for the 1 patient of the given files"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(RowsOf(dir_.file(kLearnFileName), "SELECT count(*) FROM musi"),
+              std::vector<std::string>{"2"});
+    const CliRun taught =
+        Exec("month-items " + Data() + "--exempt 1 --yes " + shaho + " " + kokuho);
     EXPECT_EQ(taught.status, 0);
     EXPECT_EQ(taught.out, "row\tkind\tcode\tname\tpatients\tdiseases\n");
 }

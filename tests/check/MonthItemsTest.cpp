@@ -179,6 +179,79 @@ TEST_F(MonthItems, ASuspectedDiseaseStandsBesideTestsAndImagingOnly) {
                                                    "620000002: 胃炎 1 腰痛症の疑い 1"}));
 }
 
+// The uncoded disease is never the first offered: after every coded one, however many patients
+// have it; two written names of it keep their order by patients.
+TEST_F(MonthItems, TheUncodedDiseaseComesAfterEveryOther) {
+    Open(kMonthData, "IR,1,13,1,1234567,,テスト医院\n"
+                     "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                     "SY,0000999,4220401,1,,胃痛\n"
+                     "SY,4600002,4220401,1\n"
+                     "IY,,,620000002,1,12,7\n"
+                     "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                     "SY,0000999,4220401,1,,胃痛\n"
+                     "SY,0000999,4220401,1,,頸部挫傷\n"
+                     "IY,,,620000002,1,12,7\n"
+                     "RE,1,1112,42204,三,1,3450612,,,,,,,3\n"
+                     "SY,0000999,4220401,1,,胃痛\n"
+                     "SY,8830052,4220401,1,2056\n"
+                     "IY,,,620000002,1,12,7\n");
+    const std::vector<MonthItem> items = Gather();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(Diseases(items[0]),
+              (std::vector<std::string>{"胃炎 1", "右腰痛症 1", "例外コード（胃痛） 3",
+                                        "例外コード（頸部挫傷） 1"}));
+}
+
+// Whom 学習不要 would take out of the check: every patient whose claim has the item, backed or
+// not, once however often; the kind is part of the item, and the files of a month add up.
+TEST_F(MonthItems, PatientsWithItemCountsEveryHolderOnce) {
+    Open(kMonthData, kMonthClaim);
+    const ClaimFile kokuho =
+        ClaimFile::Load(dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
+                                                            "RE,1,1112,42204,六,1,3450612,,,,,,,6\n"
+                                                            "SY,4600002,4220401,1\n"
+                                                            "IY,,,620000001,1,12,7\n"
+                                                            "TO,,,700010000,,24,1\n")));
+    const struct {
+        ItemKind kind;
+        const char* code;
+        int shaho, both;
+    } cases[] = {
+        {ItemKind::Drug, "620000002", 3, 3},      // unbacked on each
+        {ItemKind::Procedure, "112007410", 2, 2}, // twice on one claim
+        {ItemKind::Drug, "620000001", 1, 2},      // backed by its indication
+        {ItemKind::Procedure, "111000110", 1, 1}, // exempt
+        {ItemKind::Material, "700010000", 1, 2},  // the 国保 file's patient too
+        {ItemKind::Procedure, "620000002", 0, 0}, // a drug's code is no procedure
+        {ItemKind::Drug, "999999999", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(PatientsWithItem({&file_}, c.kind, c.code), c.shaho);
+        EXPECT_EQ(PatientsWithItem({&file_, &kokuho}, c.kind, c.code), c.both);
+    }
+}
+
+// 学習不要 is asked first for what a disease may back: a drug or a material always, a procedure
+// with diseases beside it; a procedure without any is the fee that needs none.
+TEST(MonthItemExemption, IsWideForDrugsMaterialsAndItemsBesideDiseases) {
+    const MonthDisease disease{"8830052", S("腰痛症"), S("腰痛症"), 1};
+    const struct {
+        ItemKind kind;
+        bool diseases, wide;
+    } cases[] = {
+        {ItemKind::Procedure, false, false}, {ItemKind::Procedure, true, true},
+        {ItemKind::Drug, false, true},       {ItemKind::Drug, true, true},
+        {ItemKind::Material, false, true},   {ItemKind::Material, true, true},
+    };
+    for (const auto& c : cases) {
+        MonthItem item{c.kind, "1", "x", 1, {}};
+        if (c.diseases)
+            item.diseases.push_back(disease);
+        EXPECT_EQ(WideExemption(item), c.wide) << RecordType(c.kind) << " " << c.diseases;
+    }
+}
+
 TEST_F(MonthItems, AMonthWithoutUnbackedItemsIsAnEmptyTable) {
     Open(kMonthData, "IR,1,13,1,1234567,,テスト医院\n"
                      "RE,1,1112,42204,五,1,3450612,,,,,,,5\n"

@@ -251,6 +251,20 @@ TEST(PatientSearch, SearchFormEvensOutWhatAClerkMayType) {
         {"ぁん", "ァン"},
         {"ソ", "ソ"}, // a trail byte of '\' or a letter is no character of its own
         {"ア", "ア"},
+        {"ＴＰ", "tp"},
+        {"ｔｐ", "tp"},
+        // Half-width katakana, each the one JIS X 0208 has for it, and the marks ("ﾞ" "ﾟ")
+        // taken into the character before them where a voiced form of it exists.
+        {"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝ",
+         "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフ"
+         "ヘホマミ"
+         "ムメモヤユヨラリルレロワン"},
+        {"ｶﾞｷﾞｸﾞｹﾞｺﾞｻﾞｼﾞｽﾞｾﾞｿﾞﾀﾞﾁﾞﾂﾞﾃﾞﾄﾞﾊﾞﾋﾞﾌﾞﾍﾞﾎﾞﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟｳﾞ",
+         "ガギグゲゴザジズゼゾダヂヅデドバビブベボパピプペポヴ"},
+        {"ﾛｷｿﾆﾝ ｹﾞﾙ", "ロキソニンゲル"},
+        // A mark without a voiced form stays a mark of its own.
+        {"ﾜﾞｶﾟﾞｱ", "ワ゛カ゜゛ア"},
+        {"ﾟ", "゜"},
     };
     for (const auto& [typed, form] : cases)
         EXPECT_EQ(SjisToUtf8(SearchForm(Utf8ToSjis(typed))), form) << typed;
@@ -265,8 +279,8 @@ TEST(PatientSearch, ChartNumberFromItsStartNameAnywhere) {
     const Case cases[] = {
         {"00123", true},  {"123", true},  {"１２３", true}, {"0012", true}, {"12", true},
         {"23", false},    {"山田", true}, {"太郎", true},   {"田太", true}, {"やまだ", true},
-        {"タロウ", true}, {"ﾀﾛｳ", false}, {"鈴木", false},  {"", false},    {"　 ", false},
-        {"\\", false},    {"4", false},
+        {"タロウ", true}, {"ﾀﾛｳ", true},  {"ﾔﾏﾀﾞ", true},   {"ﾔﾏﾀ", false}, {"ﾔﾏﾀﾟ", false},
+        {"鈴木", false},  {"", false},    {"　 ", false},   {"\\", false},  {"4", false},
     };
     const std::string chart = "00123", name = Utf8ToSjis("山田　太郎"),
                       kana = Utf8ToSjis("ヤマダ　タロウ");

@@ -7,6 +7,7 @@
 
 #include "data/DataFiles.h"
 #include "data/LearnedTables.h"
+#include "data/LearningKeys.h"
 #include "dataset/DataSet.h"
 #include "db/DatabaseError.h"
 #include "db/FileDatabase.h"
@@ -47,6 +48,7 @@ protected:
     TempDir dir_;
 };
 
+// Lines: 腰痛症, 7777777, 腰痛症, 例外コード (the uncoded disease last), 学習不要.
 TEST_F(Teaching, EachChoiceStoresItsRow) {
     const Claim claim = WithDiseases({{"8830052", "腰痛症"},
                                       {"0000999", "例外コード"},
@@ -62,12 +64,12 @@ TEST_F(Teaching, EachChoiceStoresItsRow) {
     } cases[] = {
         {"a disease", "620000002IY-", "胃薬Ｂ", 0, Taught::Link, "brain",
          "620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
-        {"0000999 under its name", "620000002IY-", "胃薬Ｂ", 1, Taught::Link, "brain",
+        {"0000999 under its name", "620000002IY-", "胃薬Ｂ", 3, Taught::Link, "brain",
          "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
-        {"a disease the master lacks, under its code", "111000110SI-", "初診料", 2, Taught::Link,
+        {"a disease the master lacks, under its code", "111000110SI-", "初診料", 1, Taught::Link,
          "brain", "111000110SI-7777777SY|初診料|7777777"},
         {"a drug the master lacks, under the name the view shows", "620000009IY-",
-         "医薬品エラー620000009", 3, Taught::Link, "brain",
+         "医薬品エラー620000009", 2, Taught::Link, "brain",
          "620000009IY-8830052SY|医薬品エラー620000009|腰痛症"},
         {"学習不要", "700010000TO-", "半切", 4, Taught::Exemption, "musi", "700010000TO-|半切"},
     };
@@ -91,10 +93,11 @@ TEST_F(Teaching, WithoutDiseasesTheOnlyLineIsTheExemption) {
 // the base name, as the check and the automatic learning know the disease.
 TEST_F(Teaching, TheDialogShowsWholeNamesAndTheLinkStoresTheBaseName) {
     Claim claim = WithDiseases(
-        {{"4659001", "急性上気道炎"}, {"0000999", "例外コード"}, {"0000999", "例外コード"}});
-    claim.diseases[0].modifiers = {{"8002", S("の疑い")}};
-    claim.diseases[1].writtenName = S("腰部挫傷の疑い");
+        {{"0000999", "例外コード"}, {"4659001", "急性上気道炎"}, {"0000999", "例外コード"}});
+    claim.diseases[0].writtenName = S("腰部挫傷の疑い");
+    claim.diseases[1].modifiers = {{"8002", S("の疑い")}};
     claim.diseases[2].writtenName = S("頸部挫傷");
+    // The uncoded diseases after the others, in the claim's order.
     EXPECT_EQ(Utf8(LearningDialogLines(claim)),
               (Rows{"急性上気道炎の疑い", "例外コード（腰部挫傷の疑い）", "例外コード（頸部挫傷）",
                     "学習不要"}));
@@ -102,6 +105,27 @@ TEST_F(Teaching, TheDialogShowsWholeNamesAndTheLinkStoresTheBaseName) {
         TeachChoice(dir_.path(), "620000002IY-", S("胃薬Ｂ"), claim, line);
     EXPECT_EQ(Dump("brain"), (Rows{"620000002IY-4659001SY|胃薬Ｂ|急性上気道炎",
                                    "620000002IY-0000999SY|胃薬Ｂ|例外コード"}));
+}
+
+// Each line stands for the disease it shows, whatever the claim's order was.
+TEST_F(Teaching, EachLineStandsForTheDiseaseItShows) {
+    Claim claim = WithDiseases({{"0000999", "例外コード"},
+                                {"8830052", "腰痛症"},
+                                {"0000999", "例外コード"},
+                                {"4600002", "胃炎"}});
+    claim.diseases[0].writtenName = S("胃痛");
+    claim.diseases[2].writtenName = S("頸部挫傷");
+    const std::vector<std::string> lines = LearningDialogLines(claim);
+    const Disease* const expected[] = {&claim.diseases[1], &claim.diseases[3], &claim.diseases[0],
+                                       &claim.diseases[2], nullptr};
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const Disease* d = LearningDialogDisease(claim, static_cast<int>(line));
+        EXPECT_EQ(d, expected[line]) << line;
+        EXPECT_EQ(lines[line], d ? ShownName(*d) : S("学習不要")) << line;
+    }
+    EXPECT_THROW(LearningDialogDisease(claim, 5), std::out_of_range);
+    EXPECT_THROW(LearningDialogDisease(claim, -1), std::out_of_range);
 }
 
 TEST_F(Teaching, TheSameChoiceTwiceStoresTwoRows) {
@@ -148,6 +172,8 @@ TEST_F(Teaching, StudyItemsCarryKeyNameAndCaption) {
     for (const auto& c : cases) {
         const StudyItem item = StudyItemOf(claim, c.kind, c.line);
         EXPECT_EQ(item.key, c.key);
+        EXPECT_EQ(item.kind, c.kind);
+        EXPECT_EQ(item.code + KindTag(c.kind), c.key);
         EXPECT_EQ(SjisToUtf8(item.name), c.name);
         EXPECT_EQ(SjisToUtf8(item.caption), c.caption);
     }

@@ -167,7 +167,7 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "check CLAIM",
         "month-items CLAIM",
         "month-items --link 2 7245001 CLAIM",
-        "month-items --exempt 1 CLAIM",
+        "month-items --exempt 1 --yes CLAIM",
         "check --detail CLAIM",
         "check --csv CLAIM",
         "check --encoding cp932 CLAIM",

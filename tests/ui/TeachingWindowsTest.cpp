@@ -69,14 +69,17 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
     WaitShown(2);
     EXPECT_EQ(shown_.last(), "learningDialog");
     // No disease on this claim: the exemption is the only line, not chosen in advance, and
-    // storing it is asked first, since it exempts the drug for every patient to come.
+    // storing it is asked first, since it exempts the drug for every patient to come; in the
+    // same box, since it is a drug, how many patients of the open file have it (backed or not).
     EXPECT_EQ(Lines(DialogList()), QStringList{"学習不要"});
     EXPECT_TRUE(DialogList()->selectedItems().isEmpty());
     EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), "胃薬Ｂに該当する傷病名");
     confirm_ = false;
     DoubleClickLine(DialogList(), 0);
     WAIT_EQ(questions_.size(), 1);
-    EXPECT_TRUE(questions_[0].contains("「胃薬Ｂ」を「学習不要」")) << questions_[0].toStdString();
+    for (const char* part : {"このレセプトには傷病名がありません。",
+                             "医薬品「胃薬Ｂ」を「学習不要」", "「胃薬Ｂ」のある2人の患者"})
+        EXPECT_TRUE(questions_[0].contains(part)) << questions_[0].toStdString();
     EXPECT_TRUE(Learned("SELECT * FROM musi WHERE c1 LIKE '6%'").empty());
     EXPECT_EQ(MainList()->item(1)->text(), "2 患者Ｂ              病名もれ");
 
@@ -120,6 +123,9 @@ TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// Each list hands its item to the dialog. Asked first: a link to the uncoded disease, and
+// 学習不要 for a drug or a material; not 学習不要 for a procedure beside diseases, which is
+// chosen among them.
 TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
     Open();
     DoubleClickPatient(0);
@@ -127,29 +133,115 @@ TEST_F(Teach, EachItemListHandsItsItemToTheDialog) {
         const char* list;
         QString label;
         int choose;
+        const char* asked; // a part of the question, or nullptr for none
         std::string sql, row;
     } cases[] = {
-        {"procedures", "診療行為エラー111000111に該当する傷病名", 0,
+        {"procedures", "診療行為エラー111000111に該当する傷病名", 0, nullptr,
          "SELECT * FROM brain WHERE c1 LIKE '111%'",
          "111000111SI-8830052SY|診療行為エラー111000111|腰痛症"},
-        {"drugs", "胃薬Ｂに該当する傷病名", 1, "SELECT * FROM brain WHERE c1 LIKE '62%'",
-         "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
+        {"procedures", "診療行為エラー111000111に該当する傷病名", 2, nullptr,
+         "SELECT * FROM musi WHERE c1 LIKE '111000111%'", "111000111SI-|診療行為エラー111000111"},
+        {"drugs", "胃薬Ｂに該当する傷病名", 1, "「胃薬Ｂ」を「例外コード」に結び付ける",
+         "SELECT * FROM brain WHERE c1 LIKE '62%'", "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
         {"materials", "特定機材エラー700010000に該当する学習項目", 2,
-         "SELECT * FROM musi WHERE c1 LIKE '7%'", "700010000TO-|特定機材エラー700010000"},
+         "「特定機材エラー700010000」のある1人の患者", "SELECT * FROM musi WHERE c1 LIKE '7%'",
+         "700010000TO-|特定機材エラー700010000"},
     };
     int shown = 1;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.list);
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.choose));
+        questions_.clear();
         DoubleClickLine(ViewList(c.list), 0);
         WaitShown(++shown);
         EXPECT_EQ(Find<QLabel>(&Dialog(), "itemCaption")->toolTip(), c.label);
         EXPECT_EQ(Lines(DialogList()), (QStringList{"腰痛症", "例外コード", "学習不要"}));
         DoubleClickLine(DialogList(), c.choose);
         WAIT_EQ(Learned(c.sql), Rows{c.row});
+        ASSERT_EQ(questions_.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_TRUE(questions_[0].contains(c.asked)) << questions_[0].toStdString();
+        }
     }
     EXPECT_TRUE(errors_.empty());
-    EXPECT_TRUE(questions_.isEmpty()); // 学習不要 beside diseases is chosen among them: not asked
     EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              ○");
+}
+
+// The uncoded diseases come after the others; each line teaches the disease it shows, its note
+// beside it. "いいえ" to the uncoded disease's question stores nothing and leaves the dialog open.
+TEST_F(Teach, UncodedDiseasesComeLastAndEachLineTeachesItsOwn) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,0000999,4220401,1,,胃痛\n"
+                                                 "SY,2749010,4220401,1\n"
+                                                 "SY,8830052,4220401,1\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    onModal_ = [](QDialog& window) { window.show(); };
+    DoubleClickPatient(0);
+    const auto study = [&] {
+        DoubleClickLine(ViewList("drugs"), 0);
+        WAIT_TRUE(Dialog().isVisible());
+    };
+    study();
+    EXPECT_EQ(Lines(DialogList()),
+              (QStringList{"2749010", "腰痛症", "例外コード（胃痛）", "学習不要"}));
+    EXPECT_EQ(DialogList()->item(0)->toolTip(), "傷病名マスターにないコードです: 2749010");
+    EXPECT_EQ(DialogList()->item(2)->toolTip(), "");
+
+    confirm_ = false;
+    DoubleClickLine(DialogList(), 2);
+    WAIT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(questions_[0].contains("書かれた病名が何であっても"))
+        << questions_[0].toStdString();
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+
+    const struct {
+        int line;
+        bool asked;
+        std::string row;
+    } choices[] = {
+        {2, true, "620000002IY-0000999SY|胃薬Ｂ|例外コード"},
+        {0, false, "620000002IY-2749010SY|胃薬Ｂ|2749010"},
+        {1, false, "620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
+    };
+    confirm_ = true;
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.line);
+        if (!Dialog().isVisible())
+            study();
+        questions_.clear();
+        DialogList()->setCurrentRow(c.line);
+        Dialog().ChooseLine();
+        EXPECT_FALSE(Dialog().isVisible());
+        EXPECT_EQ(questions_.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(Learned("SELECT * FROM brain ORDER BY rowid DESC LIMIT 1"), Rows{c.row});
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+// A claim whose only diseases are uncoded: the keyboard finds no line chosen, so that Enter
+// links nothing.
+TEST_F(Teach, TheUncodedDiseaseIsNeverChosenInAdvance) {
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,0000999,4220401,1,,胃痛\n"
+                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    onModal_ = [](QDialog& window) {
+        window.show();
+        window.activateWindow();
+    };
+    DoubleClickPatient(0);
+    DoubleClickLine(ViewList("drugs"), 0);
+    WAIT_TRUE(Dialog().isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(DialogList()));
+    EXPECT_EQ(DialogList()->currentRow(), -1);
+    Key(DialogList(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_TRUE(Dialog().isVisible());
+    Dialog().close();
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
 }
 
 // The question before an exemption of a claim without diseases: Enter answers "いいえ".
@@ -474,6 +566,61 @@ TEST_F(Teach, CtrlZInTheReviewsSearchFieldUndoesTheDeletion) {
     EXPECT_EQ(search->text(), "");
     EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"2"});
     Review().hide();
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The review's search compares as the main window's does, and Escape empties it before it
+// closes the window.
+TEST_F(Teach, TheReviewsSearchEvensOutWidthsAndEscapeEmptiesItFirst) {
+    {
+        FileDatabase learn(dir_.file(kLearnFileName));
+        learn.ExecSQL("INSERT INTO brain VALUES ('k1', 'ロキソニン錠６０ｍｇ', '腰痛症'), "
+                      "('k2', 'ＰＬ配合顆粒', '感冒');");
+        learn.ExecSQL("INSERT INTO musi VALUES ('1SI-', 'ＣＲＰ'), ('2SI-', 'ＴＰ');");
+    }
+    const auto visible = [](QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                lines << list->item(i)->text();
+        return lines;
+    };
+    Start();
+    main_->ShowReview();
+    Review().show();
+    Review().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Review()));
+    QListWidget* links = Find<QListWidget>(&Review(), "linkList");
+    QListWidget* exemptions = Find<QListWidget>(&Review(), "exemptionList");
+    QLineEdit* search = Find<QLineEdit>(&Review(), "searchField");
+    const struct {
+        const char* text;
+        QStringList links, exemptions;
+    } searches[] = {
+        {"ﾛｷｿ", {"ロキソニン錠６０ｍｇ--腰痛症"}, {}},
+        {"ろきそにん錠60MG", {"ロキソニン錠６０ｍｇ--腰痛症"}, {}},
+        {"pl", {"ＰＬ配合顆粒--感冒"}, {}},
+        {"crp", {}, {"ＣＲＰ"}},
+        {"TP", {}, {"ＴＰ"}},
+        {"ｔｐ", {}, {"ＴＰ"}},
+        {"ﾛｷﾞ", {}, {}},
+    };
+    for (const auto& c : searches) {
+        search->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(visible(links), c.links) << c.text;
+        EXPECT_EQ(visible(exemptions), c.exemptions) << c.text;
+    }
+    for (QWidget* focused : {static_cast<QWidget*>(search), static_cast<QWidget*>(links)}) {
+        SCOPED_TRACE(focused->objectName().toStdString());
+        search->setText("crp");
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        EXPECT_EQ(search->text(), "");
+        EXPECT_EQ(visible(links).size(), 2);
+        EXPECT_TRUE(Review().isVisible());
+    }
+    QTest::keyClick(links, Qt::Key_Escape);
+    EXPECT_FALSE(Review().isVisible());
     EXPECT_TRUE(errors_.empty());
 }
 

@@ -98,7 +98,9 @@ protected:
             questions_ << question;
             return confirm_;
         };
+        windows_->Learning().confirmUncodedLink = windows_->Learning().confirmExemption;
         windows_->MonthItems().confirmExemption = windows_->Learning().confirmExemption;
+        windows_->MonthItems().confirmUncodedLink = windows_->Learning().confirmExemption;
         main_->chooseSaveFile = [this](const QString& suggested) {
             suggested_ = suggested;
             return saveAs_;
@@ -159,7 +161,9 @@ protected:
     int modals_ = 0, dialogs_ = 0, clicksSeen_ = 0;
     QStringList notices_;
     QString saveAs_, suggested_;
-    QStringList questions_; // asked before an exemption is stored, answered with confirm_
+    // Asked before an exemption or a link to the uncoded disease is stored, answered with
+    // confirm_.
+    QStringList questions_;
     bool confirm_ = true;
     QStringList recountQuestions_; // asked before a month read before is counted again
     bool recount_ = false;         // the answer: "いいえ", as the question's default

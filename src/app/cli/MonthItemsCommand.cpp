@@ -64,11 +64,52 @@ const MonthDisease& DiseaseOf(const MonthItem& item, int row, const std::string&
         "; nothing was stored");
 }
 
+std::string RowText(const MonthItem& item, int row) {
+    return "row " + std::to_string(row) + " (" + RecordType(item.kind) + ' ' + item.code + ' ' +
+           SjisToUtf8(item.name) + ")";
+}
+
+// What the window asks before, refused unless --yes says it is meant.
+class NotConfirmed : public std::runtime_error {
+public:
+    explicit NotConfirmed(const std::string& what)
+        : std::runtime_error("month-items: " + what + ". --yes confirms it; nothing was stored") {}
+};
+
+void RequireExemptionConfirmed(const Options& o, const MonthItem& item,
+                               const std::vector<const ClaimFile*>& files) {
+    if (o.yes || !WideExemption(item))
+        return;
+    std::string why;
+    if (item.kind != ItemKind::Procedure)
+        why = std::string(item.kind == ItemKind::Drug ? "is a drug" : "is a material") +
+              ", given for some disease";
+    if (!item.diseases.empty())
+        why += (why.empty() ? "" : ", and ") + std::string("stands beside ") +
+               std::to_string(item.diseases.size()) +
+               (item.diseases.size() == 1 ? " disease that may back it"
+                                          : " diseases that may back it");
+    const int patients = PatientsWithItem(files, item.kind, item.code);
+    throw NotConfirmed(RowText(item, *o.exemptRow) + ' ' + why +
+                       ": as needing no disease (学習不要) it would no longer be checked for " +
+                       (patients == 1 ? "the 1 patient of the given files who has it"
+                                      : "the " + std::to_string(patients) +
+                                            " patients of the given files who have it") +
+                       ", nor for any patient to come");
+}
+
 // Stores the choice through the learning dialog's own stores, and says what it stored.
-void Store(const Options& o, const std::vector<MonthItem>& items, std::ostream& err) {
+void Store(const Options& o, const std::vector<MonthItem>& items,
+           const std::vector<const ClaimFile*>& files, std::ostream& err) {
     if (o.linkRow) {
         const MonthItem& item = RowOf(items, *o.linkRow);
         const MonthDisease& d = DiseaseOf(item, *o.linkRow, *o.linkDisease);
+        if (d.code == kUncodedDisease && !o.yes)
+            throw NotConfirmed(std::string(kUncodedDisease) +
+                               " is the uncoded disease (例外コード): linked to it, " +
+                               RowText(item, *o.linkRow) +
+                               " would be backed on every claim with any uncoded disease, "
+                               "whatever its written name");
         Disease disease;
         disease.code = d.code;
         disease.name = d.name;
@@ -78,6 +119,7 @@ void Store(const Options& o, const std::vector<MonthItem>& items, std::ostream& 
             << "): it is backed on every claim with that disease\n";
     } else if (o.exemptRow) {
         const MonthItem& item = RowOf(items, *o.exemptRow);
+        RequireExemptionConfirmed(o, item, files);
         TeachExemption(o.place, item.Key(), item.name);
         err << "Note: stored " << RecordType(item.kind) << ' ' << item.code << " ("
             << SjisToUtf8(item.name) << ") as needing no disease (学習不要)\n";
@@ -123,7 +165,7 @@ int RunMonthItemsCommand(const Options& o) {
                                });
                            std::vector<MonthItem> items = GatherMonthItems(read, lookups);
                            if (o.linkRow || o.exemptRow) {
-                               Store(o, items, std::cerr);
+                               Store(o, items, read, std::cerr);
                                items = GatherMonthItems(read, lookups);
                            }
                            Print(items, std::cout);

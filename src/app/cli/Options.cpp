@@ -127,6 +127,8 @@ Options ParseOptions(int argc, char** argv) {
                 if (o.linkDisease->empty())
                     throw UsageError("--link takes the disease's code after the row");
             }
+        } else if (a == "--yes" && monthItems) {
+            o.yes = true;
         } else if (a == "--csv" && o.command == "check") {
             o.csv = true;
         } else if (a == "--report" && o.command == "check") {
@@ -165,6 +167,8 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("the learned-data file is missing");
     if (o.lines && o.action != LearnRequest::Action::Register)
         throw UsageError("--lines goes with --register");
+    if (o.yes && !o.linkRow && !o.exemptRow)
+        throw UsageError("--yes goes with --link or --exempt");
     if (o.file.empty() && o.files.empty() && o.learned != "list" && o.learned != "groups" &&
         o.command != "proposals" && !folderOnly && !server)
         throw UsageError("the claim file is missing");

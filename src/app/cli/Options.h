@@ -41,6 +41,9 @@ struct Options {
     // code.
     std::optional<int> linkRow, exemptRow;
     std::optional<std::string> linkDisease;
+    // month-items --yes: a choice that reaches further than its row (学習不要 for a drug, a
+    // material or an item beside diseases; a link to the uncoded disease) is meant.
+    bool yes = false;
     std::string file;
     std::vector<std::filesystem::path> files; // import-masters, check, month-items
 };

@@ -27,8 +27,8 @@ const char* const kUsage =
                          [--no-additions-rule] [--no-suspected-rule] FILE
        sorinel-cli list FILE
        sorinel-cli month-items [--data-dir DIR] [--server URL]
-                               [--link ROW DISEASE | --exempt ROW] [--no-additions-rule]
-                               [--no-suspected-rule] FILE...
+                               [--link ROW DISEASE | --exempt ROW] [--yes]
+                               [--no-additions-rule] [--no-suspected-rule] FILE...
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
        sorinel-cli exempt-basic-fees [--data-dir DIR] [--server URL] [--remove]
@@ -143,16 +143,23 @@ month-items
                            first stores the link of row ROW's item to the disease of code
                            DISEASE among the row's, as the learning dialog stores it: it backs
                            the item on every claim with that disease code; then prints the
-                           table again
+                           table again. The uncoded disease 0000999 (例外コード) needs --yes:
+                           linked to it, the item is backed on every claim with any uncoded
+                           disease, whatever its written name
           --exempt ROW     first stores row ROW's item as one that needs no disease (学習不要,
-                           for every patient to come); then prints the table again
+                           for every patient to come); then prints the table again. A drug, a
+                           material or an item with diseases beside it needs --yes: without
+                           it, standard error says how many patients of FILE... have the item
+                           and would no longer be checked for it
+          --yes            confirms such a --link or --exempt, as the window's question does
           --server URL     the learned data on the server, as for check
           --no-additions-rule, --no-suspected-rule
                            as for check; a suspected disease stands beside the items it may
                            back only
-        A row the table does not have, or a disease that is not the row's, is refused with
-        exit status 2, and nothing is stored. Exit status 0 when no row is left, 1 when one
-        is. What was stored is deleted again in the review window.
+        A row the table does not have, a disease that is not the row's, or a choice that needs
+        --yes without it, is refused with exit status 2, and nothing is stored. Exit status 0
+        when no row is left, 1 when one is. What was stored is deleted again in the review
+        window.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
         materials, and the modifiers of disease names; recognised by their content) into
