@@ -47,8 +47,12 @@ StudyItem StudyItemOf(const Claim& claim, ItemKind kind, int line) {
     if (line < 0 || static_cast<std::size_t>(line) >= items.size())
         throw std::out_of_range("The chosen line is not an item of the patient on display");
     const ClaimItem& item = items[static_cast<std::size_t>(line)];
-    return {ExemptionKey(item.code, kind), item.name, StudyCaption(kind, item.name), kind,
-            item.code};
+    return {ExemptionKey(item.code, kind),
+            item.name,
+            StudyCaption(kind, item.name),
+            kind,
+            item.code,
+            item.section};
 }
 
 std::string StudyCaption(ItemKind kind, const std::string& itemName) {

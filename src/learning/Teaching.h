@@ -18,6 +18,8 @@ struct StudyItem {
     std::string caption; // the dialog label: the name + "に該当する傷病名" / "に該当する学習項目"
     ItemKind kind = ItemKind::Procedure;
     std::string code;
+    std::string section =
+        {}; // the line's 診療識別 (ClaimItem::section): which diseases may back it
 };
 
 // Item `line` of a kind of the claim. Raises std::out_of_range when the claim has no such item.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "check/Check.h"
+#include "check/Lookups.h"
 #include "check/MonthItems.h"
 #include "common/Sjis.h"
 #include "common/WebAddress.h"
@@ -15,6 +16,10 @@
 #include "ui/Widgets.h"
 
 namespace {
+
+const QString kSuspectedOnlyTip =
+    QStringLiteral("疑い病名は検査・病理・画像診断の項目だけを裏付けます（この項目に結び付けても"
+                   "病名もれのままです）");
 
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
@@ -74,15 +79,26 @@ void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
     studyItemName_ = item.name;
     studyKind_ = item.kind;
     studyCode_ = item.code;
+    studyLine_.section = item.section;
     claim_ = claim;
     SetCaption(item.caption);
     diseaseList_->clear();
     for (const std::string& line : LearningDialogLines(claim_))
         diseaseList_->addItem(FromSjis(line));
+    // A suspected disease that may not back the item stays in sight, greyed: a link to it would
+    // leave the item unbacked on this claim.
+    const CheckRules& rules = host_.DataLookups().Rules();
+    for (int line = 0; line < static_cast<int>(claim_.diseases.size()); ++line)
+        if (!MayBack(*LearningDialogDisease(claim_, line), studyLine_, rules)) {
+            QListWidgetItem* shown = diseaseList_->item(line);
+            shown->setFlags(shown->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+            shown->setToolTip(kSuspectedOnlyTip);
+        }
     // The list's focus would make its first line current, the uncoded disease when the claim
-    // has no other: none is chosen in advance then.
+    // has no other: none is chosen in advance then, nor a line that cannot be chosen.
     const Disease* first = LearningDialogDisease(claim_, 0);
-    if (first && first->code == kUncodedDisease)
+    if (first &&
+        (first->code == kUncodedDisease || !(diseaseList_->item(0)->flags() & Qt::ItemIsEnabled)))
         diseaseList_->setCurrentIndex(QModelIndex());
     // A disease the master lacks shows as its bare code: said, so that a number is not taken
     // for a name.
@@ -111,6 +127,10 @@ void LearningDialog::ChooseLine() {
         const QString name = FromSjis(studyItemName_);
         const QString noDisease = QStringLiteral("このレセプトには傷病名がありません。");
         if (const Disease* disease = LearningDialogDisease(claim_, i)) {
+            if (!MayBack(*disease, studyLine_, host_.DataLookups().Rules())) {
+                noteLabel_->setText(kSuspectedOnlyTip);
+                return;
+            }
             if (disease->code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
                 return;
         } else if (studyKind_ != ItemKind::Procedure) {

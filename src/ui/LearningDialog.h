@@ -50,7 +50,8 @@ private:
     const WebPages& web_;
     std::string studyKey_, studyItemName_, studyCode_;
     ItemKind studyKind_ = ItemKind::Procedure;
-    Claim claim_; // the claim whose diseases the list shows
+    ClaimItem studyLine_; // the item's line, as far as which diseases may back it goes
+    Claim claim_;         // the claim whose diseases the list shows
     QLabel* itemCaption_;
     QListWidget* diseaseList_;
     QLabel* noteLabel_; // the diseases the master lacks

@@ -123,6 +123,48 @@ TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// A suspected disease stays in the dialog of a drug, greyed and never chosen, so that no link is
+// stored that would leave the drug unbacked here; beside a test it is chosen as any other.
+TEST_F(Teach, ASuspectedDiseaseIsGreyedBesideADrugAndChosenBesideATest) {
+    {
+        FileDatabase masters(dir_.file(kMasterFileName));
+        masters.ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
+        masters.ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
+    }
+    Start();
+    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
+                                                 "SY,8830052,4220401,1,8002\n"
+                                                 "SI,60,1,111000111,,10,1\n"
+                                                 "IY,21,1,620000002,1,12,7\nGO\n")));
+    onModal_ = [](QDialog& window) {
+        window.show();
+        window.activateWindow();
+    };
+    DoubleClickPatient(0);
+    DoubleClickLine(ViewList("drugs"), 0);
+    WAIT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Lines(DialogList()), (QStringList{"腰痛症の疑い", "学習不要"}));
+    EXPECT_FALSE(DialogList()->item(0)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(DialogList()->item(0)->toolTip().startsWith("疑い病名は検査・病理・画像診断"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(DialogList()));
+    EXPECT_EQ(DialogList()->currentRow(), -1);
+    Key(DialogList(), Qt::Key_Return);
+    DialogList()->setCurrentRow(0); // as a script might: the choice is refused all the same
+    Dialog().ChooseLine();
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"0"});
+    Dialog().close();
+
+    DoubleClickLine(ViewList("procedures"), 0);
+    WAIT_TRUE(Dialog().isVisible());
+    EXPECT_TRUE(DialogList()->item(0)->flags() & Qt::ItemIsEnabled);
+    DoubleClickLine(DialogList(), 0);
+    WAIT_EQ(Learned("SELECT * FROM brain"),
+            Rows{"111000111SI-8830052SY|診療行為エラー111000111|腰痛症"});
+    EXPECT_TRUE(errors_.empty());
+}
+
 // Each list hands its item to the dialog. Asked first: a link to the uncoded disease, and
 // 学習不要 for a drug or a material; not 学習不要 for a procedure beside diseases, which is
 // chosen among them.
