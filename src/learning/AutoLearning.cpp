@@ -208,6 +208,7 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
         autoDb_->SetReuseStatements(!straightforward);
         return;
     }
+    EnsureStatisticsColumns(*autoDb_);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
         return;
@@ -333,8 +334,24 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds, 
 // month brings hundreds of thousands of scores over a few thousand names: keys and names are
 // held once each, in key sets, and what belongs to them in arrays by their numbers.
 struct AutoLearning::Gathered {
-    KeySet oldKeys, oldDrugs;                           // rows of the file before the pass
-    std::vector<std::int64_t> addedScores, addedCounts; // by the numbers of oldKeys, oldDrugs
+    // What the pass adds to one key: its score, and its patients, each once (the claims come
+    // patient by patient, so the last one that scored it tells a patient met again).
+    struct Added {
+        std::int64_t score = 0;
+        std::uint32_t patients = 0; // none: the pass did not score the key
+        std::int32_t lastPatient = -1;
+
+        void Add(std::int64_t weight, int patient) {
+            score += weight;
+            if (lastPatient != patient) {
+                lastPatient = patient;
+                ++patients;
+            }
+        }
+    };
+    KeySet oldKeys, oldDrugs;              // rows of the file before the pass
+    std::vector<Added> addedScores;        // by the numbers of oldKeys
+    std::vector<std::int64_t> addedCounts; // by the numbers of oldDrugs
     // Where the rows of each old key are: the first rowid by its number, any later one of the
     // same key (a file that holds a key twice) beside it.
     std::vector<std::int64_t> oldRowids;
@@ -342,7 +359,7 @@ struct AutoLearning::Gathered {
     KeySet names; // the UTF-8 names of new rows
     struct NewScore {
         std::uint32_t drug, disease; // numbers in names
-        std::int64_t score;
+        Added added;
     };
     KeySet newKeys;
     std::vector<NewScore> newScores; // by the numbers of newKeys: in the order first met
@@ -369,17 +386,16 @@ struct AutoLearning::Gathered {
         met.emplace(sjis, number);
         return number;
     }
-    void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease,
-               std::int64_t weight) {
+    void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease, std::int64_t weight,
+               int patient) {
         if (const std::size_t old = oldKeys.Find(key); old != KeySet::kNone) {
-            addedScores[old] += weight;
+            addedScores[old].Add(weight, patient);
             return;
         }
         const std::size_t number = newKeys.Insert(key);
         if (number == newScores.size())
-            newScores.push_back({drug, disease, weight});
-        else
-            newScores[number].score += weight;
+            newScores.push_back({drug, disease, {}});
+        newScores[number].added.Add(weight, patient);
     }
     void Count(std::uint32_t drug) {
         const std::string_view name = names.Key(drug);
@@ -470,10 +486,14 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         }
     }
     if (straightforward_) {
-        CollectFromFile(file, lookups, kinds,
-                        [this](const Claim& claim, int, ItemKind kind, const ClaimItem& item) {
-                            ScoreRowByRow(claim, kind, item);
-                        });
+        passKeys_.clear();
+        patientKeys_.clear();
+        rowPatient_ = -1;
+        CollectFromFile(
+            file, lookups, kinds,
+            [this](const Claim& claim, int patient, ItemKind kind, const ClaimItem& item) {
+                ScoreRowByRow(claim, patient, kind, item);
+            });
     } else {
         Gathered gathered;
         db.ForEachNumberedText(statistics::kAllKeys, [&](std::int64_t rowid, std::string_view key) {
@@ -481,7 +501,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         });
         db.ForEachText(statistics::kAllCountedDrugs,
                        [&](std::string_view drug) { gathered.oldDrugs.Insert(drug); });
-        gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
+        gathered.addedScores.assign(gathered.oldKeys.Size(), {});
         gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
         std::string key;
         // The names of a claim's diseases are the same for all its items of a kind: looked up
@@ -503,7 +523,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
                             const std::uint32_t itemName = gathered.Name(item.name, kind);
                             for (std::size_t k = 0; k < claim.diseases.size(); ++k) {
                                 LearningKeyInto(key, exemptionKey, claim.diseases[k].code);
-                                gathered.Score(key, itemName, diseaseNames[k], weight);
+                                gathered.Score(key, itemName, diseaseNames[k], weight, patient);
                             }
                             gathered.Count(itemName);
                         });
@@ -526,10 +546,11 @@ void AutoLearning::Write(const Gathered& g) {
         std::size_t k = 0;
         // The further rows of key k, once its first row is written.
         std::optional<decltype(g.moreRowids.equal_range(0))> more;
-        db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& two) {
+        db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& four) {
             for (; k < g.addedScores.size(); ++k) {
-                if (g.addedScores[k] == 0)
-                    continue; // adding nothing changes nothing
+                const Gathered::Added& added = g.addedScores[k];
+                if (added.patients == 0)
+                    continue; // not scored: nothing changes
                 std::int64_t rowid = 0;
                 if (!more) {
                     rowid = g.oldRowids[k];
@@ -540,7 +561,8 @@ void AutoLearning::Write(const Gathered& g) {
                     more.reset();
                     continue;
                 }
-                two = {SqlParam::Int(g.addedScores[k]), SqlParam::Int(rowid)};
+                four = {SqlParam::Int(added.score), SqlParam::Int(added.patients), SqlParam::Int(1),
+                        SqlParam::Int(rowid)};
                 return true;
             }
             return false;
@@ -558,12 +580,13 @@ void AutoLearning::Write(const Gathered& g) {
         db.ExecSQL(statistics::kAppendCache);
     }
     std::size_t k = 0;
-    db.ExecEach(statistics::kInsertScore, [&](SqlParams& four) {
+    db.ExecEach(statistics::kInsertScore, [&](SqlParams& six) {
         if (k == g.newScores.size())
             return false;
         const Gathered::NewScore& row = g.newScores[k];
-        four = {SqlParam::View(g.newKeys.Key(k)), SqlParam::View(g.names.Key(row.drug)),
-                SqlParam::View(g.names.Key(row.disease)), SqlParam::Int(row.score)};
+        six = {SqlParam::View(g.newKeys.Key(k)),         SqlParam::View(g.names.Key(row.drug)),
+               SqlParam::View(g.names.Key(row.disease)), SqlParam::Int(row.added.score),
+               SqlParam::Int(row.added.patients),        SqlParam::Int(1)};
         ++k;
         return true;
     });
@@ -591,21 +614,30 @@ void AutoLearning::Write(const Gathered& g) {
 }
 
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted
-// as the item is met.
-void AutoLearning::ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item) {
+// as the item is met; a patient and a pass are counted with the first score they add to a key.
+void AutoLearning::ScoreRowByRow(const Claim& claim, int patient, ItemKind kind,
+                                 const ClaimItem& item) {
     Database& db = *autoDb_;
+    if (patient != rowPatient_) {
+        patientKeys_.clear();
+        rowPatient_ = patient;
+    }
     const std::int64_t weight = ClaimWeight(claim.diseases.size());
     const std::string exemptionKey = ExemptionKey(item.code, kind);
     const std::string itemName = GroupName(kind, SjisToUtf8(item.name));
     for (const Disease& d : claim.diseases) {
         const std::string key = LearningKey(exemptionKey, d.code);
+        const bool newPatient = patientKeys_.insert(key).second;
+        const bool newPass = passKeys_.insert(key).second;
         if (db.HasRow(statistics::kScore, {SqlParam::Text(key)})) {
-            db.ExecSQL(statistics::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
+            db.ExecSQL(statistics::kAddScore,
+                       {SqlParam::Int(weight), SqlParam::Int(newPatient ? 1 : 0),
+                        SqlParam::Int(newPass ? 1 : 0), SqlParam::Text(key)});
         } else {
             db.ExecSQL(statistics::kInsertScore,
                        {SqlParam::Text(key), SqlParam::Text(itemName),
-                        SqlParam::Text(GroupName(kind, SjisToUtf8(d.name))),
-                        SqlParam::Int(weight)});
+                        SqlParam::Text(GroupName(kind, SjisToUtf8(d.name))), SqlParam::Int(weight),
+                        SqlParam::Int(1), SqlParam::Int(1)});
             db.Commit(); // as the pass was first written: a commit after every new pair
             db.BeginTransaction();
         }

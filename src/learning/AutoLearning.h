@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -156,7 +157,7 @@ private:
                                  bool again);
     struct Gathered;
     void Write(const Gathered& gathered);
-    void ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item);
+    void ScoreRowByRow(const Claim& claim, int patient, ItemKind kind, const ClaimItem& item);
     void Clear();
     Proposal Erased();
 
@@ -168,4 +169,7 @@ private:
     std::optional<std::string> proposedDrug_;
     bool straightforward_;
     LearnKinds kinds_;
+    // The row-by-row pass's memory of the keys its pass, and its patient, scored already.
+    std::unordered_set<std::string> passKeys_, patientKeys_;
+    int rowPatient_ = -1;
 };

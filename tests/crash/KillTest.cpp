@@ -409,7 +409,9 @@ void LearnKilledAtRandom(const LearningMonth& month) {
     // Statistics of an earlier month, which the pass adds to.
     {
         FileDatabase statistics(pristine.file(kAutoStudyFileName));
-        statistics.ExecSQL("INSERT INTO Auto VALUES ('620000001IY-1000001SY', '薬0', '病1', 40);");
+        // A row of an earlier version, without its support.
+        statistics.ExecSQL("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('620000001IY-1000001SY', "
+                           "'薬0', '病1', 40);");
         statistics.ExecSQL("INSERT INTO CountIY VALUES ('薬0', 3);");
     }
     const std::vector<std::string> before = Statistics(pristine.path());

@@ -95,13 +95,17 @@ std::vector<Case> Cases() {
         CASE(learned::kDeleteLinkRow, {Int(5)}, &kBrainTable),
 
         CASE(statistics::kScore, {Text(kKey2.c_str())}),
-        CASE(statistics::kAddScore, {Int(5), Text(kKey1.c_str())}, &kAutoTable),
-        CASE(statistics::kInsertScore, {Text("k"), Text("薬"), Text("病"), Int(1)}, &kAutoTable),
+        CASE(statistics::kAddScore, {Int(5), Int(1), Int(0), Text(kKey1.c_str())}, &kAutoTable),
+        // A support nobody counted stays unknown.
+        CASE(statistics::kAddScore, {Int(5), Int(1), Int(1), Text(kKey2.c_str())}, &kAutoTable),
+        CASE(statistics::kInsertScore, {Text("k"), Text("薬"), Text("病"), Int(1), Int(1), Int(1)},
+             &kAutoTable),
         CASE(statistics::kCount, {Text("ロキソニン")}),
         CASE(statistics::kAddCount, {Text("カロナール")}, &kCountTable),
         CASE(statistics::kInsertCount, {Text("新薬")}, &kCountTable),
         CASE(statistics::kAllKeys),
-        CASE(statistics::kAddScoreAt, {Int(3), Int(2)}, &kAutoTable),
+        CASE(statistics::kAddScoreAt, {Int(3), Int(2), Int(1), Int(3)}, &kAutoTable),
+        CASE(statistics::kAddScoreAt, {Int(3), Null(), Null(), Int(1)}, &kAutoTable),
         CASE(statistics::kAllCountedDrugs, {}, nullptr, true),
         CASE(statistics::kAddCounts, {Int(2), Text("ロキソニン")}, &kCountTable),
         CASE(statistics::kInsertCounted, {Text("x"), Int(4)}, &kCountTable),
@@ -209,19 +213,21 @@ protected:
             {Text("111000110SI-"), Text("初診料"), Null()},
         };
         const std::vector<SqlParams> scores = {
-            {Text(kKey1.c_str()), Text("ロキソニン"), Text("腰痛症"), Int(30)},
-            {Text(kKey2.c_str()), Text("ロキソニン"), Text("頭痛"), Int(30)},
-            {Text("620000002IY-1000001SY"), Text("カロナール"), Text("腰痛症"), Int(5)},
-            {Text("620000003IY-1000003SY"), Text("カロナール"), Text("頭痛"), Null()},
-            {Text("⟪SI⟫111-1SY"), Text("⟪SI⟫処置"), Text("⟪SI⟫腰痛症"), Int(7)},
-            {Text("620000004IY-1000004SY"), Text("ロキソニン"), Null(), Int(-2)},
-            {Text("620000004IY-1000005SY"), Text("ロキソニン"), Text("頭痛"), Null()},
+            {Text(kKey1.c_str()), Text("ロキソニン"), Text("腰痛症"), Int(30), Int(2), Int(1)},
+            {Text(kKey2.c_str()), Text("ロキソニン"), Text("頭痛"), Int(30), Null(), Null()},
+            {Text("620000002IY-1000001SY"), Text("カロナール"), Text("腰痛症"), Int(5), Int(1),
+             Int(1)},
+            {Text("620000003IY-1000003SY"), Text("カロナール"), Text("頭痛"), Null(), Int(3),
+             Int(2)},
+            {Text("⟪SI⟫111-1SY"), Text("⟪SI⟫処置"), Text("⟪SI⟫腰痛症"), Int(7), Int(4), Int(3)},
+            {Text("620000004IY-1000004SY"), Text("ロキソニン"), Null(), Int(-2), Int(1), Int(1)},
+            {Text("620000004IY-1000005SY"), Text("ロキソニン"), Text("頭痛"), Null(), Null(),
+             Null()},
         };
         const std::vector<SqlParams> counts = {
-            {Text("ロキソニン"), Int(3)},
-            {Text("カロナール"), Int(3)},
-            {Text("⟪SI⟫処置"), Int(0)},
-            {Null(), Int(1)},
+            {Text("ロキソニン"), Int(3)}, {Text("カロナール"), Int(3)},
+            {Text("⟪SI⟫処置"), Int(0)},   {Null(), Int(1)},
+            {Text("数なし"), Null()},
         };
         const std::vector<SqlParams> months = {
             {Text("A.UKE"), Text("abc"), Text("2026-12-01 10:00:00")},

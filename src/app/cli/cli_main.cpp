@@ -251,14 +251,16 @@ server init
         statistics, with the months counted), Identity (the server's own random id) and
         Uploads (the folders whose statistics were uploaded); refuses a database that holds a
         table of one of these names that sorinel did not make. Run it again after an update:
-        it makes only what is missing.
+        it makes only what is missing, the columns a later version added included (Auto's
+        c5 and c6, the support of a score: "made the columns c5, c6 of Auto").
 server upload
         Copies the data folder's data.dll, and its AutoStudy.SQ3 when there is one, into the
         server in one transaction, each file read as one snapshot: links, exemptions and
         groups' notes the server lacks (as learned import adds them); the statistics once per
         folder: the folder's id (made in its AutoStudy.SQ3, table Identity, when first needed)
-        is recorded in Uploads, scores and counts are added to the server's rows of the same
-        key (new keys added as rows) and the months counted merged. The same folder uploaded
+        is recorded in Uploads, scores (with their support: unknown on either side, unknown in
+        the sum) and counts are added to the server's rows of the same key (new keys added as
+        rows) and the months counted merged. The same folder uploaded
         again, or a folder downloaded from this server, adds no statistics. A value that is no
         UTF-8 text goes as learned export writes it (\xHH), said on standard error with its row.
 server download
