@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
         } tally[3];
         AutoLearning learning(place);
         const std::unique_ptr<Database> learnDb = OpenLearned(place);
-        // Registering keeps every score, so later proposals are judged on the same statistics.
+        const std::unique_ptr<Database> statisticsDb = OpenStatistics(place);
+        // Registering keeps every score, so later proposals are judged on the same statistics;
+        // a proposal with nothing selected leaves the counts the same way.
         for (Proposal p = learning.CurrentProposal(); !learning.CandKeys().empty();) {
             Tally& t = tally[static_cast<int>(SplitGroupName(learning.CandDrugs()[0]).first)];
             if (t.items < limit) {
@@ -165,7 +167,13 @@ int main(int argc, char** argv) {
             if (std::all_of(std::begin(tally), std::end(tally),
                             [&](const Tally& k) { return k.items >= limit; }))
                 break;
-            p = learning.Register(p.selected, *learnDb);
+            if (std::find(p.selected.begin(), p.selected.end(), true) != p.selected.end()) {
+                p = learning.Register(p.selected, *learnDb);
+            } else {
+                statisticsDb->ExecSQL(statistics::kDeleteCount,
+                                      {SqlParam::Text(learning.CandDrugs()[0])});
+                p = learning.CurrentProposal();
+            }
         }
         const char* names[] = {"procedures", "drugs", "materials"};
         for (int k = 0; k < 3; ++k) {

@@ -77,6 +77,10 @@ constexpr struct {
 
 } // namespace
 
+NothingToRegister::NothingToRegister()
+    : std::runtime_error("no line of the proposal is selected: nothing was registered, and the "
+                         "item is still proposed") {}
+
 LearnKinds::LearnKinds(std::initializer_list<ItemKind> kinds) : bits_(0) {
     for (const ItemKind kind : kinds)
         bits_ |= Bit(kind);
@@ -719,15 +723,19 @@ Proposal AutoLearning::CurrentProposal() {
 Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& learnDb) {
     if (candKeys_.empty())
         return CurrentProposal();
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < candKeys_.size(); ++i)
+        if (i < selected.size() && selected[i])
+            chosen.push_back(i);
+    // Dropping the drug unasked would lose its proposal: the clerk goes on with 次項目.
+    if (chosen.empty())
+        throw NothingToRegister();
     {
         // A link already there is not stored again: a proposal met again, or a registration
         // killed after its links and before the count went, registers nothing twice.
         // Asked all at once and stored all at once: a server is waited for twice, not per link.
         Transaction links(learnDb);
-        std::vector<std::size_t> chosen, absent;
-        for (std::size_t i = 0; i < candKeys_.size(); ++i)
-            if (i < selected.size() && selected[i])
-                chosen.push_back(i);
+        std::vector<std::size_t> absent;
         // A procedure or material and its disease are stored under their own names, as the
         // learning dialog stores them: the marks only keep the statistics of kinds apart.
         const auto row = [&](std::size_t i) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -55,6 +56,12 @@ struct Proposal {
     std::string label;
     std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
     std::vector<bool> selected;     // one per line
+};
+
+// 登録 with no line selected: nothing is stored, and the item stays proposed.
+class NothingToRegister : public std::runtime_error {
+public:
+    NothingToRegister();
 };
 
 // Statistics of a set of scores in 64-bit integers: the truncated mean, the variance around it
@@ -130,7 +137,8 @@ public:
     Proposal CurrentProposal();
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
     // each unless the same link is there already, then drops the drug from the counts (its
-    // scores stay); answers the next proposal.
+    // scores stay); answers the next proposal. With lines proposed and none selected, raises
+    // NothingToRegister and changes nothing; with no line proposed, answers the proposal again.
     Proposal Register(const std::vector<bool>& selected, Database& learnDb);
     // Drops the proposed drug, its scores and its count; answers the next proposal.
     Proposal NextItem();

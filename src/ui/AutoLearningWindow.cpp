@@ -115,6 +115,9 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    showNotice = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
     connect(readClaims, &QPushButton::clicked, this, &AutoLearningWindow::ReadClaims);
     connect(registerButton, &QPushButton::clicked, this, &AutoLearningWindow::RegisterChosen);
     connect(nextItem, &QPushButton::clicked, this, &AutoLearningWindow::NextItem);
@@ -225,6 +228,12 @@ void AutoLearningWindow::ReadClaims() {
 }
 
 void AutoLearningWindow::RegisterChosen() {
+    // Nothing is stored and the proposal stays: the clerk chooses, or goes on with 次項目.
+    if (proposalList_->count() > 0 && proposalList_->selectedItems().isEmpty()) {
+        showNotice(QStringLiteral("登録する病名が選ばれていません。病名を選んでから登録してください"
+                                  "（次の項目へ進むには「次項目」）。"));
+        return;
+    }
     RunHandler(host_.Errors(), [&] {
         std::vector<bool> selected;
         for (int i = 0; i < proposalList_->count(); ++i)

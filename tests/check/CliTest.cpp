@@ -785,7 +785,24 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     EXPECT_EQ(Exec("learn --again --encoding cp932 " + Data() + claim).out,
               Utf8ToSjis("胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n"));
 
-    EXPECT_EQ(Exec("proposals " + Data()).out, "胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n");
+    const std::string twice = "胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n";
+    EXPECT_EQ(Exec("proposals " + Data()).out, twice);
+    // Nothing selected, computed or given: refused, and nothing changes.
+    const std::string statistics = ReadWholeFile(dir_.file(kAutoStudyFileName)),
+                      learned = ReadWholeFile(dir_.file(kLearnFileName));
+    for (const char* lines : {"", "--lines \"\" "}) {
+        const CliRun none = Exec(std::string("proposals --register ") + lines + Data());
+        EXPECT_EQ(none.status, 2) << lines;
+        EXPECT_EQ(none.out, "") << lines;
+        EXPECT_EQ(none.err,
+                  "no line of the proposal is selected: nothing was registered, and the item is "
+                  "still proposed; --lines N,N,... chooses lines (counted from 0), --skip goes on "
+                  "to the next item\n")
+            << lines;
+        EXPECT_EQ(ReadWholeFile(dir_.file(kAutoStudyFileName)), statistics) << lines;
+        EXPECT_EQ(ReadWholeFile(dir_.file(kLearnFileName)), learned) << lines;
+    }
+    EXPECT_EQ(Exec("proposals " + Data()).out, twice);
     const CliRun registered = Exec("proposals --register --lines 1 " + Data());
     EXPECT_EQ(registered.status, 0) << registered.err;
     EXPECT_EQ(registered.out, "自動学習終了\n");

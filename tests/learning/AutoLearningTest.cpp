@@ -300,24 +300,47 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     EXPECT_EQ(Scores().size(), 12u); // the drug's scores stay
     EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
 
-    // Nothing selected: no link, and the drug still leaves the proposals.
-    next = learning_->Register({false}, session_.Learned());
-    EXPECT_EQ(Links().size(), 2u);
+    next = learning_->NextItem(); // B goes with its row
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
-    next = learning_->Register({}, session_.Learned()); // an empty list: only the proposal again
+    EXPECT_EQ(Scores().size(), 11u);
+    next = learning_->Register({}, session_.Learned()); // nothing proposed: the proposal again
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
 
-    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
-    learning_->CurrentProposal();
+    Stats("INSERT INTO CountIY VALUES ('A', 3);");
+    EXPECT_EQ(Shown(learning_->CurrentProposal()),
+              (Rows{"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"}));
     next = learning_->NextItem();
-    EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
-    EXPECT_EQ(Scores().size(), 6u); // A's rows went with it
+    EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
+    EXPECT_EQ(Scores().size(), 5u); // A's rows went with it
     EXPECT_EQ(Links().size(), 2u);
 
     EXPECT_EQ(Shown(learning_->Reset()), Rows{"データなし"});
     EXPECT_TRUE(Scores().empty() && Counts().empty());
     EXPECT_TRUE(learning_->CandKeys().empty());
     EXPECT_EQ(Shown(learning_->CurrentProposal()), Rows{"自動学習終了"});
+}
+
+// 登録 with nothing selected changes nothing: no link, the drug keeps its count and its scores,
+// and its lines stay those the next choice registers from.
+TEST_F(AutoLearn, RegisteringNothingKeepsTheProposal) {
+    Open();
+    Stats(kWorkedExample);
+    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
+    const Rows shown = Shown(learning_->CurrentProposal());
+    const Rows scores = Scores(), counts = Counts();
+    const std::vector<bool> nothing[] = {
+        {}, {false, false, false, false}, {false, false, false, false, true}}; // no line 4
+    for (const std::vector<bool>& selected : nothing) {
+        EXPECT_THROW(learning_->Register(selected, session_.Learned()), NothingToRegister);
+        EXPECT_TRUE(Links().empty());
+        EXPECT_EQ(Counts(), counts);
+        EXPECT_EQ(Scores(), scores);
+        EXPECT_EQ(learning_->CandKeys(), (Rows{"aX", "aY", "aZ", "aW"}));
+    }
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), shown);
+    EXPECT_EQ(Shown(learning_->Register({false, true, false, false}, session_.Learned())),
+              (Rows{"B", "Y - 4 [ ]"}));
+    EXPECT_EQ(Links(), Rows{"aY|A|Y"});
 }
 
 TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {

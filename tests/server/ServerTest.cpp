@@ -175,14 +175,15 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "learn CLAIM",
         "learn CLAIM", // counted already: nothing counted
         "proposals",
-        "proposals --register",
+        "proposals --register", // nothing selected: refused, nothing changes
+        "proposals --register --lines 0",
         "proposals",
         "proposals --skip",
         // Procedures and materials on the server: the month counted for them alone, their
         // proposals by the same rules, a procedure's link registered.
         "learn --kinds drugs,procedures,materials CLAIM",
         "proposals",
-        "proposals --register",
+        "proposals --register --lines 0",
         "proposals --skip",
         "proposals",
         "learn --again CLAIM",
@@ -228,7 +229,8 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         EXPECT_EQ(onServer.status, onFiles.status) << step << "\n" << onServer.err;
         EXPECT_EQ(onServer.out, onFiles.out) << step;
         EXPECT_EQ(fromServer, fromFiles) << step;
-        EXPECT_NE(onFiles.out, "") << step;
+        // Every step says something; a refused one on standard error.
+        EXPECT_NE(onFiles.status == 2 ? onFiles.err : onFiles.out, "") << step;
     }
     // Nothing of the learned data was made in the folder on the way.
     EXPECT_FALSE(std::filesystem::exists(shared / kLearnFileName));
@@ -792,7 +794,7 @@ TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
                                                         "basic-fees\n");
     const std::string exported = dir_.file("export.tsv");
     const char* const steps[] = {
-        "check CLAIM",           "learn CLAIM",           "proposals --register",
+        "check CLAIM",           "learn CLAIM",           "proposals --register --lines 0",
         "exempt-basic-fees",     "learned groups",        "exempt-basic-fees --remove",
         "learned import GROUPS", "learned export EXPORT", "learned list",
     };

@@ -172,6 +172,32 @@ TEST_F(AutoWindow, AMonthReadAgainIsCountedOnlyWhenTheClerkSaysSo) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// 登録 with no line selected stores nothing and drops nothing: the clerk is told, and the
+// proposal stays on screen as it was, to be chosen from or passed with 次項目.
+TEST_F(AutoWindow, RegisteringWithNothingSelectedSaysSoAndKeepsTheProposal) {
+    Open();
+    main_->ShowAutoLearning();
+    learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
+    Click("readClaimsButton");
+    ASSERT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    const Rows links = Stored(kLearnFileName, "SELECT * FROM brain");
+    notices_.clear();
+    Click("registerButton");
+    EXPECT_EQ(notices_,
+              QStringList{"登録する病名が選ばれていません。病名を選んでから登録してください"
+                          "（次の項目へ進むには「次項目」）。"});
+    EXPECT_EQ(Label(), "胃薬Ｂ");
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Stored(kLearnFileName, "SELECT * FROM brain"), links);
+    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT * FROM CountIY"), Rows{"胃薬Ｂ|1"});
+    EXPECT_TRUE(errors_.empty());
+    // Nothing proposed: nothing to say.
+    Click("nextItemButton");
+    Click("registerButton");
+    EXPECT_EQ(notices_.size(), 1);
+    EXPECT_EQ(Label(), "自動学習終了");
+}
+
 TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     Open();
     {

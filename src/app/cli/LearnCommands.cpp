@@ -82,9 +82,15 @@ int RunProposals(const LearnRequest& request, std::ostream& out, std::ostream& e
         const Proposal shown = learning.CurrentProposal();
         switch (request.action) {
         case LearnRequest::Action::Register:
-            return learning.Register(request.lines ? Selection(*request.lines, shown.lines.size())
-                                                   : shown.selected,
-                                     lookups.Session().Learned());
+            try {
+                return learning.Register(
+                    request.lines ? Selection(*request.lines, shown.lines.size()) : shown.selected,
+                    lookups.Session().Learned());
+            } catch (const NothingToRegister& e) {
+                throw std::runtime_error(std::string(e.what()) +
+                                         "; --lines N,N,... chooses lines (counted from 0), "
+                                         "--skip goes on to the next item");
+            }
         case LearnRequest::Action::Skip:
             return learning.NextItem();
         case LearnRequest::Action::Reset:

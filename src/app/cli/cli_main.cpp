@@ -235,9 +235,11 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
 proposals
         Prints the same for the statistics as they stand. First, when asked:
           --register       store the selected lines as learned links ("登録"); the drug
-                           leaves the proposals, its scores stay
-          --lines N,N,...  with --register: exactly these lines, counted from 0 ("" for none),
-                           instead of the computed selection
+                           leaves the proposals, its scores stay. When no line is selected
+                           (none computed, or --lines ""), nothing is stored or dropped: said
+                           on standard error, exit status 2
+          --lines N,N,...  with --register: exactly these lines, counted from 0, instead of
+                           the computed selection
           --skip           drop the drug, its scores and its count ("次項目")
           --reset          erase all statistics ("データリセット"), the months counted too;
                            prints "データなし"
