@@ -139,10 +139,11 @@ inline constexpr Statement kUploadOf{
 inline constexpr Statement kInsertUpload{{},
                                          "INSERT INTO Uploads (c1, c2, c3) VALUES ($1, $2, $3)"};
 
-// The proposals.
-inline constexpr Statement kMostCounted{
-    "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;",
-    "SELECT c1, c2 FROM CountIY ORDER BY c2 DESC NULLS LAST, rowid LIMIT 1"};
+// The proposals: the drugs by their counts, most first (the first stored among equals), one at
+// a time from the one given (0: the most counted), and a drug's rows, highest score first.
+inline constexpr Statement kCountedAt{
+    "SELECT c1 FROM CountIY ORDER BY c2 desc, rowid LIMIT 1 OFFSET ?;",
+    "SELECT c1 FROM CountIY ORDER BY c2 DESC NULLS LAST, rowid LIMIT 1 OFFSET $1"};
 inline constexpr Statement kDrugRows{
     "SELECT c1, c2, c3, c4, c5, c6 FROM Auto WHERE c2 = ? ORDER BY c4 desc;",
     "SELECT c1, c2, c3, c4, c5, c6 FROM Auto WHERE c2 = $1 ORDER BY c4 DESC NULLS LAST, rowid"};

@@ -21,6 +21,7 @@
 #include "common/Sha256.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
+#include "data/LearnedTables.h"
 #include "data/LearningKeys.h"
 #include "data/ReadSnapshot.h"
 #include "data/Session.h"
@@ -42,6 +43,64 @@ std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std
             StatisticsOfSums(AsInteger(t.FieldAsString(3)), AsInteger(t.FieldAsString(1)),
                              AsInteger(t.FieldAsString(2)));
     return statistics;
+}
+
+// A line of a proposal: one Auto row of the drug, as stored.
+struct LineRow {
+    std::string key, drug, disease, scoreText;
+    std::int64_t score = 0;
+};
+
+// The lines of a drug's proposal, highest score first: the first four, then those of at least a
+// third of the mean; with the statistics of all its rows, which the drug rule compares with.
+struct ItemLines {
+    std::vector<LineRow> rows;
+    ScoreStatistics drug;
+    std::int64_t margin = 0; // above the mean by more than this, a line stands out
+};
+
+ItemLines LinesOf(Database& db, const std::string& item) {
+    ResultTable t = db.GetTable(statistics::kDrugRows, {SqlParam::Text(item)});
+    std::vector<LineRow> all;
+    std::vector<std::int64_t> scores;
+    all.reserve(static_cast<std::size_t>(t.RowCount()));
+    scores.reserve(static_cast<std::size_t>(t.RowCount()));
+    for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+        all.push_back({t.FieldAsString(0), t.FieldAsString(1), t.FieldAsString(2),
+                       t.FieldAsString(3), AsInteger(t.FieldAsString(3))});
+        scores.push_back(all.back().score);
+    }
+    ItemLines lines;
+    lines.drug = StatisticsOf(scores);
+    lines.margin = (lines.drug.deviation * 3) / 2;
+    const std::int64_t threshold = lines.drug.mean / 3;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 3 && all[i].score < threshold)
+            break;
+        lines.rows.push_back(std::move(all[i]));
+    }
+    return lines;
+}
+
+// Leaves out the lines whose key is a learned link already: taught, they need no proposal.
+// Asked all at once: a server is waited for once, not per line.
+void LeaveOutLinked(Database& learnedData, std::vector<LineRow>& rows) {
+    std::size_t asked = 0, answered = 0;
+    std::vector<LineRow> kept;
+    learnedData.QueryEach(
+        learned::kLink,
+        [&](SqlParams& params) {
+            if (asked == rows.size())
+                return false;
+            params = {SqlParam::View(rows[asked++].key)};
+            return true;
+        },
+        [&](ResultTable link) {
+            LineRow& row = rows[answered++];
+            if (link.RowCount() == 0)
+                kept.push_back(std::move(row));
+        });
+    rows = std::move(kept);
 }
 
 // Months.c2 of a month counted for a kind: a drug's is the checksum alone, as before kinds.
@@ -665,58 +724,64 @@ Proposal AutoLearning::CurrentProposal() {
     const std::unique_ptr<Database> db = OpenStatistics(place_);
     // The drug and its rows as one pass left them, not half of another's.
     ReadSnapshot snapshot(*db);
-    ResultTable counted = db->GetTable(statistics::kMostCounted);
-    if (counted.RowCount() == 0) {
-        proposal.label = SJIS("自動学習終了");
-        snapshot.End();
-        db->Close();
-        return proposal;
-    }
-    proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
-    proposal.label = ProposalLabel(*proposedDrug_);
-
-    ResultTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
-    std::vector<std::int64_t> scores;
-    const int c1 = rows.RowCount() > 0 ? rows.FieldIndex("c1") : 0;
-    const int c2 = rows.RowCount() > 0 ? rows.FieldIndex("c2") : 0;
-    const int c3 = rows.RowCount() > 0 ? rows.FieldIndex("c3") : 0;
-    const int c4 = rows.RowCount() > 0 ? rows.FieldIndex("c4") : 0;
-    std::vector<std::array<std::string, 4>> fields;
-    for (int r = 0; r < rows.RowCount(); ++r, rows.Next()) {
-        fields.push_back({rows.FieldAsString(c1), rows.FieldAsString(c2), rows.FieldAsString(c3),
-                          rows.FieldAsString(c4)});
-        scores.push_back(AsInteger(fields.back()[3]));
-    }
-    // A drug counted without any score (a file changed by hand) is proposed with no line, so
-    // that next item can drop it.
-    const ScoreStatistics drug = StatisticsOf(scores);
-    const std::int64_t threshold = drug.mean / 3;
-    const std::int64_t margin = (drug.deviation * 3) / 2;
-    std::optional<std::map<std::string, ScoreStatistics>> diseases; // read when first needed
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::int64_t x = scores[i];
-        if (i > 3 && x < threshold)
-            break;
-        const auto& [key, drugName, disease, score] = fields[i];
-        candKeys_.push_back(key);
-        candDrugs_.push_back(drugName);
-        candDiseases_.push_back(disease);
-        std::string line = Unmarked(disease) + " - " + score;
-        bool selected = x > drug.mean + margin;
-        if (!selected) {
-            if (!diseases)
-                diseases = DiseaseStatistics(*db, *proposedDrug_);
-            const ScoreStatistics d = (*diseases)[disease];
-            if (x > d.mean + 2 * d.deviation) {
-                line += "+";
-                selected = true;
-            }
+    // The learned links: on a server in the same database, read in the same snapshot; in a
+    // folder data.dll, its reads in one transaction of their own rather than one each.
+    std::unique_ptr<Database> learnedFile;
+    std::optional<ReadSnapshot> learnedSnapshot;
+    const auto learnedData = [&]() -> Database& {
+        if (db->OnServer())
+            return *db;
+        if (!learnedFile) {
+            learnedFile = OpenExistingLearned(place_);
+            learnedSnapshot.emplace(*learnedFile);
         }
-        proposal.lines.push_back(std::move(line));
-        proposal.selected.push_back(selected);
+        return *learnedFile;
+    };
+    for (std::int64_t rank = 0;; ++rank) {
+        const std::optional<std::string> item =
+            db->FirstField(statistics::kCountedAt, {SqlParam::Int(rank)});
+        if (!item) {
+            proposal.label = SJIS("自動学習終了");
+            break;
+        }
+        ItemLines lines = LinesOf(*db, *item);
+        // A drug counted without any score (a file changed by hand) is proposed with no line, so
+        // that next item can drop it. One whose every line was taught already waits, counted,
+        // for a month that scores it with another disease.
+        if (!lines.rows.empty()) {
+            LeaveOutLinked(learnedData(), lines.rows);
+            if (lines.rows.empty())
+                continue;
+        }
+        proposedDrug_ = *item;
+        proposal.label = ProposalLabel(*item);
+        std::optional<std::map<std::string, ScoreStatistics>> diseases; // read when first needed
+        for (const LineRow& row : lines.rows) {
+            candKeys_.push_back(row.key);
+            candDrugs_.push_back(row.drug);
+            candDiseases_.push_back(row.disease);
+            std::string line = Unmarked(row.disease) + " - " + row.scoreText;
+            bool selected = row.score > lines.drug.mean + lines.margin;
+            if (!selected) {
+                if (!diseases)
+                    diseases = DiseaseStatistics(*db, *item);
+                const ScoreStatistics d = (*diseases)[row.disease];
+                if (row.score > d.mean + 2 * d.deviation) {
+                    line += "+";
+                    selected = true;
+                }
+            }
+            proposal.lines.push_back(std::move(line));
+            proposal.selected.push_back(selected);
+        }
+        break;
     }
     snapshot.End();
     db->Close();
+    if (learnedFile) {
+        learnedSnapshot->End();
+        learnedFile->Close();
+    }
     return proposal;
 }
 

@@ -133,7 +133,11 @@ public:
     // The same pass over a file its caller loaded and accepted (RequireMedicalClaims).
     Proposal Collect(Lookups& lookups, const MonthFile& month, const CountAgain& countAgain = {});
 
-    // The proposal of the statistics as they stand, through a connection of its own.
+    // The proposal of the statistics as they stand, through a connection of its own: the most
+    // counted drug with its lines, less those whose key is a learned link of the place already
+    // (its data.dll, or the server's brain read in the same snapshot). A drug all of whose lines
+    // are linked is passed over for the next in count order, without writing anything; one
+    // without any score row is still proposed, with no line, so that 次項目 can drop it.
     Proposal CurrentProposal();
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
     // each unless the same link is there already, then drops the drug from the counts (its

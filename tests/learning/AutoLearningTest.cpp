@@ -306,9 +306,9 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     next = learning_->Register({}, session_.Learned()); // nothing proposed: the proposal again
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
 
+    // Counted again by a later month: the lines learned meanwhile are not proposed again.
     Stats("INSERT INTO CountIY VALUES ('A', 3);");
-    EXPECT_EQ(Shown(learning_->CurrentProposal()),
-              (Rows{"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"}));
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"A", "Y - 100 [ ]", "Z - 25+ [x]"}));
     next = learning_->NextItem();
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
     EXPECT_EQ(Scores().size(), 5u); // A's rows went with it
@@ -341,6 +341,62 @@ TEST_F(AutoLearn, RegisteringNothingKeepsTheProposal) {
     EXPECT_EQ(Shown(learning_->Register({false, true, false, false}, session_.Learned())),
               (Rows{"B", "Y - 4 [ ]"}));
     EXPECT_EQ(Links(), Rows{"aY|A|Y"});
+}
+
+// A line whose key is a learned link already (under whatever names) is not proposed, and the
+// lines after it move up; a drug whose every line is learned is passed over, without a write,
+// for the next by count (C, counted more often than B). Registering goes by the lines shown.
+TEST_F(AutoLearn, LearnedLinesAreNotProposedAgain) {
+    const struct {
+        const char* what;
+        std::string links; // brain rows of the data set
+        Rows shown;
+        std::vector<bool> chosen;
+        std::string stored; // the link the choice stores
+    } cases[] = {
+        {"none learned",
+         "",
+         {"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"},
+         {false, true, false, false},
+         "aY|A|Y"},
+        {"X and Z learned",
+         "aX | A | X\naZ | 別名 | 別の病名\n",
+         {"A", "Y - 100 [ ]", "W - 11 [ ]"},
+         {false, true},
+         "aW|A|W"},
+        {"every line of A learned: the rows below its lines do not hold it",
+         "aX | A | X\naY | A | Y\naZ | A | Z\naW | A | W\n",
+         {"C", "Z - 1 [ ]"},
+         {true},
+         "cZ|C|Z"},
+        {"every line of every drug learned",
+         "aX | A | X\naY | A | Y\naZ | A | Z\naW | A | W\nbY | B | Y\ncZ | C | Z\n",
+         {"自動学習終了"},
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        BuildDataSet(dir.path(), "[brain]\n" + c.links);
+        FileDatabase(dir.file(kAutoStudyFileName)).ExecSQL(kWorkedExample);
+        FileDatabase(dir.file(kAutoStudyFileName))
+            .ExecSQL("INSERT INTO CountIY VALUES ('A', 3), ('B', 1), ('C', 2);");
+        const Rows links = RowsOf(dir.file(kLearnFileName), "SELECT * FROM brain ORDER BY rowid");
+        const auto counts = [&] {
+            return RowsOf(dir.file(kAutoStudyFileName), "SELECT * FROM CountIY ORDER BY rowid");
+        };
+        AutoLearning learning(dir.path());
+        EXPECT_EQ(Shown(learning.CurrentProposal()), c.shown) << c.what;
+        EXPECT_EQ(counts(), (Rows{"A|3", "B|1", "C|2"})) << c.what;
+        if (c.chosen.empty())
+            continue;
+        FileDatabase learned(dir.file(kLearnFileName));
+        learning.Register(c.chosen, learned);
+        Rows stored = links;
+        stored.push_back(c.stored);
+        EXPECT_EQ(RowsOf(dir.file(kLearnFileName), "SELECT * FROM brain ORDER BY rowid"), stored)
+            << c.what;
+    }
 }
 
 TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
@@ -647,19 +703,16 @@ TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
               (Rows{"Auto_c2", "Auto_c3", "CountIY_c1"}));
 }
 
-// A proposal met again (its drug counted by a later pass, or a registration killed between its
-// links and its count) registers nothing a second time.
+// A link stored between the proposal and its registration (by another terminal, or by a
+// registration killed between its links and its count) is not stored a second time.
 TEST_F(AutoLearn, RegisteringALinkThatIsThereStoresNoSecondCopy) {
-    Open("[brain]\naX | A | X\n");
+    Open();
     Stats(kWorkedExample);
     Stats("INSERT INTO CountIY VALUES ('A', 3);");
     learning_->CurrentProposal();
+    FileDatabase(dir_.file(kLearnFileName)).ExecSQL("INSERT INTO brain VALUES ('aX', 'A', 'X');");
     learning_->Register({true, true, false, false}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y"}));
-    Stats("INSERT INTO CountIY VALUES ('A', 3);");
-    learning_->CurrentProposal();
-    learning_->Register({true, true, true, false}, session_.Learned());
-    EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y", "aZ|A|Z"}));
 }
 
 TEST(LearnKindsText, ParsedInAnyOrderEachOnce) {
@@ -877,8 +930,8 @@ TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {
     std::filesystem::remove(dir_.path() / kAutoStudyFileName);
     AutoLearning learning(dir_.path()); // created empty, no error yet
     EXPECT_EQ(MessageOf([&] { learning.CurrentProposal(); }),
-              "Error executing SQL \"SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;\" : no such "
-              "table: CountIY");
+              "Error executing SQL \"SELECT c1 FROM CountIY ORDER BY c2 desc, rowid LIMIT 1 OFFSET "
+              "?;\" : no such table: CountIY");
 }
 
 } // namespace

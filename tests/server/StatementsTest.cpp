@@ -123,7 +123,10 @@ std::vector<Case> Cases() {
         CASE(statistics::kInsertUpload, {Text("id-8"), Text("when"), Text("there")}, &kUploadsTable,
              false, {"id-9|2026-12-01 09:00:00|here", "id-8|when|there"}),
         // Ties: the first stored; NULL last when descending.
-        CASE(statistics::kMostCounted),
+        CASE(statistics::kCountedAt, {Int(0)}),
+        CASE(statistics::kCountedAt, {Int(1)}),
+        CASE(statistics::kCountedAt, {Int(2)}),
+        CASE(statistics::kCountedAt, {Int(4)}),
         CASE(statistics::kDrugRows, {Text("ロキソニン")}),
         CASE(statistics::kDiseaseSums, {Text("ロキソニン")}),
         CASE(statistics::kDeleteCount, {Text("ロキソニン")}, &kCountTable),
