@@ -49,6 +49,7 @@ std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std
 struct LineRow {
     std::string key, drug, disease, scoreText;
     std::int64_t score = 0;
+    std::optional<std::int64_t> patients, months; // none: not counted (an earlier version's row)
 };
 
 // The lines of a drug's proposal, highest score first: the first four, then those of at least a
@@ -61,13 +62,17 @@ struct ItemLines {
 
 ItemLines LinesOf(Database& db, const std::string& item) {
     ResultTable t = db.GetTable(statistics::kDrugRows, {SqlParam::Text(item)});
+    const auto number = [&](int c) {
+        return t.FieldIsNull(c) ? std::optional<std::int64_t>()
+                                : std::optional<std::int64_t>(AsInteger(t.FieldAsString(c)));
+    };
     std::vector<LineRow> all;
     std::vector<std::int64_t> scores;
     all.reserve(static_cast<std::size_t>(t.RowCount()));
     scores.reserve(static_cast<std::size_t>(t.RowCount()));
     for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
         all.push_back({t.FieldAsString(0), t.FieldAsString(1), t.FieldAsString(2),
-                       t.FieldAsString(3), AsInteger(t.FieldAsString(3))});
+                       t.FieldAsString(3), AsInteger(t.FieldAsString(3)), number(4), number(5)});
         scores.push_back(all.back().score);
     }
     ItemLines lines;
@@ -761,8 +766,10 @@ Proposal AutoLearning::CurrentProposal() {
             candDrugs_.push_back(row.drug);
             candDiseases_.push_back(row.disease);
             std::string line = Unmarked(row.disease) + " - " + row.scoreText;
-            bool selected = row.score > lines.drug.mean + lines.margin;
-            if (!selected) {
+            // A score that a single patient's claims make is no pattern yet, however high.
+            const bool single = row.patients && *row.patients < 2;
+            bool selected = !single && row.score > lines.drug.mean + lines.margin;
+            if (!selected && !single) {
                 if (!diseases)
                     diseases = DiseaseStatistics(*db, *item);
                 const ScoreStatistics d = (*diseases)[row.disease];
@@ -773,6 +780,10 @@ Proposal AutoLearning::CurrentProposal() {
             }
             proposal.lines.push_back(std::move(line));
             proposal.selected.push_back(selected);
+            proposal.support.push_back(row.patients && row.months
+                                           ? Utf8ToSjis(std::to_string(*row.patients) + "人・" +
+                                                        std::to_string(*row.months) + "か月")
+                                           : std::string());
         }
         break;
     }

@@ -56,6 +56,9 @@ struct Proposal {
     std::string label;
     std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
     std::vector<bool> selected;     // one per line
+    // One per line: what its score rests on, "3人・2か月" (patients, passes), "" where that was
+    // not counted (a row of an earlier version).
+    std::vector<std::string> support;
 };
 
 // 登録 with no line selected: nothing is stored, and the item stays proposed.
@@ -137,7 +140,8 @@ public:
     // counted drug with its lines, less those whose key is a learned link of the place already
     // (its data.dll, or the server's brain read in the same snapshot). A drug all of whose lines
     // are linked is passed over for the next in count order, without writing anything; one
-    // without any score row is still proposed, with no line, so that 次項目 can drop it.
+    // without any score row is still proposed, with no line, so that 次項目 can drop it. A line
+    // whose score rests on a single patient is never selected.
     Proposal CurrentProposal();
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
     // each unless the same link is there already, then drops the drug from the counts (its

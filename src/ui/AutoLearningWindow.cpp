@@ -177,7 +177,10 @@ void AutoLearningWindow::Show(const Proposal& proposal) {
     stateLabel_->adjustSize();
     proposalList_->clear();
     for (std::size_t i = 0; i < proposal.lines.size(); ++i) {
-        proposalList_->addItem(FromSjis(proposal.lines[i]));
+        QString line = FromSjis(proposal.lines[i]);
+        if (!proposal.support[i].empty())
+            line += QStringLiteral("　（") + FromSjis(proposal.support[i]) + QStringLiteral("）");
+        proposalList_->addItem(line);
         proposalList_->item(static_cast<int>(i))->setSelected(proposal.selected[i]);
     }
 }

@@ -116,10 +116,13 @@ protected:
 
     void Stats(const std::string& sql) { FileDatabase(dir_.file(kAutoStudyFileName)).ExecSQL(sql); }
 
+    // The label, then each line with its support, if any, and whether it is selected.
     static Rows Shown(const Proposal& p) {
         Rows out{SjisToUtf8(p.label)};
         for (std::size_t i = 0; i < p.lines.size(); ++i)
-            out.push_back(SjisToUtf8(p.lines[i]) + (p.selected[i] ? " [x]" : " [ ]"));
+            out.push_back(SjisToUtf8(p.lines[i]) +
+                          (p.support[i].empty() ? "" : " (" + SjisToUtf8(p.support[i]) + ")") +
+                          (p.selected[i] ? " [x]" : " [ ]"));
         return out;
     }
 
@@ -399,6 +402,43 @@ TEST_F(AutoLearn, LearnedLinesAreNotProposedAgain) {
     }
 }
 
+// A line whose score rests on a single patient is never selected, by either rule, however high
+// it is; a line of an earlier version, whose support nobody counted, goes by the rules as ever.
+TEST_F(AutoLearn, ALineOfASinglePatientIsNeverSelected) {
+    const struct {
+        const char* what;
+        const char* x;
+        const char* z; // the support of X and of Z: patients, months
+        Rows shown;
+    } cases[] = {
+        {"not counted",
+         "NULL, NULL",
+         "NULL, NULL",
+         {"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"}},
+        {"one patient each",
+         "1, 1",
+         "1, 1",
+         {"A", "X - 125 (1人・1か月) [ ]", "Y - 100 [ ]", "Z - 25 (1人・1か月) [ ]", "W - 11 [ ]"}},
+        {"two patients each",
+         "2, 1",
+         "2, 2",
+         {"A", "X - 125 (2人・1か月) [x]", "Y - 100 [ ]", "Z - 25+ (2人・2か月) [x]",
+          "W - 11 [ ]"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        BuildDataSet(dir.path(), "");
+        FileDatabase stats(dir.file(kAutoStudyFileName));
+        stats.ExecSQL(kWorkedExample);
+        stats.ExecSQL("INSERT INTO CountIY VALUES ('A', 3);");
+        stats.ExecSQL(std::string("UPDATE Auto SET (c5, c6) = (") + c.x + ") WHERE c1 = 'aX';");
+        stats.ExecSQL(std::string("UPDATE Auto SET (c5, c6) = (") + c.z + ") WHERE c1 = 'aZ';");
+        stats.Close();
+        AutoLearning learning(dir.path());
+        EXPECT_EQ(Shown(learning.CurrentProposal()), c.shown) << c.what;
+    }
+}
+
 TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
     Open();
     Stats("INSERT INTO CountIY VALUES ('lonely', 9), ('B', 1);");
@@ -500,7 +540,7 @@ TEST_F(AutoLearn, AMonthIsCountedOnceUnlessAskedToCountItAgain) {
          1},
     };
     for (const auto& r : repeats) {
-        const Rows shown = r.asked == 2 ? Rows{"鎮痛薬Ａ", "腰痛症 - 200 [ ]"} : first;
+        const Rows shown = r.asked == 2 ? Rows{"鎮痛薬Ａ", "腰痛症 - 200 (2人・2か月) [ ]"} : first;
         EXPECT_EQ(pass("copy.UKE", bytes, r.countAgain), shown) << r.what;
         ASSERT_EQ(asked.size(), r.asked) << r.what;
         EXPECT_EQ(asked.back().name, "RECEIPTC.UKE") << r.what;
@@ -799,9 +839,11 @@ TEST_F(AutoLearn, ProceduresAndMaterialsAreGatheredAndProposedApartFromDrugs) {
                               "700000001TO-1000002SY|⟪TO⟫湿布Ｄ|⟪TO⟫胃炎|25|1|1"}));
     EXPECT_EQ(Counts(), (Rows{"⟪SI⟫湿布Ｄ|2", "湿布Ｄ|0", "⟪TO⟫湿布Ｄ|1"}));
     // Each kind shows in the label.
-    EXPECT_EQ(Shown(p), (Rows{"［診療行為］湿布Ｄ", "腰痛症 - 225 [ ]", "胃炎 - 25 [ ]"}));
+    EXPECT_EQ(Shown(p), (Rows{"［診療行為］湿布Ｄ", "腰痛症 - 225 (2人・1か月) [ ]",
+                              "胃炎 - 25 (1人・1か月) [ ]"}));
     p = learning_->NextItem();
-    EXPECT_EQ(Shown(p), (Rows{"［特定機材］湿布Ｄ", "腰痛症 - 125 [ ]", "胃炎 - 25 [ ]"}));
+    EXPECT_EQ(Shown(p), (Rows{"［特定機材］湿布Ｄ", "腰痛症 - 125 (2人・1か月) [ ]",
+                              "胃炎 - 25 (1人・1か月) [ ]"}));
     p = learning_->NextItem();
     EXPECT_EQ(Shown(p)[0], "湿布Ｄ");
     EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});

@@ -709,7 +709,7 @@ TEST_F(Server, AServerOfAnEarlierVersionGetsTheSupportFromServerInit) {
               std::vector<std::string>{"620000001IY-1000001SY|100|null|null"});
     const CliRun learn = Exec("learn" + In(a) + On(address_) + month);
     EXPECT_EQ(learn.status, 0) << learn.err;
-    EXPECT_EQ(learn.out, "鎮痛薬Ａ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
+    EXPECT_EQ(learn.out, "鎮痛薬Ａ\n腰痛症 - 125\t0\t\n胃炎 - 25\t0\t1人・1か月\n");
     EXPECT_EQ(ServerRows(address_, "SELECT c1, c4, c5, c6 FROM Auto ORDER BY rowid;"),
               (std::vector<std::string>{"620000001IY-1000001SY|125|null|null",
                                         "620000001IY-1000002SY|25|1|1"}));

@@ -14,10 +14,10 @@ namespace {
 
 void Print(const Proposal& p, const Printer& print, std::ostream& out, bool cp932) {
     print.Line(p.label);
-    for (std::size_t i = 0; i < p.lines.size(); ++i) {
-        const std::string text = cp932 ? p.lines[i] : SjisToUtf8(p.lines[i]);
-        out << text << '\t' << (p.selected[i] ? '1' : '0') << '\n';
-    }
+    const auto text = [&](const std::string& sjis) { return cp932 ? sjis : SjisToUtf8(sjis); };
+    for (std::size_t i = 0; i < p.lines.size(); ++i)
+        out << text(p.lines[i]) << '\t' << (p.selected[i] ? '1' : '0') << '\t' << text(p.support[i])
+            << '\n';
 }
 
 std::vector<bool> Selection(const std::vector<int>& lines, std::size_t count) {

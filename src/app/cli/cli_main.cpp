@@ -225,8 +225,11 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
         all the same. Then prints what the window shows: the proposed item (a drug by its name,
         a procedure or material after "［診療行為］" or "［特定機材］"; or "自動学習終了"),
         then per proposed disease its line ("disease - score", "+" when the disease rule chose
-        it), a tab, and 1 when the line is selected, 0 when not. A disease the item is linked
-        to already is not proposed; an item whose every line is is passed over.
+        it), a tab, 1 when the line is selected, 0 when not, a tab, and what the score rests
+        on ("3人・2か月": the patients whose claims scored it, each once per pass, and the
+        passes that did; empty for a score of an earlier version, which kept no count). A
+        disease the item is linked to already is not proposed; an item whose every line is
+        is passed over. A line resting on a single patient is never selected.
           --again          count a month counted before once more (its scores add again)
           --kinds K,K,...  what is gathered: drugs, procedures, materials, in any order
                            (default: drugs alone, as earlier versions); each kind is scored
