@@ -501,9 +501,12 @@ std::vector<ServerTableState> ServerStatus(const std::string& address) {
     std::vector<ServerTableState> states;
     ReadSnapshot snapshot(db);
     for (const TableSchema& t : tables) {
-        ServerTableState s{t.name, Holds(there, t.name), 0};
-        if (s.present)
+        ServerTableState s{t.name, Holds(there, t.name), 0, {}};
+        if (s.present) {
             s.rows = CountOf(db, t.name);
+            for (const TableSchema::Column& c : t.MissingColumns(db.ColumnNames(t.name)))
+                s.missingColumns.emplace_back(c.name);
+        }
         states.push_back(s);
     }
     snapshot.End();

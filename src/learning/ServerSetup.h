@@ -91,6 +91,7 @@ struct ServerTableState {
     std::string name;
     bool present = false;
     std::int64_t rows = 0;
+    std::vector<std::string> missingColumns; // of a table an earlier version made
 };
 
 // What the server holds: each table of the program with its rows, in the order of

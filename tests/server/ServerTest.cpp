@@ -701,6 +701,10 @@ TEST_F(Server, AServerOfAnEarlierVersionGetsTheSupportFromServerInit) {
         EXPECT_NE(r.err.find("sorinel-cli server init"), std::string::npos) << r.err;
     }
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"1"});
+    const CliRun status = Exec("server status" + On(address_));
+    EXPECT_EQ(status.status, 2);
+    EXPECT_NE(status.out.find("Auto: 1 rows, without the columns c5, c6\n"), std::string::npos)
+        << status.out;
 
     const CliRun init = Exec("server init" + On(address_));
     ASSERT_EQ(init.status, 0) << init.err;
@@ -714,6 +718,7 @@ TEST_F(Server, AServerOfAnEarlierVersionGetsTheSupportFromServerInit) {
               (std::vector<std::string>{"620000001IY-1000001SY|125|null|null",
                                         "620000001IY-1000002SY|25|1|1"}));
     EXPECT_NE(Exec("server init" + On(address_)).out.find("nothing was made"), std::string::npos);
+    EXPECT_EQ(Exec("server status" + On(address_)).status, 0);
 }
 
 // A value of data.dll that is no UTF-8 text goes as the learned-data file writes it, said with
@@ -882,6 +887,18 @@ TEST_F(Server, DownloadCopiesEveryRowBackAndRefusesAFolderWithRowsOfItsOwn) {
     }
     EXPECT_EQ(RowsOf(b / kAutoStudyFileName, "SELECT c1 FROM Identity"),
               ServerRows(address_, "SELECT c1 FROM Identity;"));
+    // Empty files of an earlier version take the scores with their support.
+    const std::filesystem::path c = dir_.path() / "c";
+    std::filesystem::create_directories(c);
+    BuildDataSet(c, "");
+    {
+        FileDatabase statistics((c / kAutoStudyFileName).string());
+        statistics.ExecSQL("DROP TABLE Auto;");
+        statistics.ExecSQL("CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);");
+    }
+    ASSERT_EQ(Exec("server download" + In(c) + On(address_)).status, 0);
+    EXPECT_EQ(RowsOf(c / kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid", "null"),
+              RowsOf(a / kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid", "null"));
     const CliRun back = Exec("server upload" + In(b) + On(address_));
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_NE(back.out.find("downloaded from this server; nothing of them was added again"),

@@ -277,7 +277,8 @@ server download
           --replace        replace what the folder's two files hold with the server's
 server status
         Prints the server (without its password) and each table with its rows, counted in one
-        snapshot; exit status 2 when a table is missing.
+        snapshot, and the columns a table lacks that server init adds; exit status 2 when a
+        table or such a column is missing.
 
 A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
 error.
