@@ -88,10 +88,18 @@ ItemLines LinesOf(Database& db, const std::string& item) {
 }
 
 // Leaves out the lines whose key is a learned link already: taught, they need no proposal.
-// Asked all at once: a server is waited for once, not per line.
+// A server is asked all at once, waited for once rather than per line; a file only whether
+// each key is there, without a result to build.
 void LeaveOutLinked(Database& learnedData, std::vector<LineRow>& rows) {
-    std::size_t asked = 0, answered = 0;
     std::vector<LineRow> kept;
+    if (!learnedData.OnServer()) {
+        for (LineRow& row : rows)
+            if (!learnedData.HasRow(learned::kLink, {SqlParam::View(row.key)}))
+                kept.push_back(std::move(row));
+        rows = std::move(kept);
+        return;
+    }
+    std::size_t asked = 0, answered = 0;
     learnedData.QueryEach(
         learned::kLink,
         [&](SqlParams& params) {

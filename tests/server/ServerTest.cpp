@@ -592,6 +592,27 @@ TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
 }
 
+// The proposal leaves out what the server's brain holds, read in the proposal's snapshot, and
+// passes over an item whose every line is learned, its count kept.
+TEST_F(Server, ALineLearnedOnTheServerIsNotProposedAgain) {
+    const std::filesystem::path a = dir_.path() / "a";
+    std::filesystem::create_directories(a);
+    BuildDataSet(a, kUnbackedData);
+    InitServer(address_);
+    ASSERT_EQ(Exec("learn" + In(a) + On(address_) + dir_.write("M1.UKE", UnbackedMonth(1))).status,
+              0);
+    const auto proposal = [&] { return Exec("proposals" + In(a) + On(address_)).out; };
+    EXPECT_EQ(proposal(), "鎮痛薬Ａ\n腰痛症 - 25\t0\t1人・1か月\n胃炎 - 25\t0\t1人・1か月\n");
+    OnServerAsOwner(address_, {"INSERT INTO brain (c1, c2, c3) VALUES ('620000001IY-1000001SY', "
+                               "'鎮痛薬Ａ', '腰痛症')"});
+    EXPECT_EQ(proposal(), "鎮痛薬Ａ\n胃炎 - 25\t0\t1人・1か月\n");
+    OnServerAsOwner(address_, {"INSERT INTO brain (c1, c2, c3) VALUES ('620000001IY-1000002SY', "
+                               "'鎮痛薬Ａ', '胃炎')"});
+    EXPECT_EQ(proposal(), "自動学習終了\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c2 FROM CountIY;"),
+              std::vector<std::string>{"鎮痛薬Ａ|0"});
+}
+
 // Two terminals' folders uploaded in turn add up to what the server would hold had both
 // learned there: scores, their patients and months, and counts summed, every month counted
 // kept. A folder uploaded again adds nothing, whichever came last.
