@@ -266,9 +266,9 @@ server upload
         folder: the folder's id (made in its AutoStudy.SQ3, table Identity, when first needed)
         is recorded in Uploads, scores (with their support: unknown on either side, unknown in
         the sum) and counts are added to the server's rows of the same key (new keys added as
-        rows) and the months counted merged. The same folder uploaded
-        again, or a folder downloaded from this server, adds no statistics. A value that is no
-        UTF-8 text goes as learned export writes it (\xHH), said on standard error with its row.
+        rows) and the months counted merged. The same folder uploaded again, or a folder
+        downloaded from this server, adds no statistics. A value that is no UTF-8 text goes as
+        learned export writes it (\xHH), said on standard error with its row.
 server download
         Copies the server's brain, musi, musi_group, Auto, CountIY and Months, and its
         Identity, into the data folder's data.dll and AutoStudy.SQ3 (made when missing): the
