@@ -11,9 +11,9 @@
 # Beside it: the floor under the pass's write (the same rows inserted by a bare loop of SQLite
 # calls with the pass's settings, and the indexes built); with OLD=path/to/an/older/sorinel-cli
 # the older build's pass timed in turns with this one (each pair on the same fresh copy), the
-# medians, their ratio, and whether both left Auto and CountIY alike; and the precision of the
-# proposals, procedures beside drugs and materials, on the generator's planned month, whose
-# true links it knows (PRECISION=0 leaves it out).
+# medians, their ratio, and whether both left the scores of Auto and CountIY alike; and the
+# precision of the proposals, procedures beside drugs and materials, on the generator's planned
+# month, whose true links it knows (PRECISION=0 leaves it out).
 #
 #   [OLD=…] [PRECISION=0] bench/learn.sh [RUNS] [LIMIT-SECONDS]   (default 3 runs, 600 s)
 set -euo pipefail
@@ -39,7 +39,8 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+
 
 : >"$work/pass"
 : >"$work/old"
-dump() { sqlite3 "$1/AutoStudy.SQ3" "SELECT * FROM Auto ORDER BY rowid; SELECT * FROM CountIY ORDER BY rowid;" | sha256sum; }
+# The scores and counts: an older build may keep no support (Auto.c5, c6).
+dump() { sqlite3 "$1/AutoStudy.SQ3" "SELECT c1, c2, c3, c4 FROM Auto ORDER BY rowid; SELECT * FROM CountIY ORDER BY rowid;" | sha256sum; }
 for _ in $(seq "$runs"); do
     if [ -n "${OLD:-}" ]; then
         fresh
@@ -59,7 +60,7 @@ if [ -n "${OLD:-}" ]; then
     old=$(median <"$work/old")
     same=$([ "$(dump "$work/run")" = "$(cat "$work/old.dump")" ] && echo "alike" || echo "DIFFERENT")
     awk -v o="$old" -v n="$pass" -v s="$same" -v r="$(tr '\n' ' ' <"$work/old")" 'BEGIN {
-        printf "older build, in turns with it: median %.2f s (runs: %s); new/old %.2f; Auto and CountIY %s\n", o, r, n / o, s }'
+        printf "older build, in turns with it: median %.2f s (runs: %s); new/old %.2f; scores and counts %s\n", o, r, n / o, s }'
 fi
 "$tool" inserts "$work/run/AutoStudy.SQ3" "$work/floor.SQ3" | sed 's/^/floor, a bare insert loop of the same rows: /'
 echo "the pass's file: $(stat -c %s "$work/run/AutoStudy.SQ3") bytes"

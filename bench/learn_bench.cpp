@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && mode == "inserts") {
         struct Row {
             std::string key, item, disease;
-            sqlite3_int64 score;
+            sqlite3_int64 score, patients, months;
         };
         std::vector<Row> rows;
         sqlite3* db = nullptr;
@@ -80,11 +80,12 @@ int main(int argc, char** argv) {
                      : std::string();
         };
         check(sqlite3_open(argv[2], &db), "open");
-        check(sqlite3_prepare_v2(db, "SELECT c1, c2, c3, c4 FROM Auto ORDER BY rowid;", -1, &st,
-                                 nullptr),
+        check(sqlite3_prepare_v2(db, "SELECT c1, c2, c3, c4, c5, c6 FROM Auto ORDER BY rowid;", -1,
+                                 &st, nullptr),
               "select");
         while (sqlite3_step(st) == SQLITE_ROW)
-            rows.push_back({text(0), text(1), text(2), sqlite3_column_int64(st, 3)});
+            rows.push_back({text(0), text(1), text(2), sqlite3_column_int64(st, 3),
+                            sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5)});
         sqlite3_finalize(st);
         sqlite3_close(db);
         std::filesystem::remove(argv[3]);
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         const std::string settings = std::string(statistics::kLargePages) +
                                      statistics::kAppendCache +
                                      "PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; "
-                                     "CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER); "
+                                     "CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER, "
+                                     "c5 INTEGER, c6 INTEGER); "
                                      "CREATE TABLE CountIY (c1 TEXT, c2 INTEGER);";
         check(sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr), "create");
         const std::string extra = std::getenv("FLOOR_PRAGMAS") ? std::getenv("FLOOR_PRAGMAS") : "";
@@ -103,8 +105,10 @@ int main(int argc, char** argv) {
         };
         const auto t0 = Clock::now();
         check(sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), "begin");
-        check(sqlite3_prepare_v2(db, "INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, ?, ?);", -1,
-                                 &st, nullptr),
+        check(sqlite3_prepare_v2(db,
+                                 "INSERT INTO Auto (c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, "
+                                 "?);",
+                                 -1, &st, nullptr),
               "insert");
         for (const Row& r : rows) {
             sqlite3_bind_text(st, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
             sqlite3_bind_text(st, 3, r.disease.data(), static_cast<int>(r.disease.size()),
                               SQLITE_STATIC);
             sqlite3_bind_int64(st, 4, r.score);
+            sqlite3_bind_int64(st, 5, r.patients);
+            sqlite3_bind_int64(st, 6, r.months);
             check(sqlite3_step(st), "step");
             sqlite3_reset(st);
         }
@@ -144,7 +150,9 @@ int main(int argc, char** argv) {
         } tally[3];
         AutoLearning learning(place);
         const std::unique_ptr<Database> learnDb = OpenLearned(place);
-        // Registering keeps every score, so later proposals are judged on the same statistics.
+        const std::unique_ptr<Database> statisticsDb = OpenStatistics(place);
+        // Registering keeps every score, so later proposals are judged on the same statistics;
+        // a proposal with nothing selected leaves the counts the same way.
         for (Proposal p = learning.CurrentProposal(); !learning.CandKeys().empty();) {
             Tally& t = tally[static_cast<int>(SplitGroupName(learning.CandDrugs()[0]).first)];
             if (t.items < limit) {
@@ -159,7 +167,13 @@ int main(int argc, char** argv) {
             if (std::all_of(std::begin(tally), std::end(tally),
                             [&](const Tally& k) { return k.items >= limit; }))
                 break;
-            p = learning.Register(p.selected, *learnDb);
+            if (std::find(p.selected.begin(), p.selected.end(), true) != p.selected.end()) {
+                p = learning.Register(p.selected, *learnDb);
+            } else {
+                statisticsDb->ExecSQL(statistics::kDeleteCount,
+                                      {SqlParam::Text(learning.CandDrugs()[0])});
+                p = learning.CurrentProposal();
+            }
         }
         const char* names[] = {"procedures", "drugs", "materials"};
         for (int k = 0; k < 3; ++k) {

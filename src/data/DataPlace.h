@@ -4,9 +4,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "db/TableSchema.h"
+
 class Database;
+class PgDatabase;
 
 // Where a run's data lives: the data folder, which always holds the code masters and the
 // indications, and, when the clinic shares what it teaches, the PostgreSQL server that holds the
@@ -42,12 +46,26 @@ bool HoldsGroupTable(Database& db);
 // may lack the right to make one.
 void EnsureGroupTable(Database& db);
 
-// A server that does not hold the program's tables (yet): `sorinel-cli server init` makes them.
-// Opening the learned data or the statistics there raises it; nothing is made at use.
+// A server that does not hold the program's tables (yet), or holds one without a column that a
+// later version added: `sorinel-cli server init` makes them. Opening the learned data or the
+// statistics there raises it; nothing is made at use.
 class ServerNotSetUp : public std::runtime_error {
 public:
     ServerNotSetUp(const std::string& server, const std::vector<std::string>& missing);
+    // The table is there without the columns `missing`.
+    ServerNotSetUp(const std::string& server, const std::string& table,
+                   const std::vector<std::string>& missing);
+    // Whether the tables are all there and only columns are missing.
+    bool ColumnsMissing() const { return columnsMissing_; }
+
+private:
+    bool columnsMissing_ = false;
 };
-// Raises ServerNotSetUp unless every table of `tables` is there (names compared as the
-// server compares them, regardless of case).
-void RequireServerTables(Database& db, const std::vector<std::string>& tables);
+// Raises ServerNotSetUp unless every table of `tables` is there with all its columns (names
+// compared as the server compares them, regardless of case).
+void RequireServerTables(PgDatabase& db, const std::vector<TableSchema>& tables);
+
+// A statistics file made before Auto kept the support (c5, c6) gets those columns, NULL in the
+// rows it holds, where it is opened for use; `attached` names it on a connection that holds it
+// attached. A file without Auto is left as it is: its first statement says what it lacks.
+void EnsureStatisticsColumns(Database& db, std::string_view attached = {});

@@ -4,7 +4,8 @@
 #include "db/TableSchema.h"
 
 // AutoStudy.SQ3, the automatic learning's statistics: scores of drugs met unbacked together with
-// diseases (Auto: key, drug name, disease name, score), how often each drug was met (CountIY:
+// diseases (Auto: key, drug name, disease name, score, and what the score rests on: how many
+// patients' claims and how many passes scored the key), how often each drug was met (CountIY:
 // drug name, count minus one), the months counted (Months: the claim file's name, the SHA-256 of
 // its bytes, when) and, once they were first uploaded to a server, the statistics' identity
 // (Identity); every statement on them in the words of a file and of a server. Values are always
@@ -13,10 +14,13 @@ namespace statistics {
 
 inline constexpr const char* kFileName = "AutoStudy.SQ3";
 
-inline constexpr TableSchema::Column kAutoColumns[] = {{"c1", TableSchema::Type::Text},
-                                                       {"c2", TableSchema::Type::Text},
-                                                       {"c3", TableSchema::Type::Text},
-                                                       {"c4", TableSchema::Type::Integer}};
+// The support, c5 (patients: each patient once per pass, however often the claim holds the item)
+// and c6 (passes), came later: rows of earlier versions hold NULL there, which stays NULL when a
+// pass or an upload adds to them, since part of the score rests on what nobody counted.
+inline constexpr TableSchema::Column kAutoColumns[] = {
+    {"c1", TableSchema::Type::Text},          {"c2", TableSchema::Type::Text},
+    {"c3", TableSchema::Type::Text},          {"c4", TableSchema::Type::Integer},
+    {"c5", TableSchema::Type::Integer, true}, {"c6", TableSchema::Type::Integer, true}};
 inline constexpr TableSchema::Column kCountColumns[] = {{"c1", TableSchema::Type::Text},
                                                         {"c2", TableSchema::Type::Integer}};
 inline constexpr TableSchema kAutoTable{"Auto", kAutoColumns};
@@ -61,11 +65,13 @@ inline constexpr const char* kAppendCache = "PRAGMA cache_size = -2000;";
 // The collection pass.
 inline constexpr Statement kScore{"SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;",
                                   "SELECT c4 FROM Auto WHERE c1 = $1 ORDER BY rowid LIMIT 1"};
-inline constexpr Statement kAddScore{"UPDATE Auto SET c4 = c4 + ? WHERE c1 = ?;",
-                                     "UPDATE Auto SET c4 = c4 + $1 WHERE c1 = $2"};
+// The score, the patients and the passes added.
+inline constexpr Statement kAddScore{
+    "UPDATE Auto SET c4 = c4 + ?, c5 = c5 + ?, c6 = c6 + ? WHERE c1 = ?;",
+    "UPDATE Auto SET c4 = c4 + $1, c5 = c5 + $2, c6 = c6 + $3 WHERE c1 = $4"};
 inline constexpr Statement kInsertScore{
-    "INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, ?, ?);",
-    "INSERT INTO Auto (c1, c2, c3, c4) VALUES ($1, $2, $3, $4)"};
+    "INSERT INTO Auto (c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?);",
+    "INSERT INTO Auto (c1, c2, c3, c4, c5, c6) VALUES ($1, $2, $3, $4, $5, $6)"};
 inline constexpr Statement kCount{"SELECT c2 FROM CountIY WHERE c1 = ? LIMIT 1;",
                                   "SELECT c2 FROM CountIY WHERE c1 = $1 ORDER BY rowid LIMIT 1"};
 inline constexpr Statement kAddCount{"UPDATE CountIY SET c2 = c2 + 1 WHERE c1 = ?;",
@@ -76,8 +82,9 @@ inline constexpr Statement kInsertCount{"INSERT INTO CountIY (c1, c2) VALUES (?,
 // it adds.
 inline constexpr Statement kAllKeys{"SELECT rowid, c1 FROM Auto;",
                                     "SELECT rowid, c1 FROM Auto ORDER BY rowid"};
-inline constexpr Statement kAddScoreAt{"UPDATE Auto SET c4 = c4 + ? WHERE rowid = ?;",
-                                       "UPDATE Auto SET c4 = c4 + $1 WHERE rowid = $2"};
+inline constexpr Statement kAddScoreAt{
+    "UPDATE Auto SET c4 = c4 + ?, c5 = c5 + ?, c6 = c6 + ? WHERE rowid = ?;",
+    "UPDATE Auto SET c4 = c4 + $1, c5 = c5 + $2, c6 = c6 + $3 WHERE rowid = $4"};
 inline constexpr Statement kAllCountedDrugs{"SELECT c1 FROM CountIY;",
                                             "SELECT c1 FROM CountIY ORDER BY rowid"};
 inline constexpr Statement kAddCounts{"UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;",
@@ -111,8 +118,8 @@ inline constexpr const char* kIdentityExists =
     "LIMIT 1;";
 
 // Every row, in the order stored: what a copy to or from a server reads.
-inline constexpr Statement kEveryScore{"SELECT c1, c2, c3, c4 FROM Auto;",
-                                       "SELECT c1, c2, c3, c4 FROM Auto ORDER BY rowid"};
+inline constexpr Statement kEveryScore{"SELECT c1, c2, c3, c4, c5, c6 FROM Auto;",
+                                       "SELECT c1, c2, c3, c4, c5, c6 FROM Auto ORDER BY rowid"};
 inline constexpr Statement kEveryCount{"SELECT c1, c2 FROM CountIY;",
                                        "SELECT c1, c2 FROM CountIY ORDER BY rowid"};
 inline constexpr Statement kEveryMonth{"SELECT c1, c2, c3 FROM Months;",
@@ -132,13 +139,14 @@ inline constexpr Statement kUploadOf{
 inline constexpr Statement kInsertUpload{{},
                                          "INSERT INTO Uploads (c1, c2, c3) VALUES ($1, $2, $3)"};
 
-// The proposals.
-inline constexpr Statement kMostCounted{
-    "SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;",
-    "SELECT c1, c2 FROM CountIY ORDER BY c2 DESC NULLS LAST, rowid LIMIT 1"};
+// The proposals: the drugs by their counts, most first (the first stored among equals), one at
+// a time from the one given (0: the most counted), and a drug's rows, highest score first.
+inline constexpr Statement kCountedAt{
+    "SELECT c1 FROM CountIY ORDER BY c2 desc, rowid LIMIT 1 OFFSET ?;",
+    "SELECT c1 FROM CountIY ORDER BY c2 DESC NULLS LAST, rowid LIMIT 1 OFFSET $1"};
 inline constexpr Statement kDrugRows{
-    "SELECT * FROM Auto WHERE c2 = ? ORDER BY c4 desc;",
-    "SELECT c1, c2, c3, c4 FROM Auto WHERE c2 = $1 ORDER BY c4 DESC NULLS LAST, rowid"};
+    "SELECT c1, c2, c3, c4, c5, c6 FROM Auto WHERE c2 = ? ORDER BY c4 desc;",
+    "SELECT c1, c2, c3, c4, c5, c6 FROM Auto WHERE c2 = $1 ORDER BY c4 DESC NULLS LAST, rowid"};
 // Per disease of a drug, over every drug's rows of that disease: the sum of the scores, the sum
 // of their squares and their number, in integer arithmetic. The same for a procedure or
 // material: their diseases bear their kind's mark (below), so that the rows compared are of

@@ -1,9 +1,20 @@
 #include "TableSchema.h"
 
+#include <algorithm>
+
+#include "common/ByteText.h"
+
 namespace {
 
 std::string Named(std::string_view attached, const char* name) {
     return attached.empty() ? std::string(name) : std::string(attached) + "." + name;
+}
+
+const char* FileType(TableSchema::Type type) {
+    return type == TableSchema::Type::Text ? " TEXT" : " INTEGER";
+}
+const char* ServerType(TableSchema::Type type) {
+    return type == TableSchema::Type::Text ? " text COLLATE \"C\"" : " bigint";
 }
 
 } // namespace
@@ -11,8 +22,7 @@ std::string Named(std::string_view attached, const char* name) {
 std::string TableSchema::CreateInFile(std::string_view attached) const {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + Named(attached, name) + " (";
     for (std::size_t i = 0; i < columns.size(); ++i)
-        sql += std::string(i ? ", " : "") + columns[i].name +
-               (columns[i].type == Type::Text ? " TEXT" : " INTEGER");
+        sql += std::string(i ? ", " : "") + columns[i].name + FileType(columns[i].type);
     return sql + ");";
 }
 
@@ -32,9 +42,33 @@ std::string TableSchema::DeleteAllInFile(std::string_view attached) const {
 std::string TableSchema::CreateOnServer() const {
     std::string sql = std::string("CREATE TABLE ") + name + " (rowid bigserial PRIMARY KEY";
     for (const Column& c : columns)
-        sql +=
-            std::string(", ") + c.name + (c.type == Type::Text ? " text COLLATE \"C\"" : " bigint");
+        sql += std::string(", ") + c.name + ServerType(c.type);
     return sql + ")";
+}
+
+std::string TableSchema::ColumnsInFile(std::string_view attached) const {
+    return "PRAGMA " + (attached.empty() ? std::string() : std::string(attached) + ".") +
+           "table_info(" + name + ");";
+}
+
+std::string TableSchema::AddColumnInFile(const Column& column, std::string_view attached) const {
+    return "ALTER TABLE " + Named(attached, name) + " ADD COLUMN " + column.name +
+           FileType(column.type) + ";";
+}
+
+std::string TableSchema::AddColumnOnServer(const Column& column) const {
+    return std::string("ALTER TABLE ") + name + " ADD COLUMN " + column.name +
+           ServerType(column.type);
+}
+
+std::vector<TableSchema::Column>
+TableSchema::MissingColumns(const std::vector<std::string>& there) const {
+    std::vector<Column> missing;
+    for (const Column& c : columns)
+        if (std::none_of(there.begin(), there.end(),
+                         [&](const std::string& t) { return AsciiLower(t) == AsciiLower(c.name); }))
+            missing.push_back(c);
+    return missing;
 }
 
 std::vector<std::string> TableNames(const std::vector<TableSchema>& tables) {

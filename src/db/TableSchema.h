@@ -13,6 +13,9 @@ struct TableSchema {
     struct Column {
         const char* name;
         Type type;
+        // Added after the table was first made: a file or a server made before has it added,
+        // NULL in the rows already there.
+        bool later = false;
     };
     const char* name;
     std::span<const Column> columns;
@@ -29,6 +32,13 @@ struct TableSchema {
     // (COLLATE "C"); integers 64 bits wide.
     std::string CreateOnServer() const;
     std::vector<std::string> ColumnNames() const;
+    // "PRAGMA table_info(Auto);": what a file's table holds, one row per column (its name second).
+    std::string ColumnsInFile(std::string_view attached = {}) const;
+    // "ALTER TABLE Auto ADD COLUMN c5 INTEGER;", and the same on a server.
+    std::string AddColumnInFile(const Column& column, std::string_view attached = {}) const;
+    std::string AddColumnOnServer(const Column& column) const;
+    // The columns of the schema that `there` (a table's column names, any case) lacks.
+    std::vector<Column> MissingColumns(const std::vector<std::string>& there) const;
 };
 
 // The columns most of the tables have: c1, c2, c3, all text (a table of fewer takes the first).

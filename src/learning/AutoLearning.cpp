@@ -21,6 +21,7 @@
 #include "common/Sha256.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
+#include "data/LearnedTables.h"
 #include "data/LearningKeys.h"
 #include "data/ReadSnapshot.h"
 #include "data/Session.h"
@@ -42,6 +43,77 @@ std::map<std::string, ScoreStatistics> DiseaseStatistics(Database& db, const std
             StatisticsOfSums(AsInteger(t.FieldAsString(3)), AsInteger(t.FieldAsString(1)),
                              AsInteger(t.FieldAsString(2)));
     return statistics;
+}
+
+// A line of a proposal: one Auto row of the drug, as stored.
+struct LineRow {
+    std::string key, drug, disease, scoreText;
+    std::int64_t score = 0;
+    std::optional<std::int64_t> patients, months; // none: not counted (an earlier version's row)
+};
+
+// The lines of a drug's proposal, highest score first: the first four, then those of at least a
+// third of the mean; with the statistics of all its rows, which the drug rule compares with.
+struct ItemLines {
+    std::vector<LineRow> rows;
+    ScoreStatistics drug;
+    std::int64_t margin = 0; // above the mean by more than this, a line stands out
+};
+
+ItemLines LinesOf(Database& db, const std::string& item) {
+    ResultTable t = db.GetTable(statistics::kDrugRows, {SqlParam::Text(item)});
+    const auto number = [&](int c) {
+        return t.FieldIsNull(c) ? std::optional<std::int64_t>()
+                                : std::optional<std::int64_t>(AsInteger(t.FieldAsString(c)));
+    };
+    std::vector<LineRow> all;
+    std::vector<std::int64_t> scores;
+    all.reserve(static_cast<std::size_t>(t.RowCount()));
+    scores.reserve(static_cast<std::size_t>(t.RowCount()));
+    for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+        all.push_back({t.FieldAsString(0), t.FieldAsString(1), t.FieldAsString(2),
+                       t.FieldAsString(3), AsInteger(t.FieldAsString(3)), number(4), number(5)});
+        scores.push_back(all.back().score);
+    }
+    ItemLines lines;
+    lines.drug = StatisticsOf(scores);
+    lines.margin = (lines.drug.deviation * 3) / 2;
+    const std::int64_t threshold = lines.drug.mean / 3;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 3 && all[i].score < threshold)
+            break;
+        lines.rows.push_back(std::move(all[i]));
+    }
+    return lines;
+}
+
+// Leaves out the lines whose key is a learned link already: taught, they need no proposal.
+// A server is asked all at once, waited for once rather than per line; a file only whether
+// each key is there, without a result to build.
+void LeaveOutLinked(Database& learnedData, std::vector<LineRow>& rows) {
+    std::vector<LineRow> kept;
+    if (!learnedData.OnServer()) {
+        for (LineRow& row : rows)
+            if (!learnedData.HasRow(learned::kLink, {SqlParam::View(row.key)}))
+                kept.push_back(std::move(row));
+        rows = std::move(kept);
+        return;
+    }
+    std::size_t asked = 0, answered = 0;
+    learnedData.QueryEach(
+        learned::kLink,
+        [&](SqlParams& params) {
+            if (asked == rows.size())
+                return false;
+            params = {SqlParam::View(rows[asked++].key)};
+            return true;
+        },
+        [&](ResultTable link) {
+            LineRow& row = rows[answered++];
+            if (link.RowCount() == 0)
+                kept.push_back(std::move(row));
+        });
+    rows = std::move(kept);
 }
 
 // Months.c2 of a month counted for a kind: a drug's is the checksum alone, as before kinds.
@@ -76,6 +148,10 @@ constexpr struct {
                   {ItemKind::Material, "materials"}};
 
 } // namespace
+
+NothingToRegister::NothingToRegister()
+    : std::runtime_error("no line of the proposal is selected: nothing was registered, and the "
+                         "item is still proposed") {}
 
 LearnKinds::LearnKinds(std::initializer_list<ItemKind> kinds) : bits_(0) {
     for (const ItemKind kind : kinds)
@@ -208,6 +284,7 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
         autoDb_->SetReuseStatements(!straightforward);
         return;
     }
+    EnsureStatisticsColumns(*autoDb_);
     if (straightforward) {
         autoDb_->SetReuseStatements(false);
         return;
@@ -311,8 +388,24 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds, 
 // month brings hundreds of thousands of scores over a few thousand names: keys and names are
 // held once each, in key sets, and what belongs to them in arrays by their numbers.
 struct AutoLearning::Gathered {
-    KeySet oldKeys, oldDrugs;                           // rows of the file before the pass
-    std::vector<std::int64_t> addedScores, addedCounts; // by the numbers of oldKeys, oldDrugs
+    // What the pass adds to one key: its score, and its patients, each once (the claims come
+    // patient by patient, so the last one that scored it tells a patient met again).
+    struct Added {
+        std::int64_t score = 0;
+        std::uint32_t patients = 0; // none: the pass did not score the key
+        std::int32_t lastPatient = -1;
+
+        void Add(std::int64_t weight, int patient) {
+            score += weight;
+            if (lastPatient != patient) {
+                lastPatient = patient;
+                ++patients;
+            }
+        }
+    };
+    KeySet oldKeys, oldDrugs;              // rows of the file before the pass
+    std::vector<Added> addedScores;        // by the numbers of oldKeys
+    std::vector<std::int64_t> addedCounts; // by the numbers of oldDrugs
     // Where the rows of each old key are: the first rowid by its number, any later one of the
     // same key (a file that holds a key twice) beside it.
     std::vector<std::int64_t> oldRowids;
@@ -320,7 +413,7 @@ struct AutoLearning::Gathered {
     KeySet names; // the UTF-8 names of new rows
     struct NewScore {
         std::uint32_t drug, disease; // numbers in names
-        std::int64_t score;
+        Added added;
     };
     KeySet newKeys;
     std::vector<NewScore> newScores; // by the numbers of newKeys: in the order first met
@@ -347,17 +440,16 @@ struct AutoLearning::Gathered {
         met.emplace(sjis, number);
         return number;
     }
-    void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease,
-               std::int64_t weight) {
+    void Score(std::string_view key, std::uint32_t drug, std::uint32_t disease, std::int64_t weight,
+               int patient) {
         if (const std::size_t old = oldKeys.Find(key); old != KeySet::kNone) {
-            addedScores[old] += weight;
+            addedScores[old].Add(weight, patient);
             return;
         }
         const std::size_t number = newKeys.Insert(key);
         if (number == newScores.size())
-            newScores.push_back({drug, disease, weight});
-        else
-            newScores[number].score += weight;
+            newScores.push_back({drug, disease, {}});
+        newScores[number].added.Add(weight, patient);
     }
     void Count(std::uint32_t drug) {
         const std::string_view name = names.Key(drug);
@@ -448,10 +540,14 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         }
     }
     if (straightforward_) {
-        CollectFromFile(file, lookups, kinds,
-                        [this](const Claim& claim, int, ItemKind kind, const ClaimItem& item) {
-                            ScoreRowByRow(claim, kind, item);
-                        });
+        passKeys_.clear();
+        patientKeys_.clear();
+        rowPatient_ = -1;
+        CollectFromFile(
+            file, lookups, kinds,
+            [this](const Claim& claim, int patient, ItemKind kind, const ClaimItem& item) {
+                ScoreRowByRow(claim, patient, kind, item);
+            });
     } else {
         Gathered gathered;
         db.ForEachNumberedText(statistics::kAllKeys, [&](std::int64_t rowid, std::string_view key) {
@@ -459,7 +555,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
         });
         db.ForEachText(statistics::kAllCountedDrugs,
                        [&](std::string_view drug) { gathered.oldDrugs.Insert(drug); });
-        gathered.addedScores.assign(gathered.oldKeys.Size(), 0);
+        gathered.addedScores.assign(gathered.oldKeys.Size(), {});
         gathered.addedCounts.assign(gathered.oldDrugs.Size(), 0);
         std::string key;
         // The names of a claim's diseases are the same for all its items of a kind: looked up
@@ -481,7 +577,7 @@ std::optional<AutoLearning::Counted> AutoLearning::Count(Lookups& lookups, const
                             const std::uint32_t itemName = gathered.Name(item.name, kind);
                             for (std::size_t k = 0; k < claim.diseases.size(); ++k) {
                                 LearningKeyInto(key, exemptionKey, claim.diseases[k].code);
-                                gathered.Score(key, itemName, diseaseNames[k], weight);
+                                gathered.Score(key, itemName, diseaseNames[k], weight, patient);
                             }
                             gathered.Count(itemName);
                         });
@@ -504,10 +600,11 @@ void AutoLearning::Write(const Gathered& g) {
         std::size_t k = 0;
         // The further rows of key k, once its first row is written.
         std::optional<decltype(g.moreRowids.equal_range(0))> more;
-        db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& two) {
+        db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& four) {
             for (; k < g.addedScores.size(); ++k) {
-                if (g.addedScores[k] == 0)
-                    continue; // adding nothing changes nothing
+                const Gathered::Added& added = g.addedScores[k];
+                if (added.patients == 0)
+                    continue; // not scored: nothing changes
                 std::int64_t rowid = 0;
                 if (!more) {
                     rowid = g.oldRowids[k];
@@ -518,7 +615,8 @@ void AutoLearning::Write(const Gathered& g) {
                     more.reset();
                     continue;
                 }
-                two = {SqlParam::Int(g.addedScores[k]), SqlParam::Int(rowid)};
+                four = {SqlParam::Int(added.score), SqlParam::Int(added.patients), SqlParam::Int(1),
+                        SqlParam::Int(rowid)};
                 return true;
             }
             return false;
@@ -536,12 +634,13 @@ void AutoLearning::Write(const Gathered& g) {
         db.ExecSQL(statistics::kAppendCache);
     }
     std::size_t k = 0;
-    db.ExecEach(statistics::kInsertScore, [&](SqlParams& four) {
+    db.ExecEach(statistics::kInsertScore, [&](SqlParams& six) {
         if (k == g.newScores.size())
             return false;
         const Gathered::NewScore& row = g.newScores[k];
-        four = {SqlParam::View(g.newKeys.Key(k)), SqlParam::View(g.names.Key(row.drug)),
-                SqlParam::View(g.names.Key(row.disease)), SqlParam::Int(row.score)};
+        six = {SqlParam::View(g.newKeys.Key(k)),         SqlParam::View(g.names.Key(row.drug)),
+               SqlParam::View(g.names.Key(row.disease)), SqlParam::Int(row.added.score),
+               SqlParam::Int(row.added.patients),        SqlParam::Int(1)};
         ++k;
         return true;
     });
@@ -569,21 +668,30 @@ void AutoLearning::Write(const Gathered& g) {
 }
 
 // The straightforward way, for the benchmark only: every score looked up, updated or inserted
-// as the item is met.
-void AutoLearning::ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item) {
+// as the item is met; a patient and a pass are counted with the first score they add to a key.
+void AutoLearning::ScoreRowByRow(const Claim& claim, int patient, ItemKind kind,
+                                 const ClaimItem& item) {
     Database& db = *autoDb_;
+    if (patient != rowPatient_) {
+        patientKeys_.clear();
+        rowPatient_ = patient;
+    }
     const std::int64_t weight = ClaimWeight(claim.diseases.size());
     const std::string exemptionKey = ExemptionKey(item.code, kind);
     const std::string itemName = GroupName(kind, SjisToUtf8(item.name));
     for (const Disease& d : claim.diseases) {
         const std::string key = LearningKey(exemptionKey, d.code);
+        const bool newPatient = patientKeys_.insert(key).second;
+        const bool newPass = passKeys_.insert(key).second;
         if (db.HasRow(statistics::kScore, {SqlParam::Text(key)})) {
-            db.ExecSQL(statistics::kAddScore, {SqlParam::Int(weight), SqlParam::Text(key)});
+            db.ExecSQL(statistics::kAddScore,
+                       {SqlParam::Int(weight), SqlParam::Int(newPatient ? 1 : 0),
+                        SqlParam::Int(newPass ? 1 : 0), SqlParam::Text(key)});
         } else {
             db.ExecSQL(statistics::kInsertScore,
                        {SqlParam::Text(key), SqlParam::Text(itemName),
-                        SqlParam::Text(GroupName(kind, SjisToUtf8(d.name))),
-                        SqlParam::Int(weight)});
+                        SqlParam::Text(GroupName(kind, SjisToUtf8(d.name))), SqlParam::Int(weight),
+                        SqlParam::Int(1), SqlParam::Int(1)});
             db.Commit(); // as the pass was first written: a commit after every new pair
             db.BeginTransaction();
         }
@@ -607,73 +715,89 @@ Proposal AutoLearning::CurrentProposal() {
     const std::unique_ptr<Database> db = OpenStatistics(place_);
     // The drug and its rows as one pass left them, not half of another's.
     ReadSnapshot snapshot(*db);
-    ResultTable counted = db->GetTable(statistics::kMostCounted);
-    if (counted.RowCount() == 0) {
-        proposal.label = SJIS("自動学習終了");
-        snapshot.End();
-        db->Close();
-        return proposal;
-    }
-    proposedDrug_ = counted.FieldAsString(counted.FieldIndex("c1"));
-    proposal.label = ProposalLabel(*proposedDrug_);
-
-    ResultTable rows = db->GetTable(statistics::kDrugRows, {SqlParam::Text(*proposedDrug_)});
-    std::vector<std::int64_t> scores;
-    const int c1 = rows.RowCount() > 0 ? rows.FieldIndex("c1") : 0;
-    const int c2 = rows.RowCount() > 0 ? rows.FieldIndex("c2") : 0;
-    const int c3 = rows.RowCount() > 0 ? rows.FieldIndex("c3") : 0;
-    const int c4 = rows.RowCount() > 0 ? rows.FieldIndex("c4") : 0;
-    std::vector<std::array<std::string, 4>> fields;
-    for (int r = 0; r < rows.RowCount(); ++r, rows.Next()) {
-        fields.push_back({rows.FieldAsString(c1), rows.FieldAsString(c2), rows.FieldAsString(c3),
-                          rows.FieldAsString(c4)});
-        scores.push_back(AsInteger(fields.back()[3]));
-    }
-    // A drug counted without any score (a file changed by hand) is proposed with no line, so
-    // that next item can drop it.
-    const ScoreStatistics drug = StatisticsOf(scores);
-    const std::int64_t threshold = drug.mean / 3;
-    const std::int64_t margin = (drug.deviation * 3) / 2;
-    std::optional<std::map<std::string, ScoreStatistics>> diseases; // read when first needed
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::int64_t x = scores[i];
-        if (i > 3 && x < threshold)
-            break;
-        const auto& [key, drugName, disease, score] = fields[i];
-        candKeys_.push_back(key);
-        candDrugs_.push_back(drugName);
-        candDiseases_.push_back(disease);
-        std::string line = Unmarked(disease) + " - " + score;
-        bool selected = x > drug.mean + margin;
-        if (!selected) {
-            if (!diseases)
-                diseases = DiseaseStatistics(*db, *proposedDrug_);
-            const ScoreStatistics d = (*diseases)[disease];
-            if (x > d.mean + 2 * d.deviation) {
-                line += "+";
-                selected = true;
-            }
+    // The learned links: on a server in the same database, read in the same snapshot; in a
+    // folder data.dll, its reads in one transaction of their own rather than one each.
+    std::unique_ptr<Database> learnedFile;
+    std::optional<ReadSnapshot> learnedSnapshot;
+    const auto learnedData = [&]() -> Database& {
+        if (db->OnServer())
+            return *db;
+        if (!learnedFile) {
+            learnedFile = OpenExistingLearned(place_);
+            learnedSnapshot.emplace(*learnedFile);
         }
-        proposal.lines.push_back(std::move(line));
-        proposal.selected.push_back(selected);
+        return *learnedFile;
+    };
+    for (std::int64_t rank = 0;; ++rank) {
+        const std::optional<std::string> item =
+            db->FirstField(statistics::kCountedAt, {SqlParam::Int(rank)});
+        if (!item) {
+            proposal.label = SJIS("自動学習終了");
+            break;
+        }
+        ItemLines lines = LinesOf(*db, *item);
+        // A drug counted without any score (a file changed by hand) is proposed with no line, so
+        // that next item can drop it. One whose every line was taught already waits, counted,
+        // for a month that scores it with another disease.
+        if (!lines.rows.empty()) {
+            LeaveOutLinked(learnedData(), lines.rows);
+            if (lines.rows.empty())
+                continue;
+        }
+        proposedDrug_ = *item;
+        proposal.label = ProposalLabel(*item);
+        std::optional<std::map<std::string, ScoreStatistics>> diseases; // read when first needed
+        for (const LineRow& row : lines.rows) {
+            candKeys_.push_back(row.key);
+            candDrugs_.push_back(row.drug);
+            candDiseases_.push_back(row.disease);
+            std::string line = Unmarked(row.disease) + " - " + row.scoreText;
+            // A score that a single patient's claims make is no pattern yet, however high.
+            const bool single = row.patients && *row.patients < 2;
+            bool selected = !single && row.score > lines.drug.mean + lines.margin;
+            if (!selected && !single) {
+                if (!diseases)
+                    diseases = DiseaseStatistics(*db, *item);
+                const ScoreStatistics d = (*diseases)[row.disease];
+                if (row.score > d.mean + 2 * d.deviation) {
+                    line += "+";
+                    selected = true;
+                }
+            }
+            proposal.lines.push_back(std::move(line));
+            proposal.selected.push_back(selected);
+            proposal.support.push_back(row.patients && row.months
+                                           ? Utf8ToSjis(std::to_string(*row.patients) + "人・" +
+                                                        std::to_string(*row.months) + "か月")
+                                           : std::string());
+        }
+        break;
     }
     snapshot.End();
     db->Close();
+    if (learnedFile) {
+        learnedSnapshot->End();
+        learnedFile->Close();
+    }
     return proposal;
 }
 
 Proposal AutoLearning::Register(const std::vector<bool>& selected, Database& learnDb) {
     if (candKeys_.empty())
         return CurrentProposal();
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < candKeys_.size(); ++i)
+        if (i < selected.size() && selected[i])
+            chosen.push_back(i);
+    // Dropping the drug unasked would lose its proposal: the clerk goes on with 次項目.
+    if (chosen.empty())
+        throw NothingToRegister();
     {
         // A link already there is not stored again: a proposal met again, or a registration
         // killed after its links and before the count went, registers nothing twice.
         // Asked all at once and stored all at once: a server is waited for twice, not per link.
         Transaction links(learnDb);
-        std::vector<std::size_t> chosen, absent;
-        for (std::size_t i = 0; i < candKeys_.size(); ++i)
-            if (i < selected.size() && selected[i])
-                chosen.push_back(i);
+        std::vector<std::size_t> absent;
         // A procedure or material and its disease are stored under their own names, as the
         // learning dialog stores them: the marks only keep the statistics of kinds apart.
         const auto row = [&](std::size_t i) {

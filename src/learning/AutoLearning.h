@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,15 @@ struct Proposal {
     std::string label;
     std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
     std::vector<bool> selected;     // one per line
+    // One per line: what its score rests on, "3人・2か月" (patients, passes), "" where that was
+    // not counted (a row of an earlier version).
+    std::vector<std::string> support;
+};
+
+// 登録 with no line selected: nothing is stored, and the item stays proposed.
+class NothingToRegister : public std::runtime_error {
+public:
+    NothingToRegister();
 };
 
 // Statistics of a set of scores in 64-bit integers: the truncated mean, the variance around it
@@ -125,11 +136,17 @@ public:
     // The same pass over a file its caller loaded and accepted (RequireMedicalClaims).
     Proposal Collect(Lookups& lookups, const MonthFile& month, const CountAgain& countAgain = {});
 
-    // The proposal of the statistics as they stand, through a connection of its own.
+    // The proposal of the statistics as they stand, through a connection of its own: the most
+    // counted drug with its lines, less those whose key is a learned link of the place already
+    // (its data.dll, or the server's brain read in the same snapshot). A drug all of whose lines
+    // are linked is passed over for the next in count order, without writing anything; one
+    // without any score row is still proposed, with no line, so that 次項目 can drop it. A line
+    // whose score rests on a single patient is never selected.
     Proposal CurrentProposal();
     // Stores the selected lines of the current proposal as learned links through `learnDb`,
     // each unless the same link is there already, then drops the drug from the counts (its
-    // scores stay); answers the next proposal.
+    // scores stay); answers the next proposal. With lines proposed and none selected, raises
+    // NothingToRegister and changes nothing; with no line proposed, answers the proposal again.
     Proposal Register(const std::vector<bool>& selected, Database& learnDb);
     // Drops the proposed drug, its scores and its count; answers the next proposal.
     Proposal NextItem();
@@ -156,7 +173,7 @@ private:
                                  bool again);
     struct Gathered;
     void Write(const Gathered& gathered);
-    void ScoreRowByRow(const Claim& claim, ItemKind kind, const ClaimItem& item);
+    void ScoreRowByRow(const Claim& claim, int patient, ItemKind kind, const ClaimItem& item);
     void Clear();
     Proposal Erased();
 
@@ -168,4 +185,7 @@ private:
     std::optional<std::string> proposedDrug_;
     bool straightforward_;
     LearnKinds kinds_;
+    // The row-by-row pass's memory of the keys its pass, and its patient, scored already.
+    std::unordered_set<std::string> passKeys_, patientKeys_;
+    int rowPatient_ = -1;
 };

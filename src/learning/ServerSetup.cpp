@@ -74,7 +74,7 @@ struct FolderStatistics {
     std::string identity;
     struct Score {
         Value key, drug, disease;
-        SqlParam score = SqlParam::Null();
+        SqlParam score = SqlParam::Null(), patients = SqlParam::Null(), months = SqlParam::Null();
     };
     std::vector<Score> scores;
     struct Counted {
@@ -104,6 +104,7 @@ FolderStatistics ReadFolderStatistics(const std::filesystem::path& path,
     FileDatabase file(path.string());
     FolderStatistics s;
     s.identity = FolderIdentity(file);
+    EnsureStatisticsColumns(file);
     const auto storable = [&](Value v, const char* table, int row, int column) {
         if (v && !ServerStorable(*v)) {
             *v = EscapedLearnedValue(*v);
@@ -118,7 +119,8 @@ FolderStatistics ReadFolderStatistics(const std::filesystem::path& path,
     for (int r = 0; r < scores.RowCount(); ++r, scores.Next())
         s.scores.push_back({storable(scores.StoredText(0), "Auto", r + 1, 1),
                             storable(scores.StoredText(1), "Auto", r + 1, 2),
-                            storable(scores.StoredText(2), "Auto", r + 1, 3), Number(scores, 3)});
+                            storable(scores.StoredText(2), "Auto", r + 1, 3), Number(scores, 3),
+                            Number(scores, 4), Number(scores, 5)});
     ResultTable counted = file.GetTable(statistics::kEveryCount);
     for (int r = 0; r < counted.RowCount(); ++r, counted.Next())
         s.counts.push_back(
@@ -160,30 +162,36 @@ void AddStatistics(Database& db, const FolderStatistics& s, ServerUploadCounts& 
         return it == rows.end() ? std::optional<std::int64_t>() : it->second;
     };
     std::size_t k = 0;
-    db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& two) {
+    db.ExecEach(statistics::kAddScoreAt, [&](SqlParams& four) {
         for (; k < s.scores.size(); ++k) {
             const std::optional<std::int64_t> rowid = at(keys, s.scores[k].key);
             if (!rowid)
                 continue;
             ++counts.scoresSummed;
-            // A NULL score adds nothing, as a sum passes it over.
+            // A NULL score adds nothing, as a sum passes it over. The support adds as the
+            // score does, and where either side's is unknown (NULL), so is the sum's.
             if (std::holds_alternative<std::monostate>(s.scores[k].score.value()))
                 continue;
-            two = {s.scores[k].score, SqlParam::Int(*rowid)};
+            four = {s.scores[k].score, s.scores[k].patients, s.scores[k].months,
+                    SqlParam::Int(*rowid)};
             ++k;
             return true;
         }
         return false;
     });
     k = 0;
-    db.ExecEach(statistics::kInsertScore, [&](SqlParams& four) {
+    db.ExecEach(statistics::kInsertScore, [&](SqlParams& six) {
         for (; k < s.scores.size(); ++k) {
             const FolderStatistics::Score& row = s.scores[k];
             if (at(keys, row.key))
                 continue;
             ++counts.scoresAdded;
-            four = {SqlParam::Stored(row.key), SqlParam::Stored(row.drug),
-                    SqlParam::Stored(row.disease), row.score};
+            six = {SqlParam::Stored(row.key),
+                   SqlParam::Stored(row.drug),
+                   SqlParam::Stored(row.disease),
+                   row.score,
+                   row.patients,
+                   row.months};
             ++k;
             return true;
         }
@@ -243,7 +251,7 @@ std::vector<std::string> InitServer(const std::string& address) {
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(address, tables);
     const std::vector<std::string> there = db.TableNames();
-    std::vector<std::string> missing;
+    std::vector<std::string> missing, made, added;
     for (const TableSchema& t : tables) {
         if (!Holds(there, t.name)) {
             missing.push_back(t.name);
@@ -252,7 +260,14 @@ std::vector<std::string> InitServer(const std::string& address) {
         std::vector<std::string> expected = t.ColumnNames();
         expected.insert(expected.begin(), "rowid");
         const std::vector<std::string> columns = db.ColumnNames(t.name);
-        if (columns != expected) {
+        // A table an earlier version made lacks the columns added since, at its end.
+        std::vector<TableSchema::Column> later;
+        if (columns.size() < expected.size() &&
+            std::equal(columns.begin(), columns.end(), expected.begin()))
+            later = t.MissingColumns(columns);
+        if (columns != expected &&
+            (later.empty() || std::any_of(later.begin(), later.end(),
+                                          [](const TableSchema::Column& c) { return !c.later; }))) {
             std::string list;
             for (const std::string& c : columns)
                 list += (list.empty() ? "" : ", ") + c;
@@ -260,8 +275,19 @@ std::vector<std::string> InitServer(const std::string& address) {
                 db.Path() + ": the table " + std::string(t.name) + " is there with the columns (" +
                 list + "), not made by sorinel: nothing was made; use an empty database");
         }
+        if (later.empty())
+            continue;
+        std::string names;
+        for (const TableSchema::Column& c : later) {
+            added.push_back(t.AddColumnOnServer(c));
+            names += (names.empty() ? "" : ", ") + std::string(c.name);
+        }
+        made.push_back("the column" + std::string(later.size() > 1 ? "s " : " ") + names + " of " +
+                       t.name);
     }
-    const std::vector<std::string> statements = server::CreateStatements(missing);
+    std::vector<std::string> statements = server::CreateStatements(missing);
+    statements.insert(statements.end(), added.begin(), added.end());
+    made.insert(made.begin(), missing.begin(), missing.end());
     db.ExecServerSQL("BEGIN");
     try {
         for (const std::string& sql : statements)
@@ -276,7 +302,7 @@ std::vector<std::string> InitServer(const std::string& address) {
         throw;
     }
     db.Close();
-    return missing;
+    return made;
 }
 
 ServerUploadCounts UploadToServer(const DataPlace& place) {
@@ -288,7 +314,7 @@ ServerUploadCounts UploadToServer(const DataPlace& place) {
 
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(place.server, tables);
-    RequireServerTables(db, TableNames(tables));
+    RequireServerTables(db, tables);
 
     ServerUploadCounts counts;
     std::vector<LearnedRow> rows;
@@ -368,7 +394,7 @@ std::string Joined(const std::string& a, const std::string& b) {
 ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(place.server, tables);
-    RequireServerTables(db, TableNames(tables));
+    RequireServerTables(db, tables);
     // The whole server as one moment had it: no exemption without its group's note, no count
     // without its scores.
     ReadSnapshot snapshot(db);
@@ -419,6 +445,7 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
         EnsureGroupTable(file);
         file.ExecSQL(statistics::kMonthsTable.CreateInFile(kStatisticsSchema));
         file.ExecSQL(statistics::kIdentityTable.CreateInFile(kStatisticsSchema));
+        EnsureStatisticsColumns(file, kStatisticsSchema);
         const std::string held = Joined(Held(file, kLearnFileName, LearnedTableNames(), "main."),
                                         Held(file, kAutoStudyFileName, StatisticsTableNames(),
                                              std::string(kStatisticsSchema) + "."));
@@ -446,7 +473,8 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
         for (int r = 0; r < scores.RowCount(); ++r, scores.Next(), ++counts.scores)
             file.ExecSQL(insertScore, {SqlParam::Stored(scores.StoredText(0)),
                                        SqlParam::Stored(scores.StoredText(1)),
-                                       SqlParam::Stored(scores.StoredText(2)), Number(scores, 3)});
+                                       SqlParam::Stored(scores.StoredText(2)), Number(scores, 3),
+                                       Number(scores, 4), Number(scores, 5)});
         const std::string insertCount = statistics::kCountTable.InsertInFile(kStatisticsSchema);
         for (int r = 0; r < counted.RowCount(); ++r, counted.Next(), ++counts.drugs)
             file.ExecSQL(insertCount,
@@ -473,9 +501,12 @@ std::vector<ServerTableState> ServerStatus(const std::string& address) {
     std::vector<ServerTableState> states;
     ReadSnapshot snapshot(db);
     for (const TableSchema& t : tables) {
-        ServerTableState s{t.name, Holds(there, t.name), 0};
-        if (s.present)
+        ServerTableState s{t.name, Holds(there, t.name), 0, {}};
+        if (s.present) {
             s.rows = CountOf(db, t.name);
+            for (const TableSchema::Column& c : t.MissingColumns(db.ColumnNames(t.name)))
+                s.missingColumns.emplace_back(c.name);
+        }
         states.push_back(s);
     }
     snapshot.End();

@@ -19,10 +19,12 @@ public:
 };
 
 // Makes on the server whichever table of the learned data, the statistics and the uploads
-// (server::AllTables) is missing, with every index, and the server's identity when it has none,
-// in one transaction; answers the names of the tables made (none when every one was there).
-// Raises ForeignServerTables, before making anything, when a table of one of those names is
-// there with other columns than the program's.
+// (server::AllTables) is missing, with every index, the columns added since an earlier version
+// made a table (NULL in its rows), and the server's identity when it has none, in one
+// transaction; answers what it made: the names of the tables, then "the columns c5, c6 of Auto"
+// for each table it added to (none when everything was there). Raises ForeignServerTables,
+// before making anything, when a table of one of those names is there with other columns than
+// the program's, or than an earlier version's.
 std::vector<std::string> InitServer(const std::string& address);
 
 // An earlier upload of the same statistics.
@@ -51,13 +53,14 @@ struct ServerUploadCounts {
 // Links and exemptions go by `learned import`'s rule (a row is there when all its values are
 // equal). The statistics are added once per folder: the folder's identity (made in its
 // AutoStudy.SQ3 when it has none yet) is recorded on the server with them, so that the same
-// folder uploaded again adds nothing and another folder adds its figures: scores and counts
-// summed into the server's rows of the same key, new keys added as rows, the months counted
-// merged. A value the server cannot store goes as the learned-data file writes it, said in
-// `converted`. Afterwards the folder's learned data is no news for this server
-// (RememberLocalDataTold). Raises DataFolderError for a folder without data.dll, ServerNotSetUp
-// for a server without every table, DatabaseError for a failure of either side; the folder
-// is written (its identity) only once the server was found set up.
+// folder uploaded again adds nothing and another folder adds its figures: scores, their support
+// (patients and passes; unknown on either side is unknown in the sum) and counts summed into the
+// server's rows of the same key, new keys added as rows, the months counted merged. A value the
+// server cannot store goes as the learned-data file writes it, said in `converted`. Afterwards the
+// folder's learned data is no news for this server (RememberLocalDataTold). Raises DataFolderError
+// for a folder without data.dll, ServerNotSetUp for a server without every table, DatabaseError for
+// a failure of either side; the folder is written (its identity) only once the server was found set
+// up.
 ServerUploadCounts UploadToServer(const DataPlace& place);
 
 // A folder whose files already hold learned rows or statistics, refused by a download.
@@ -88,6 +91,7 @@ struct ServerTableState {
     std::string name;
     bool present = false;
     std::int64_t rows = 0;
+    std::vector<std::string> missingColumns; // of a table an earlier version made
 };
 
 // What the server holds: each table of the program with its rows, in the order of

@@ -115,6 +115,9 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    showNotice = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
     connect(readClaims, &QPushButton::clicked, this, &AutoLearningWindow::ReadClaims);
     connect(registerButton, &QPushButton::clicked, this, &AutoLearningWindow::RegisterChosen);
     connect(nextItem, &QPushButton::clicked, this, &AutoLearningWindow::NextItem);
@@ -174,7 +177,10 @@ void AutoLearningWindow::Show(const Proposal& proposal) {
     stateLabel_->adjustSize();
     proposalList_->clear();
     for (std::size_t i = 0; i < proposal.lines.size(); ++i) {
-        proposalList_->addItem(FromSjis(proposal.lines[i]));
+        QString line = FromSjis(proposal.lines[i]);
+        if (!proposal.support[i].empty())
+            line += QStringLiteral("　（") + FromSjis(proposal.support[i]) + QStringLiteral("）");
+        proposalList_->addItem(line);
         proposalList_->item(static_cast<int>(i))->setSelected(proposal.selected[i]);
     }
 }
@@ -225,6 +231,12 @@ void AutoLearningWindow::ReadClaims() {
 }
 
 void AutoLearningWindow::RegisterChosen() {
+    // Nothing is stored and the proposal stays: the clerk chooses, or goes on with 次項目.
+    if (proposalList_->count() > 0 && proposalList_->selectedItems().isEmpty()) {
+        showNotice(QStringLiteral("登録する病名が選ばれていません。病名を選んでから登録してください"
+                                  "（次の項目へ進むには「次項目」）。"));
+        return;
+    }
     RunHandler(host_.Errors(), [&] {
         std::vector<bool> selected;
         for (int i = 0; i < proposalList_->count(); ++i)

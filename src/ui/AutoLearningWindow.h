@@ -16,8 +16,10 @@ class QPushButton;
 
 // The automatic learning: "レセプト読み込み" gathers statistics from a claim file of its own
 // (the main window keeps its file, its list and its export as they are); the drug met unbacked
-// most often is proposed with its diseases, the notable ones selected; "登録" stores the
-// selected ones as learned links, "次項目" drops the drug, "データリセット" erases it all.
+// most often is proposed with its diseases not yet learned, the notable ones selected, each with
+// the patients and months its score rests on; "登録" stores the selected ones as learned links
+// (with none selected it says so and keeps the proposal), "次項目" drops the drug,
+// "データリセット" erases it all.
 // What a pass gathers (医薬品, 診療行為, 特定機材) is chosen beside its button and remembered in
 // the program's state file; drugs alone until the clerk chooses otherwise.
 class AutoLearningWindow : public PlacedWindow<QDialog> {
@@ -27,10 +29,12 @@ public:
     AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent = nullptr);
     ~AutoLearningWindow() override;
 
-    // Seams: the open dialog's answer ("" when cancelled), and the answer to whether a month
-    // read before is to be counted once more (a question whose default is "いいえ").
+    // Seams: the open dialog's answer ("" when cancelled), the answer to whether a month read
+    // before is to be counted once more (a question whose default is "いいえ").
     std::function<QString()> chooseFile;
     std::function<bool(const QString& question)> askYesNo;
+    // And what the clerk is told, in a message box.
+    std::function<void(const QString& text)> showNotice;
 
     // Shown from the main window's menu: the kinds as last chosen, the proposal as the
     // statistics stand, shown modally,

@@ -73,9 +73,12 @@ QString FailureBoxText(const std::exception& failure) {
         text =
             QStringLiteral("取り込めませんでした。このファイルからは何も書き込んでいません。\n") +
             Q(failure.what());
-    } else if (dynamic_cast<const ServerNotSetUp*>(&failure)) {
-        text = QStringLiteral("学習データのサーバーに、このプログラムの表がありません。"
-                              "システムの担当者に「sorinel-cli server init」を頼んでください。\n") +
+    } else if (const auto* s = dynamic_cast<const ServerNotSetUp*>(&failure)) {
+        text = (s->ColumnsMissing()
+                    ? QStringLiteral("学習データのサーバーの表が、このバージョンのプログラムに"
+                                     "合わせて更新されていません。")
+                    : QStringLiteral("学習データのサーバーに、このプログラムの表がありません。")) +
+               QStringLiteral("システムの担当者に「sorinel-cli server init」を頼んでください。\n") +
                Q(failure.what());
     } else if (const auto* db = dynamic_cast<const DatabaseError*>(&failure)) {
         // The server's failures in the clerk's words, and the server's reason without the

@@ -775,17 +775,35 @@ TEST_F(Cli, LearnThenWorkThroughTheProposals) {
     const std::string claim = dir_.write("learn.UKE", ClaimBytes(kLearnClaim));
     const CliRun learn = Exec("learn " + Data() + claim);
     EXPECT_EQ(learn.status, 0) << learn.err;
-    EXPECT_EQ(learn.out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
+    EXPECT_EQ(learn.out, "胃薬Ｂ\n腰痛症 - 125\t0\t2人・1か月\n胃炎 - 25\t0\t1人・1か月\n");
     // The same month again is said and counts nothing; --again counts it once more.
     const CliRun repeat = Exec("learn --encoding cp932 " + Data() + claim);
     EXPECT_EQ(repeat.status, 0) << repeat.err;
-    EXPECT_EQ(repeat.out, Utf8ToSjis("胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n"));
+    EXPECT_EQ(repeat.out,
+              Utf8ToSjis("胃薬Ｂ\n腰痛症 - 125\t0\t2人・1か月\n胃炎 - 25\t0\t1人・1か月\n"));
     EXPECT_EQ(repeat.err.rfind(claim + ": already counted on ", 0), 0u) << repeat.err;
     EXPECT_NE(repeat.err.find("(as learn.UKE)"), std::string::npos) << repeat.err;
     EXPECT_EQ(Exec("learn --again --encoding cp932 " + Data() + claim).out,
-              Utf8ToSjis("胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n"));
+              Utf8ToSjis("胃薬Ｂ\n腰痛症 - 250\t0\t4人・2か月\n胃炎 - 50\t0\t2人・2か月\n"));
 
-    EXPECT_EQ(Exec("proposals " + Data()).out, "胃薬Ｂ\n腰痛症 - 250\t0\n胃炎 - 50\t0\n");
+    const std::string twice = "胃薬Ｂ\n腰痛症 - 250\t0\t4人・2か月\n胃炎 - 50\t0\t2人・2か月\n";
+    EXPECT_EQ(Exec("proposals " + Data()).out, twice);
+    // Nothing selected, computed or given: refused, and nothing changes.
+    const std::string statistics = ReadWholeFile(dir_.file(kAutoStudyFileName)),
+                      learned = ReadWholeFile(dir_.file(kLearnFileName));
+    for (const char* lines : {"", "--lines \"\" "}) {
+        const CliRun none = Exec(std::string("proposals --register ") + lines + Data());
+        EXPECT_EQ(none.status, 2) << lines;
+        EXPECT_EQ(none.out, "") << lines;
+        EXPECT_EQ(none.err,
+                  "no line of the proposal is selected: nothing was registered, and the item is "
+                  "still proposed; --lines N,N,... chooses lines (counted from 0), --skip goes on "
+                  "to the next item\n")
+            << lines;
+        EXPECT_EQ(ReadWholeFile(dir_.file(kAutoStudyFileName)), statistics) << lines;
+        EXPECT_EQ(ReadWholeFile(dir_.file(kLearnFileName)), learned) << lines;
+    }
+    EXPECT_EQ(Exec("proposals " + Data()).out, twice);
     const CliRun registered = Exec("proposals --register --lines 1 " + Data());
     EXPECT_EQ(registered.status, 0) << registered.err;
     EXPECT_EQ(registered.out, "自動学習終了\n");
@@ -836,14 +854,16 @@ TEST_F(Cli, LearnGathersTheKindsAskedFor) {
 
     const CliRun procedures = Exec("learn --kinds procedures " + Data() + claim);
     EXPECT_EQ(procedures.status, 0) << procedures.err;
-    EXPECT_EQ(procedures.out, "［診療行為］処置Ｐ\n腰痛症 - 225\t0\n胃炎 - 25\t0\n");
+    EXPECT_EQ(procedures.out,
+              "［診療行為］処置Ｐ\n腰痛症 - 225\t0\t2人・1か月\n胃炎 - 25\t0\t1人・1か月\n");
     // The drugs of the same month are counted now; its procedures were.
     const CliRun both = Exec("learn --kinds drugs,procedures " + Data() + claim);
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.err.rfind(claim + ": already counted on ", 0), 0u) << both.err;
     EXPECT_EQ(both.out, procedures.out);
     // What drugs alone would have given.
-    EXPECT_EQ(Exec("proposals --skip " + Data()).out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
+    EXPECT_EQ(Exec("proposals --skip " + Data()).out,
+              "胃薬Ｂ\n腰痛症 - 125\t0\t2人・1か月\n胃炎 - 25\t0\t1人・1か月\n");
 }
 
 // Every command starts and ends by one rule: a start that fails is said naming the file, and
@@ -1027,7 +1047,8 @@ TEST_F(Cli, LearningCommandsRefuseWhatTheyCannotUse) {
     const CliRun beyond = Exec("proposals --register --lines 0,5 " + full);
     EXPECT_EQ(beyond.status, 2);
     EXPECT_EQ(beyond.err, "--lines: the proposal has no line 5 (it has 2)\n");
-    EXPECT_EQ(Exec("proposals " + full).out, "胃薬Ｂ\n腰痛症 - 125\t0\n胃炎 - 25\t0\n");
+    EXPECT_EQ(Exec("proposals " + full).out,
+              "胃薬Ｂ\n腰痛症 - 125\t0\t2人・1か月\n胃炎 - 25\t0\t1人・1か月\n");
     for (const std::string& args : std::vector<std::string>{
              "learn " + full, "proposals --lines 1 " + full, "proposals --skip --reset " + full,
              "proposals --register --lines 1,x " + full}) {

@@ -409,7 +409,9 @@ void LearnKilledAtRandom(const LearningMonth& month) {
     // Statistics of an earlier month, which the pass adds to.
     {
         FileDatabase statistics(pristine.file(kAutoStudyFileName));
-        statistics.ExecSQL("INSERT INTO Auto VALUES ('620000001IY-1000001SY', '薬0', '病1', 40);");
+        // A row of an earlier version, without its support.
+        statistics.ExecSQL("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('620000001IY-1000001SY', "
+                           "'薬0', '病1', 40);");
         statistics.ExecSQL("INSERT INTO CountIY VALUES ('薬0', 3);");
     }
     const std::vector<std::string> before = Statistics(pristine.path());
@@ -481,11 +483,13 @@ TEST(KillAtRandom, LearningLeavesTheStatisticsAsTheyWereAndTheNextPassEndsAsAnUn
 
 // ---- registering a proposal: links in data.dll, then the count in AutoStudy.SQ3 -------------
 
-// One drug proposed, with a disease its rules select.
+// One drug proposed, both of its lines selected by the disease rule: registered, neither is
+// proposed again, so that a registration killed after its links leaves nothing to register.
 void WriteProposal(const fs::path& dir) {
-    BuildDataSet(dir, "[Auto]\naX | A | X | 125\naY | A | Y | 100\naZ | A | Z | 25\n"
-                      "aW | A | W | 11\nbY | B | Y | 4\ncZ | C | Z | 1\ndZ | D | Z | 1\n"
-                      "eZ | E | Z | 1\nfZ | F | Z | 1\ngZ | G | Z | 1\n[CountIY]\nA | 3\n");
+    BuildDataSet(dir, "[Auto]\naX | A | X | 125\naZ | A | Z | 25\nbX | B | X | 1\ncX | C | X | 1\n"
+                      "dX | D | X | 1\neX | E | X | 1\nfX | F | X | 1\ncZ | C | Z | 1\n"
+                      "dZ | D | Z | 1\neZ | E | Z | 1\nfZ | F | Z | 1\ngZ | G | Z | 1\n"
+                      "[CountIY]\nA | 3\n");
 }
 
 // Killed between its two transactions, a registration leaves the drug proposed with its links
@@ -502,7 +506,7 @@ TEST(KillAtRandom, RegisteringNeverStoresALinkTwice) {
     ASSERT_EQ(never.err, "");
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> links = Links(reference.path());
-    ASSERT_FALSE(links.empty());
+    ASSERT_EQ(links.size(), 2u);
 
     // A short run that varies from one to the next: the moments are drawn from its first part.
     KillAtRandom(

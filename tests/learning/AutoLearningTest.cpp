@@ -116,10 +116,13 @@ protected:
 
     void Stats(const std::string& sql) { FileDatabase(dir_.file(kAutoStudyFileName)).ExecSQL(sql); }
 
+    // The label, then each line with its support, if any, and whether it is selected.
     static Rows Shown(const Proposal& p) {
         Rows out{SjisToUtf8(p.label)};
         for (std::size_t i = 0; i < p.lines.size(); ++i)
-            out.push_back(SjisToUtf8(p.lines[i]) + (p.selected[i] ? " [x]" : " [ ]"));
+            out.push_back(SjisToUtf8(p.lines[i]) +
+                          (p.support[i].empty() ? "" : " (" + SjisToUtf8(p.support[i]) + ")") +
+                          (p.selected[i] ? " [x]" : " [ ]"));
         return out;
     }
 
@@ -130,6 +133,8 @@ protected:
     int files_ = 0;
 };
 
+// Each month a pass of its own: a key's patients add up over the months, and its months count
+// the passes that scored it.
 TEST_F(AutoLearn, ScoresByTheNumberOfDiseasesAndCountsEachMeeting) {
     Open();
     const struct {
@@ -137,20 +142,28 @@ TEST_F(AutoLearn, ScoresByTheNumberOfDiseasesAndCountsEachMeeting) {
         std::string claim;
         Rows scores, counts;
     } cases[] = {
-        {"one disease: 100",
+        {"one disease: 100, one patient, one month",
          "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n",
-         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"},
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100|1|1"},
          {"鎮痛薬Ａ|0"}},
         {"met again on a claim of another month: scores add, the count goes to 1",
          "RE,1,1,42204,B\nSY,1000001\nIY,,,620000001\n",
-         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200"},
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200|2|2"},
          {"鎮痛薬Ａ|1"}},
         {"three diseases: 11 each",
          "RE,1,1,42204,A\nSY,1000001\nSY,1000003\nSY,1000002\n"
          "IY,,,620000001\n",
-         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|211", "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|11",
-          "620000001IY-1000002SY|鎮痛薬Ａ|胃炎|11"},
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|211|3|3",
+          "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|11|1|1",
+          "620000001IY-1000002SY|鎮痛薬Ａ|胃炎|11|1|1"},
          {"鎮痛薬Ａ|2"}},
+        {"two patients in one month: each counted, the month once",
+         "RE,1,1,42204,C\nSY,1000003\nIY,,,620000001\nRE,1,1,42204,D\nSY,1000003\n"
+         "IY,,,620000001\n",
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|211|3|3",
+          "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|211|3|2",
+          "620000001IY-1000002SY|鎮痛薬Ａ|胃炎|11|1|1"},
+         {"鎮痛薬Ａ|4"}},
     };
     for (const auto& c : cases) {
         Pass(c.claim);
@@ -168,7 +181,8 @@ TEST_F(AutoLearn, ElevenDiseasesScoreZeroAndStillCount) {
     const Rows scores = Scores();
     ASSERT_EQ(scores.size(), 11u);
     for (const std::string& row : scores)
-        EXPECT_EQ(row.substr(row.rfind('|')), "|0") << row;
+        EXPECT_TRUE(row.ends_with("|0|1|1")) << row; // scored nothing, and still scored
+
     EXPECT_EQ(Counts(), Rows{"鎮痛薬Ａ|0"});
 }
 
@@ -181,8 +195,8 @@ TEST_F(AutoLearn, BackedDrugsAreNeitherScoredNorCounted) {
          "IY,,,620000004\n"                 // nothing names it: scored
          "RE,1,1,42204,B\nIY,,,620000004\n" // no disease: skipped
          "RE,1,1,42204,C\nSY,1000003\nSY,1000001\nIY,,,620000003\n"); // names both: two links
-    EXPECT_EQ(Scores(), (Rows{"620000004IY-1000001SY|湿布Ｄ|腰痛症|25",
-                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25"}));
+    EXPECT_EQ(Scores(), (Rows{"620000004IY-1000001SY|湿布Ｄ|腰痛症|25|1|1",
+                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25|1|1"}));
     EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});
     EXPECT_EQ(Links(), (Rows{"620000001IY-1000001SY|x|y", "620000002IY-1000002SY|胃薬Ｂ|胃炎",
                              "620000003IY-1000003SY|頭痛薬Ｃ|頭痛",
@@ -192,9 +206,9 @@ TEST_F(AutoLearn, BackedDrugsAreNeitherScoredNorCounted) {
 TEST_F(AutoLearn, RepeatsOnOneClaimCountEachTime) {
     Open();
     // The same drug twice: scored and counted twice. The same disease twice: n is 2 (weight
-    // 25), and the key is inserted with 25, then raised by 25.
+    // 25), and the key is inserted with 25, then raised by 25. The patient counts once.
     Pass("RE,1,1,42204,A\nSY,1000001\nSY,1000001\nIY,,,620000001\nIY,,,620000001\n");
-    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
+    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100|1|1"});
     EXPECT_EQ(Counts(), Rows{"鎮痛薬Ａ|1"});
 }
 
@@ -221,7 +235,8 @@ TEST_F(AutoLearn, ACancelledDialogChangesNothing) {
 // Drug A of the worked example: X 125, Y 100, Z 25, W 11, V 6, U 2; Y also met with B (4), Z
 // with five other drugs (1 each).
 const char* const kWorkedExample =
-    "INSERT INTO Auto VALUES ('aX', 'A', 'X', 125), ('aY', 'A', 'Y', 100), ('aZ', 'A', 'Z', 25), "
+    "INSERT INTO Auto (c1, c2, c3, c4) VALUES ('aX', 'A', 'X', 125), ('aY', 'A', 'Y', 100), ('aZ', "
+    "'A', 'Z', 25), "
     "('aW', 'A', 'W', 11), ('aV', 'A', 'V', 6), ('aU', 'A', 'U', 2), ('bY', 'B', 'Y', 4), "
     "('cZ', 'C', 'Z', 1), ('dZ', 'D', 'Z', 1), ('eZ', 'E', 'Z', 1), ('fZ', 'F', 'Z', 1), "
     "('gZ', 'G', 'Z', 1);";
@@ -264,7 +279,7 @@ TEST_F(AutoLearn, SelectionEdges) {
         TempDir dir;
         BuildDataSet(dir.path(), "");
         FileDatabase(dir.file(kAutoStudyFileName))
-            .ExecSQL("INSERT INTO Auto VALUES " + c.scores + ";");
+            .ExecSQL("INSERT INTO Auto (c1, c2, c3, c4) VALUES " + c.scores + ";");
         FileDatabase(dir.file(kAutoStudyFileName))
             .ExecSQL("INSERT INTO CountIY VALUES ('A', 5), ('B', 0), ('Z', 0);");
         AutoLearning learning(dir.path());
@@ -288,18 +303,18 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     EXPECT_EQ(Scores().size(), 12u); // the drug's scores stay
     EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
 
-    // Nothing selected: no link, and the drug still leaves the proposals.
-    next = learning_->Register({false}, session_.Learned());
-    EXPECT_EQ(Links().size(), 2u);
+    next = learning_->NextItem(); // B goes with its row
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
-    next = learning_->Register({}, session_.Learned()); // an empty list: only the proposal again
+    EXPECT_EQ(Scores().size(), 11u);
+    next = learning_->Register({}, session_.Learned()); // nothing proposed: the proposal again
     EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
 
-    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
-    learning_->CurrentProposal();
+    // Counted again by a later month: the lines learned meanwhile are not proposed again.
+    Stats("INSERT INTO CountIY VALUES ('A', 3);");
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"A", "Y - 100 [ ]", "Z - 25+ [x]"}));
     next = learning_->NextItem();
-    EXPECT_EQ(Shown(next), (Rows{"B", "Y - 4 [ ]"}));
-    EXPECT_EQ(Scores().size(), 6u); // A's rows went with it
+    EXPECT_EQ(Shown(next), Rows{"自動学習終了"});
+    EXPECT_EQ(Scores().size(), 5u); // A's rows went with it
     EXPECT_EQ(Links().size(), 2u);
 
     EXPECT_EQ(Shown(learning_->Reset()), Rows{"データなし"});
@@ -308,10 +323,126 @@ TEST_F(AutoLearn, RegisterNextItemAndReset) {
     EXPECT_EQ(Shown(learning_->CurrentProposal()), Rows{"自動学習終了"});
 }
 
+// 登録 with nothing selected changes nothing: no link, the drug keeps its count and its scores,
+// and its lines stay those the next choice registers from.
+TEST_F(AutoLearn, RegisteringNothingKeepsTheProposal) {
+    Open();
+    Stats(kWorkedExample);
+    Stats("INSERT INTO CountIY VALUES ('A', 3), ('B', 1);");
+    const Rows shown = Shown(learning_->CurrentProposal());
+    const Rows scores = Scores(), counts = Counts();
+    const std::vector<bool> nothing[] = {
+        {}, {false, false, false, false}, {false, false, false, false, true}}; // no line 4
+    for (const std::vector<bool>& selected : nothing) {
+        EXPECT_THROW(learning_->Register(selected, session_.Learned()), NothingToRegister);
+        EXPECT_TRUE(Links().empty());
+        EXPECT_EQ(Counts(), counts);
+        EXPECT_EQ(Scores(), scores);
+        EXPECT_EQ(learning_->CandKeys(), (Rows{"aX", "aY", "aZ", "aW"}));
+    }
+    EXPECT_EQ(Shown(learning_->CurrentProposal()), shown);
+    EXPECT_EQ(Shown(learning_->Register({false, true, false, false}, session_.Learned())),
+              (Rows{"B", "Y - 4 [ ]"}));
+    EXPECT_EQ(Links(), Rows{"aY|A|Y"});
+}
+
+// A line whose key is a learned link already (under whatever names) is not proposed, and the
+// lines after it move up; a drug whose every line is learned is passed over, without a write,
+// for the next by count (C, counted more often than B). Registering goes by the lines shown.
+TEST_F(AutoLearn, LearnedLinesAreNotProposedAgain) {
+    const struct {
+        const char* what;
+        std::string links; // brain rows of the data set
+        Rows shown;
+        std::vector<bool> chosen;
+        std::string stored; // the link the choice stores
+    } cases[] = {
+        {"none learned",
+         "",
+         {"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"},
+         {false, true, false, false},
+         "aY|A|Y"},
+        {"X and Z learned",
+         "aX | A | X\naZ | 別名 | 別の病名\n",
+         {"A", "Y - 100 [ ]", "W - 11 [ ]"},
+         {false, true},
+         "aW|A|W"},
+        {"every line of A learned: the rows below its lines do not hold it",
+         "aX | A | X\naY | A | Y\naZ | A | Z\naW | A | W\n",
+         {"C", "Z - 1 [ ]"},
+         {true},
+         "cZ|C|Z"},
+        {"every line of every drug learned",
+         "aX | A | X\naY | A | Y\naZ | A | Z\naW | A | W\nbY | B | Y\ncZ | C | Z\n",
+         {"自動学習終了"},
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        BuildDataSet(dir.path(), "[brain]\n" + c.links);
+        FileDatabase(dir.file(kAutoStudyFileName)).ExecSQL(kWorkedExample);
+        FileDatabase(dir.file(kAutoStudyFileName))
+            .ExecSQL("INSERT INTO CountIY VALUES ('A', 3), ('B', 1), ('C', 2);");
+        const Rows links = RowsOf(dir.file(kLearnFileName), "SELECT * FROM brain ORDER BY rowid");
+        const auto counts = [&] {
+            return RowsOf(dir.file(kAutoStudyFileName), "SELECT * FROM CountIY ORDER BY rowid");
+        };
+        AutoLearning learning(dir.path());
+        EXPECT_EQ(Shown(learning.CurrentProposal()), c.shown) << c.what;
+        EXPECT_EQ(counts(), (Rows{"A|3", "B|1", "C|2"})) << c.what;
+        if (c.chosen.empty())
+            continue;
+        FileDatabase learned(dir.file(kLearnFileName));
+        learning.Register(c.chosen, learned);
+        Rows stored = links;
+        stored.push_back(c.stored);
+        EXPECT_EQ(RowsOf(dir.file(kLearnFileName), "SELECT * FROM brain ORDER BY rowid"), stored)
+            << c.what;
+    }
+}
+
+// A line whose score rests on a single patient is never selected, by either rule, however high
+// it is; a line of an earlier version, whose support nobody counted, goes by the rules as ever.
+TEST_F(AutoLearn, ALineOfASinglePatientIsNeverSelected) {
+    const struct {
+        const char* what;
+        const char* x;
+        const char* z; // the support of X and of Z: patients, months
+        Rows shown;
+    } cases[] = {
+        {"not counted",
+         "NULL, NULL",
+         "NULL, NULL",
+         {"A", "X - 125 [x]", "Y - 100 [ ]", "Z - 25+ [x]", "W - 11 [ ]"}},
+        {"one patient each",
+         "1, 1",
+         "1, 1",
+         {"A", "X - 125 (1人・1か月) [ ]", "Y - 100 [ ]", "Z - 25 (1人・1か月) [ ]", "W - 11 [ ]"}},
+        {"two patients each",
+         "2, 1",
+         "2, 2",
+         {"A", "X - 125 (2人・1か月) [x]", "Y - 100 [ ]", "Z - 25+ (2人・2か月) [x]",
+          "W - 11 [ ]"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        BuildDataSet(dir.path(), "");
+        FileDatabase stats(dir.file(kAutoStudyFileName));
+        stats.ExecSQL(kWorkedExample);
+        stats.ExecSQL("INSERT INTO CountIY VALUES ('A', 3);");
+        stats.ExecSQL(std::string("UPDATE Auto SET (c5, c6) = (") + c.x + ") WHERE c1 = 'aX';");
+        stats.ExecSQL(std::string("UPDATE Auto SET (c5, c6) = (") + c.z + ") WHERE c1 = 'aZ';");
+        stats.Close();
+        AutoLearning learning(dir.path());
+        EXPECT_EQ(Shown(learning.CurrentProposal()), c.shown) << c.what;
+    }
+}
+
 TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
     Open();
     Stats("INSERT INTO CountIY VALUES ('lonely', 9), ('B', 1);");
-    Stats("INSERT INTO Auto VALUES ('bY', 'B', 'Y', 4);");
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('bY', 'B', 'Y', 4);");
     EXPECT_EQ(Shown(learning_->CurrentProposal()), Rows{"lonely"});
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
 }
@@ -321,7 +452,7 @@ TEST_F(AutoLearn, ACountedDrugWithoutScoresIsProposedEmptyAndNextItemDropsIt) {
 TEST_F(AutoLearn, ADrugWithAnEmptyNameCanBeDropped) {
     Open();
     Stats("INSERT INTO CountIY VALUES ('', 9), ('B', 1);");
-    Stats("INSERT INTO Auto VALUES ('xY', '', 'Y', 40), ('bY', 'B', 'Y', 4);");
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('xY', '', 'Y', 40), ('bY', 'B', 'Y', 4);");
     EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"", "Y - 40 [ ]"}));
     EXPECT_EQ(Shown(learning_->NextItem()), (Rows{"B", "Y - 4 [ ]"}));
     EXPECT_EQ(Counts(), Rows{"B|1"});
@@ -334,16 +465,17 @@ TEST_F(AutoLearn, ADrugWithAnEmptyNameCanBeDropped) {
 // the clerk running it again counts the month once, not its first part twice.
 TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMonthOnce) {
     Open();
-    Stats("INSERT INTO Auto VALUES ('k', '湿布Ｄ', '腰痛症', 7);");
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('k', '湿布Ｄ', '腰痛症', 7);");
     Stats("INSERT INTO CountIY VALUES ('湿布Ｄ', 2);");
     Stats("CREATE TRIGGER refuse BEFORE INSERT ON Auto WHEN NEW.c3 = '頭痛' "
           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const Rows scores = Scores(), counts = Counts();
     const std::string claim = "RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n"
                               "RE,1,1,42204,B\nSY,1000003\nIY,,,620000001\n";
-    EXPECT_EQ(MessageOf([&] { Pass(claim); }),
-              "Error executing SQL statement \"INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, ?, "
-              "?, ?);\" : refused");
+    EXPECT_EQ(
+        MessageOf([&] { Pass(claim); }),
+        "Error executing SQL statement \"INSERT INTO Auto (c1, c2, c3, c4, c5, c6) VALUES (?, "
+        "?, ?, ?, ?, ?);\" : refused");
     EXPECT_EQ(Scores(), scores);
     EXPECT_EQ(Counts(), counts);
     // Nothing of it, not even the table of months that this older file lacked.
@@ -353,8 +485,9 @@ TEST_F(AutoLearn, AFailedPassLeavesTheStatisticsAsTheyWereAndTheNextCountsTheMon
     EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"湿布Ｄ", "腰痛症 - 7 [ ]"}));
     Stats("DROP TRIGGER refuse;");
     Pass(claim);
-    EXPECT_EQ(Scores(), (Rows{"k|湿布Ｄ|腰痛症|7", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100",
-                              "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|100"}));
+    EXPECT_EQ(Scores(),
+              (Rows{"k|湿布Ｄ|腰痛症|7||", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100|1|1",
+                    "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|100|1|1"}));
     EXPECT_EQ(Counts(), (Rows{"湿布Ｄ|2", "鎮痛薬Ａ|1"}));
 }
 
@@ -383,7 +516,7 @@ TEST_F(AutoLearn, AMonthIsCountedOnceUnlessAskedToCountItAgain) {
     const Rows first = pass("RECEIPTC.UKE", bytes, answer(false));
     EXPECT_TRUE(asked.empty());
     const Rows once = Scores();
-    EXPECT_EQ(once, Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"});
+    EXPECT_EQ(once, Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100|1|1"});
     const Rows months = Dump(kAutoStudyFileName, "SELECT c1, c2 FROM Months");
     EXPECT_EQ(months, Rows{"RECEIPTC.UKE|" + Sha256Hex(bytes)});
     const std::string when = Dump(kAutoStudyFileName, "SELECT c3 FROM Months")[0];
@@ -402,12 +535,12 @@ TEST_F(AutoLearn, AMonthIsCountedOnceUnlessAskedToCountItAgain) {
         {"answered yes: counted once more, recorded once more",
          answer(true),
          2,
-         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200"},
+         {"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|200|2|2"},
          2,
          1},
     };
     for (const auto& r : repeats) {
-        const Rows shown = r.asked == 2 ? Rows{"鎮痛薬Ａ", "腰痛症 - 200 [ ]"} : first;
+        const Rows shown = r.asked == 2 ? Rows{"鎮痛薬Ａ", "腰痛症 - 200 (2人・2か月) [ ]"} : first;
         EXPECT_EQ(pass("copy.UKE", bytes, r.countAgain), shown) << r.what;
         ASSERT_EQ(asked.size(), r.asked) << r.what;
         EXPECT_EQ(asked.back().name, "RECEIPTC.UKE") << r.what;
@@ -421,7 +554,7 @@ TEST_F(AutoLearn, AMonthIsCountedOnceUnlessAskedToCountItAgain) {
     pass("RECEIPTC.UKE", ClaimBytes("IR\nRE,1,1,42205,A\nSY,1000001\nIY,,,620000001\nGO\n"),
          answer(false));
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|300"});
+    EXPECT_EQ(Scores(), Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|300|3|3"});
 
     // A reset forgets the months with the statistics: the month counts afresh.
     learning_->Reset();
@@ -455,9 +588,11 @@ Rows StatisticsRows(const std::filesystem::path& dir, bool rowids) {
     return rows;
 }
 
-// One pass over `claim` on a fresh folder built from `data`, gathered or row by row.
-Rows PassOver(const std::string& data, const std::string& claim, bool straightforward, bool rowids,
-              const std::function<void(const std::filesystem::path&)>& before = {}) {
+// One pass over each of `claims` in turn on a fresh folder built from `data`, gathered or row by
+// row.
+Rows PassesOver(const std::string& data, const std::vector<std::string>& claims,
+                bool straightforward, bool rowids,
+                const std::function<void(const std::filesystem::path&)>& before = {}) {
     TempDir dir;
     BuildDataSet(dir.path(), data);
     if (before)
@@ -467,40 +602,98 @@ Rows PassOver(const std::string& data, const std::string& claim, bool straightfo
     Lookups lookups(session);
     lookups.SetStraightforward(straightforward);
     AutoLearning learning(dir.path(), straightforward);
-    const std::string file = dir.write("m.UKE", ClaimBytes(claim));
-    learning.Collect(
-        lookups, [&] { return file; }, [] {});
+    for (std::size_t m = 0; m < claims.size(); ++m) {
+        const std::string file = dir.write("m" + std::to_string(m) + ".UKE", ClaimBytes(claims[m]));
+        learning.Collect(
+            lookups, [&] { return file; }, [] {});
+    }
     return StatisticsRows(dir.path(), rowids);
+}
+Rows PassOver(const std::string& data, const std::string& claim, bool straightforward, bool rowids,
+              const std::function<void(const std::filesystem::path&)>& before = {}) {
+    return PassesOver(data, {claim}, straightforward, rowids, before);
 }
 
 // The pass gathers in memory and writes once; the end state is the one of scoring row by row
-// as the drugs are met, row for row, over statistics that were there before (a key held twice
-// among them), the new rows taking the rowids after the last one as they come.
+// as the drugs are met, row for row and month after month, over statistics that were there
+// before (a key held twice among them, once with its support and once from an earlier version
+// without), the new rows taking the rowids after the last one as they come.
 TEST_F(AutoLearn, TheGatheredPassEndsAsTheRowByRowPassRowForRow) {
-    const std::string claim = "IR\n"
-                              "RE,1,1,42204,A\nSY,1000001\nSY,1000003\nIY,,,620000001\n"
-                              "IY,,,620000004\nIY,,,620000001\n"
-                              "RE,1,1,42204,B\nSY,1000003\nIY,,,620000004\n"
-                              "RE,1,1,42204,C\nSY,1000004\nSY,1000001\nIY,,,620000001\n"
-                              "GO\n";
-    const std::string data = std::string(kMasters) + "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
-                                                     "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5\n"
-                                                     "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 1\n"
-                                                     "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n";
+    const auto month = [](const std::string& date) {
+        return "IR\n"
+               "RE,1,1," +
+               date +
+               ",A\nSY,1000001\nSY,1000003\nIY,,,620000001\n"
+               "IY,,,620000004\nIY,,,620000001\n"
+               "RE,1,1,42204,B\nSY,1000003\nIY,,,620000004\n"
+               "RE,1,1,42204,C\nSY,1000004\nSY,1000001\nIY,,,620000001\n"
+               "GO\n";
+    };
+    const std::string claim = month("42204");
+    const std::string data = std::string(kMasters) +
+                             "[Auto]\nold | 古い薬 | 胃炎 | 9\n"
+                             "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 5 | 3 | 2\n"
+                             "620000004IY-1000003SY | 湿布Ｄ | 頭痛 | 1\n"
+                             "[CountIY]\n湿布Ｄ | 0\n古い薬 | 4\n";
     const auto gap = [](const std::filesystem::path& dir) {
         FileDatabase(dir / kAutoStudyFileName).ExecSQL("DELETE FROM Auto WHERE c1 = 'old';");
     };
     // The straightforward pass has no index, and the compaction after it numbers its rows
     // afresh: compared without rowids.
     EXPECT_EQ(PassOver(data, claim, false, false, gap), PassOver(data, claim, true, false, gap));
-    // C's drug is backed by the fallback text, which names 不足: neither scored nor counted.
-    EXPECT_EQ(
-        PassOver(data, claim, false, true, gap),
-        (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130", "3|620000004IY-1000003SY|湿布Ｄ|頭痛|126",
-              "4|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50",
-              "5|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50",
-              "6|620000004IY-1000001SY|湿布Ｄ|腰痛症|25", "1|湿布Ｄ|2", "2|古い薬|4",
-              "3|鎮痛薬Ａ|1"}));
+    const std::vector<std::string> months = {claim, month("42205")};
+    EXPECT_EQ(PassesOver(data, months, false, false, gap),
+              PassesOver(data, months, true, false, gap));
+    // C's drug is backed by the fallback text, which names 不足: neither scored nor counted. A
+    // scores 鎮痛薬Ａ twice and counts once; the row without support stays without.
+    EXPECT_EQ(PassOver(data, claim, false, true, gap),
+              (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|130|5|3",
+                    "3|620000004IY-1000003SY|湿布Ｄ|頭痛|126||",
+                    "4|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|50|1|1",
+                    "5|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|50|1|1",
+                    "6|620000004IY-1000001SY|湿布Ｄ|腰痛症|25|1|1", "1|湿布Ｄ|2", "2|古い薬|4",
+                    "3|鎮痛薬Ａ|1"}));
+    EXPECT_EQ(PassesOver(data, months, false, true, gap),
+              (Rows{"2|620000004IY-1000003SY|湿布Ｄ|頭痛|255|7|4",
+                    "3|620000004IY-1000003SY|湿布Ｄ|頭痛|251||",
+                    "4|620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100|2|2",
+                    "5|620000001IY-1000003SY|鎮痛薬Ａ|頭痛|100|2|2",
+                    "6|620000004IY-1000001SY|湿布Ｄ|腰痛症|50|2|2", "1|湿布Ｄ|4", "2|古い薬|4",
+                    "3|鎮痛薬Ａ|3"}));
+}
+
+// A statistics file of an earlier version (Auto of four columns) gets the support's columns
+// where it is opened, every row kept with its support unknown, and is proposed from as before;
+// a pass adds to it as to any, gathered or row by row.
+TEST_F(AutoLearn, AnEarlierVersionsFileKeepsEveryRowAndLearnsOn) {
+    const auto earlier = [](const std::filesystem::path& dir) {
+        FileDatabase stats(dir / kAutoStudyFileName);
+        stats.ExecSQL("DROP TABLE Auto;");
+        stats.ExecSQL("CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);");
+        stats.ExecSQL(
+            "INSERT INTO Auto VALUES ('620000001IY-1000001SY', '鎮痛薬Ａ', '腰痛症', 40), "
+            "('old', '古い薬', '胃炎', 9);");
+        stats.ExecSQL("INSERT INTO CountIY VALUES ('鎮痛薬Ａ', 1), ('古い薬', 0);");
+    };
+    {
+        TempDir dir;
+        BuildDataSet(dir.path(), kMasters);
+        earlier(dir.path());
+        AutoLearning learning(dir.path());
+        EXPECT_EQ(Shown(learning.CurrentProposal()), (Rows{"鎮痛薬Ａ", "腰痛症 - 40 [ ]"}));
+        EXPECT_EQ(
+            RowsOf(dir.file(kAutoStudyFileName), "SELECT name FROM pragma_table_info('Auto')"),
+            (Rows{"c1", "c2", "c3", "c4", "c5", "c6"}));
+        EXPECT_EQ(RowsOf(dir.file(kAutoStudyFileName), "SELECT * FROM Auto ORDER BY rowid", "null"),
+                  (Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|40|null|null",
+                        "old|古い薬|胃炎|9|null|null"}));
+    }
+    const std::string claim = "IR\nRE,1,1,42204,A\nSY,1000001\nSY,1000003\nIY,,,620000001\nGO\n";
+    for (const bool straightforward : {false, true})
+        EXPECT_EQ(PassOver(kMasters, claim, straightforward, false, earlier),
+                  (Rows{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|65||", "old|古い薬|胃炎|9||",
+                        "620000001IY-1000003SY|鎮痛薬Ａ|頭痛|25|1|1", "鎮痛薬Ａ|2", "古い薬|0"}))
+            << straightforward;
 }
 
 // A month that brings more new score rows than there were (here 101 drugs with 101 diseases)
@@ -528,7 +721,7 @@ TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
         for (int d = 0; d < 101; ++d)
             expected.push_back(std::to_string(i * 101 + d + 1) + "|" +
                                std::to_string(630000000 + i) + "IY-" + std::to_string(2000000 + d) +
-                               "SY|薬" + std::to_string(i) + "|病" + std::to_string(d) + "|0");
+                               "SY|薬" + std::to_string(i) + "|病" + std::to_string(d) + "|0|1|1");
     for (int i = 0; i < 101; ++i)
         expected.push_back(std::to_string(i + 1) + "|薬" + std::to_string(i) + "|0");
     EXPECT_EQ(PassOver(data, claim, false, true, oldIndex), expected);
@@ -550,19 +743,16 @@ TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
               (Rows{"Auto_c2", "Auto_c3", "CountIY_c1"}));
 }
 
-// A proposal met again (its drug counted by a later pass, or a registration killed between its
-// links and its count) registers nothing a second time.
+// A link stored between the proposal and its registration (by another terminal, or by a
+// registration killed between its links and its count) is not stored a second time.
 TEST_F(AutoLearn, RegisteringALinkThatIsThereStoresNoSecondCopy) {
-    Open("[brain]\naX | A | X\n");
+    Open();
     Stats(kWorkedExample);
     Stats("INSERT INTO CountIY VALUES ('A', 3);");
     learning_->CurrentProposal();
+    FileDatabase(dir_.file(kLearnFileName)).ExecSQL("INSERT INTO brain VALUES ('aX', 'A', 'X');");
     learning_->Register({true, true, false, false}, session_.Learned());
     EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y"}));
-    Stats("INSERT INTO CountIY VALUES ('A', 3);");
-    learning_->CurrentProposal();
-    learning_->Register({true, true, true, false}, session_.Learned());
-    EXPECT_EQ(Links(), (Rows{"aX|A|X", "aY|A|Y", "aZ|A|Z"}));
 }
 
 TEST(LearnKindsText, ParsedInAnyOrderEachOnce) {
@@ -631,8 +821,8 @@ TEST_F(AutoLearn, ProceduresAndMaterialsAreGatheredAndProposedApartFromDrugs) {
     Open(kKindMasters);
     // Drugs alone, as ever: the procedures and materials of the claims leave no trace.
     Pass(kKindClaim);
-    EXPECT_EQ(Scores(), (Rows{"620000004IY-1000001SY|湿布Ｄ|腰痛症|25",
-                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25"}));
+    EXPECT_EQ(Scores(), (Rows{"620000004IY-1000001SY|湿布Ｄ|腰痛症|25|1|1",
+                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25|1|1"}));
     EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});
 
     for (const char* table : {"Auto", "CountIY", "Months"})
@@ -641,17 +831,19 @@ TEST_F(AutoLearn, ProceduresAndMaterialsAreGatheredAndProposedApartFromDrugs) {
     Proposal p = Pass(kKindClaim);
     // Claim by claim the procedures, the drugs, the materials; the exempt procedure and the
     // linked material are not gathered; the same name of three kinds is three items.
-    EXPECT_EQ(Scores(), (Rows{"111000110SI-1000001SY|⟪SI⟫湿布Ｄ|⟪SI⟫腰痛症|225",
-                              "111000110SI-1000002SY|⟪SI⟫湿布Ｄ|⟪SI⟫胃炎|25",
-                              "620000004IY-1000001SY|湿布Ｄ|腰痛症|25",
-                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25",
-                              "700000001TO-1000001SY|⟪TO⟫湿布Ｄ|⟪TO⟫腰痛症|125",
-                              "700000001TO-1000002SY|⟪TO⟫湿布Ｄ|⟪TO⟫胃炎|25"}));
+    EXPECT_EQ(Scores(), (Rows{"111000110SI-1000001SY|⟪SI⟫湿布Ｄ|⟪SI⟫腰痛症|225|2|1",
+                              "111000110SI-1000002SY|⟪SI⟫湿布Ｄ|⟪SI⟫胃炎|25|1|1",
+                              "620000004IY-1000001SY|湿布Ｄ|腰痛症|25|1|1",
+                              "620000004IY-1000002SY|湿布Ｄ|胃炎|25|1|1",
+                              "700000001TO-1000001SY|⟪TO⟫湿布Ｄ|⟪TO⟫腰痛症|125|2|1",
+                              "700000001TO-1000002SY|⟪TO⟫湿布Ｄ|⟪TO⟫胃炎|25|1|1"}));
     EXPECT_EQ(Counts(), (Rows{"⟪SI⟫湿布Ｄ|2", "湿布Ｄ|0", "⟪TO⟫湿布Ｄ|1"}));
     // Each kind shows in the label.
-    EXPECT_EQ(Shown(p), (Rows{"［診療行為］湿布Ｄ", "腰痛症 - 225 [ ]", "胃炎 - 25 [ ]"}));
+    EXPECT_EQ(Shown(p), (Rows{"［診療行為］湿布Ｄ", "腰痛症 - 225 (2人・1か月) [ ]",
+                              "胃炎 - 25 (1人・1か月) [ ]"}));
     p = learning_->NextItem();
-    EXPECT_EQ(Shown(p), (Rows{"［特定機材］湿布Ｄ", "腰痛症 - 125 [ ]", "胃炎 - 25 [ ]"}));
+    EXPECT_EQ(Shown(p), (Rows{"［特定機材］湿布Ｄ", "腰痛症 - 125 (2人・1か月) [ ]",
+                              "胃炎 - 25 (1人・1か月) [ ]"}));
     p = learning_->NextItem();
     EXPECT_EQ(Shown(p)[0], "湿布Ｄ");
     EXPECT_EQ(Counts(), Rows{"湿布Ｄ|0"});
@@ -663,19 +855,21 @@ TEST_F(AutoLearn, ProceduresAndMaterialsAreGatheredAndProposedApartFromDrugs) {
 // other kinds' diseases bear their marks, and their lines show the disease without it.
 TEST_F(AutoLearn, EachKindsDiseaseRuleLooksAtItsOwnKindOnly) {
     Open();
-    Stats("INSERT INTO Auto VALUES ('a1', 'A', 'X', 125), ('a2', 'A', 'Y', 25), "
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('a1', 'A', 'X', 125), ('a2', 'A', 'Y', 25), "
           "('b', 'B', 'X', 11), ('c', 'C', 'X', 11), ('d', 'D', 'X', 11), ('e', 'E', 'X', 11), "
           "('f', 'F', 'X', 11), (NULL, NULL, 'X', 11);");
     Stats("INSERT INTO CountIY VALUES ('A', 5), ('B', 0);");
     const Rows alone = Shown(learning_->CurrentProposal());
     EXPECT_EQ(alone, (Rows{"A", "X - 125+ [x]", "Y - 25 [ ]"}));
-    Stats("INSERT INTO Auto VALUES ('p', '⟪SI⟫P', '⟪SI⟫X', 100), ('q', '⟪SI⟫Q', '⟪SI⟫X', 1), "
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('p', '⟪SI⟫P', '⟪SI⟫X', 100), ('q', '⟪SI⟫Q', "
+          "'⟪SI⟫X', 1), "
           "('m', '⟪TO⟫M', '⟪TO⟫X', 100);");
     EXPECT_EQ(Shown(learning_->CurrentProposal()), alone);
     // And the procedure's own rule sees the procedures' rows of X alone: 100 stands out over
     // five 1s (bar 89: m2 17, s2 36), as it would not among every kind's rows (bar 112).
     Stats("INSERT INTO CountIY VALUES ('⟪SI⟫P', 9);");
-    Stats("INSERT INTO Auto VALUES ('q2', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q3', '⟪SI⟫Q', '⟪SI⟫X', 1), "
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('q2', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q3', '⟪SI⟫Q', "
+          "'⟪SI⟫X', 1), "
           "('q4', '⟪SI⟫Q', '⟪SI⟫X', 1), ('q5', '⟪SI⟫Q', '⟪SI⟫X', 1);");
     EXPECT_EQ(Shown(learning_->CurrentProposal()), (Rows{"［診療行為］P", "X - 100+ [x]"}));
 }
@@ -747,19 +941,20 @@ TEST_F(AutoLearn, StatisticsGoOntoLargePagesWithTheirRowsKept) {
     EXPECT_EQ(pageSize(made.path() / kAutoStudyFileName), Rows{"65536"});
 
     Open();
-    Stats("INSERT INTO Auto VALUES ('old', '古い薬', '胃炎', 9);");
+    Stats("INSERT INTO Auto (c1, c2, c3, c4) VALUES ('old', '古い薬', '胃炎', 9);");
     EXPECT_EQ(pageSize(dir_.path() / kAutoStudyFileName), Rows{"4096"});
     Pass("RE,1,1,42204,A\nSY,1000001\nIY,,,620000001\n");
     EXPECT_EQ(pageSize(dir_.path() / kAutoStudyFileName), Rows{"65536"});
-    EXPECT_EQ(Scores(), (Rows{"old|古い薬|胃炎|9", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100"}));
+    EXPECT_EQ(Scores(),
+              (Rows{"old|古い薬|胃炎|9||", "620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|100|1|1"}));
 
     TempDir large;
     BuildDataSet(large.path(), kMasters);
     {
         FileDatabase stats(large.file(kAutoStudyFileName));
-        stats.ExecSQL("INSERT INTO Auto VALUES (?, 'x', 'y', 1);",
+        stats.ExecSQL("INSERT INTO Auto (c1, c2, c3, c4) VALUES (?, 'x', 'y', 1);",
                       {SqlParam::Text(std::string(40000, 'k'))});
-        stats.ExecSQL("INSERT INTO Auto SELECT c1 || 'a', c2, c3, c4 FROM Auto;");
+        stats.ExecSQL("INSERT INTO Auto (c1, c2, c3, c4) SELECT c1 || 'a', c2, c3, c4 FROM Auto;");
     }
     DataSession session(large.path());
     session.Start();
@@ -777,8 +972,8 @@ TEST_F(AutoLearn, AMissingStatisticsFileFailsOnItsFirstStatement) {
     std::filesystem::remove(dir_.path() / kAutoStudyFileName);
     AutoLearning learning(dir_.path()); // created empty, no error yet
     EXPECT_EQ(MessageOf([&] { learning.CurrentProposal(); }),
-              "Error executing SQL \"SELECT * FROM CountIY ORDER BY c2 desc LIMIT 1;\" : no such "
-              "table: CountIY");
+              "Error executing SQL \"SELECT c1 FROM CountIY ORDER BY c2 desc, rowid LIMIT 1 OFFSET "
+              "?;\" : no such table: CountIY");
 }
 
 } // namespace

@@ -175,14 +175,15 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         "learn CLAIM",
         "learn CLAIM", // counted already: nothing counted
         "proposals",
-        "proposals --register",
+        "proposals --register", // nothing selected: refused, nothing changes
+        "proposals --register --lines 0",
         "proposals",
         "proposals --skip",
         // Procedures and materials on the server: the month counted for them alone, their
         // proposals by the same rules, a procedure's link registered.
         "learn --kinds drugs,procedures,materials CLAIM",
         "proposals",
-        "proposals --register",
+        "proposals --register --lines 0",
         "proposals --skip",
         "proposals",
         "learn --again CLAIM",
@@ -228,7 +229,8 @@ TEST_F(Server, TheCommandsSayOnTheServerWhatTheySayOnTheFolder) {
         EXPECT_EQ(onServer.status, onFiles.status) << step << "\n" << onServer.err;
         EXPECT_EQ(onServer.out, onFiles.out) << step;
         EXPECT_EQ(fromServer, fromFiles) << step;
-        EXPECT_NE(onFiles.out, "") << step;
+        // Every step says something; a refused one on standard error.
+        EXPECT_NE(onFiles.status == 2 ? onFiles.err : onFiles.out, "") << step;
     }
     // Nothing of the learned data was made in the folder on the way.
     EXPECT_FALSE(std::filesystem::exists(shared / kLearnFileName));
@@ -590,9 +592,30 @@ TEST_F(Server, AMonthIsCountedOnceOnTheServer) {
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"0"});
 }
 
+// The proposal leaves out what the server's brain holds, read in the proposal's snapshot, and
+// passes over an item whose every line is learned, its count kept.
+TEST_F(Server, ALineLearnedOnTheServerIsNotProposedAgain) {
+    const std::filesystem::path a = dir_.path() / "a";
+    std::filesystem::create_directories(a);
+    BuildDataSet(a, kUnbackedData);
+    InitServer(address_);
+    ASSERT_EQ(Exec("learn" + In(a) + On(address_) + dir_.write("M1.UKE", UnbackedMonth(1))).status,
+              0);
+    const auto proposal = [&] { return Exec("proposals" + In(a) + On(address_)).out; };
+    EXPECT_EQ(proposal(), "鎮痛薬Ａ\n腰痛症 - 25\t0\t1人・1か月\n胃炎 - 25\t0\t1人・1か月\n");
+    OnServerAsOwner(address_, {"INSERT INTO brain (c1, c2, c3) VALUES ('620000001IY-1000001SY', "
+                               "'鎮痛薬Ａ', '腰痛症')"});
+    EXPECT_EQ(proposal(), "鎮痛薬Ａ\n胃炎 - 25\t0\t1人・1か月\n");
+    OnServerAsOwner(address_, {"INSERT INTO brain (c1, c2, c3) VALUES ('620000001IY-1000002SY', "
+                               "'鎮痛薬Ａ', '胃炎')"});
+    EXPECT_EQ(proposal(), "自動学習終了\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c2 FROM CountIY;"),
+              std::vector<std::string>{"鎮痛薬Ａ|0"});
+}
+
 // Two terminals' folders uploaded in turn add up to what the server would hold had both
-// learned there: scores and counts summed, every month counted kept. A folder uploaded again
-// adds nothing, whichever came last.
+// learned there: scores, their patients and months, and counts summed, every month counted
+// kept. A folder uploaded again adds nothing, whichever came last.
 TEST_F(Server, UploadingSeveralFoldersAddsEachFoldersStatisticsOnce) {
     const std::filesystem::path a = dir_.path() / "a", b = dir_.path() / "b";
     for (const auto& d : {a, b}) {
@@ -627,13 +650,14 @@ TEST_F(Server, UploadingSeveralFoldersAddsEachFoldersStatisticsOnce) {
         << second.out;
     const auto same = [&](const char* what) {
         for (const char* sql :
-             {"SELECT c1, c2, c3, c4 FROM Auto ORDER BY c1;",
+             {"SELECT c1, c2, c3, c4, c5, c6 FROM Auto ORDER BY c1;",
               "SELECT c1, c2 FROM CountIY ORDER BY c1;", "SELECT c1, c2 FROM Months ORDER BY c2;"})
             EXPECT_EQ(ServerRows(address_, sql), ServerRows(together, sql)) << what << ": " << sql;
     };
     same("both uploaded");
-    EXPECT_EQ(ServerRows(address_, "SELECT c4 FROM Auto WHERE c1 = '620000001IY-1000001SY';"),
-              std::vector<std::string>{"225"});
+    EXPECT_EQ(
+        ServerRows(address_, "SELECT c4, c5, c6 FROM Auto WHERE c1 = '620000001IY-1000001SY';"),
+        std::vector<std::string>{"225|3|3"});
     for (const auto& folder : {a, b}) {
         const CliRun repeat = Exec("server upload" + In(folder) + On(address_));
         ASSERT_EQ(repeat.status, 0) << repeat.err;
@@ -643,6 +667,79 @@ TEST_F(Server, UploadingSeveralFoldersAddsEachFoldersStatisticsOnce) {
         same("uploaded again");
     }
     EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Uploads;"), std::vector<std::string>{"2"});
+}
+
+// A folder of an earlier version (Auto without the support) uploads its scores as ever, the file
+// given the columns on the way: added to a row of the server, they leave the sum's support
+// unknown, since part of the score was never counted; its own rows go with theirs unknown.
+TEST_F(Server, AnEarlierVersionsFolderUploadsItsScoresWithTheirSupportUnknown) {
+    const std::filesystem::path a = dir_.path() / "a", c = dir_.path() / "c";
+    for (const auto& d : {a, c}) {
+        std::filesystem::create_directories(d);
+        BuildDataSet(d, kUnbackedData);
+    }
+    ASSERT_EQ(Exec("learn" + In(a) + dir_.write("M0.UKE", UnbackedMonth(0))).status, 0);
+    {
+        FileDatabase statistics((c / kAutoStudyFileName).string());
+        statistics.ExecSQL("DROP TABLE Auto;");
+        statistics.ExecSQL("CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);");
+        statistics.ExecSQL(
+            "INSERT INTO Auto VALUES ('620000001IY-1000001SY', '鎮痛薬Ａ', '腰痛症', "
+            "10), ('620000002IY-1000002SY', '胃薬Ｂ', '胃炎', 4);");
+    }
+    InitServer(address_);
+    for (const auto& folder : {a, c}) {
+        const CliRun r = Exec("server upload" + In(folder) + On(address_));
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c4, c5, c6 FROM Auto ORDER BY rowid;"),
+              (std::vector<std::string>{"620000001IY-1000001SY|110|null|null",
+                                        "620000002IY-1000002SY|4|null|null"}));
+    EXPECT_EQ(RowsOf(c / kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid", "null"),
+              (std::vector<std::string>{"620000001IY-1000001SY|鎮痛薬Ａ|腰痛症|10|null|null",
+                                        "620000002IY-1000002SY|胃薬Ｂ|胃炎|4|null|null"}));
+}
+
+// A server set up by an earlier version holds Auto without the support: a terminal is told to
+// have server init run, and nothing is written; server init adds the columns, the rows kept with
+// their support unknown, and the work goes on.
+TEST_F(Server, AServerOfAnEarlierVersionGetsTheSupportFromServerInit) {
+    const std::filesystem::path a = dir_.path() / "a";
+    std::filesystem::create_directories(a);
+    BuildDataSet(a, kUnbackedData);
+    InitServer(address_);
+    ASSERT_EQ(Exec("learn" + In(a) + On(address_) + dir_.write("M0.UKE", UnbackedMonth(0))).status,
+              0);
+    OnServerAsOwner(address_,
+                    {"ALTER TABLE Auto DROP COLUMN c6", "ALTER TABLE Auto DROP COLUMN c5"});
+    const std::string month = dir_.write("M1.UKE", UnbackedMonth(1));
+    for (const std::string& command :
+         {"learn" + In(a) + On(address_) + month, "proposals" + In(a) + On(address_)}) {
+        const CliRun r = Exec(command);
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_NE(r.err.find("holds the table Auto without the columns c5, c6"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("sorinel-cli server init"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, "SELECT count(*) FROM Months;"), std::vector<std::string>{"1"});
+    const CliRun status = Exec("server status" + On(address_));
+    EXPECT_EQ(status.status, 2);
+    EXPECT_NE(status.out.find("Auto: 1 rows, without the columns c5, c6\n"), std::string::npos)
+        << status.out;
+
+    const CliRun init = Exec("server init" + On(address_));
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.out, ServerDisplayName(address_) + ": made the columns c5, c6 of Auto\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c4, c5, c6 FROM Auto ORDER BY rowid;"),
+              std::vector<std::string>{"620000001IY-1000001SY|100|null|null"});
+    const CliRun learn = Exec("learn" + In(a) + On(address_) + month);
+    EXPECT_EQ(learn.status, 0) << learn.err;
+    EXPECT_EQ(learn.out, "鎮痛薬Ａ\n腰痛症 - 125\t0\t\n胃炎 - 25\t0\t1人・1か月\n");
+    EXPECT_EQ(ServerRows(address_, "SELECT c1, c4, c5, c6 FROM Auto ORDER BY rowid;"),
+              (std::vector<std::string>{"620000001IY-1000001SY|125|null|null",
+                                        "620000001IY-1000002SY|25|1|1"}));
+    EXPECT_NE(Exec("server init" + On(address_)).out.find("nothing was made"), std::string::npos);
+    EXPECT_EQ(Exec("server status" + On(address_)).status, 0);
 }
 
 // A value of data.dll that is no UTF-8 text goes as the learned-data file writes it, said with
@@ -723,7 +820,7 @@ TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
                                                         "basic-fees\n");
     const std::string exported = dir_.file("export.tsv");
     const char* const steps[] = {
-        "check CLAIM",           "learn CLAIM",           "proposals --register",
+        "check CLAIM",           "learn CLAIM",           "proposals --register --lines 0",
         "exempt-basic-fees",     "learned groups",        "exempt-basic-fees --remove",
         "learned import GROUPS", "learned export EXPORT", "learned list",
     };
@@ -811,6 +908,18 @@ TEST_F(Server, DownloadCopiesEveryRowBackAndRefusesAFolderWithRowsOfItsOwn) {
     }
     EXPECT_EQ(RowsOf(b / kAutoStudyFileName, "SELECT c1 FROM Identity"),
               ServerRows(address_, "SELECT c1 FROM Identity;"));
+    // Empty files of an earlier version take the scores with their support.
+    const std::filesystem::path c = dir_.path() / "c";
+    std::filesystem::create_directories(c);
+    BuildDataSet(c, "");
+    {
+        FileDatabase statistics((c / kAutoStudyFileName).string());
+        statistics.ExecSQL("DROP TABLE Auto;");
+        statistics.ExecSQL("CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER);");
+    }
+    ASSERT_EQ(Exec("server download" + In(c) + On(address_)).status, 0);
+    EXPECT_EQ(RowsOf(c / kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid", "null"),
+              RowsOf(a / kAutoStudyFileName, "SELECT * FROM Auto ORDER BY rowid", "null"));
     const CliRun back = Exec("server upload" + In(b) + On(address_));
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_NE(back.out.find("downloaded from this server; nothing of them was added again"),

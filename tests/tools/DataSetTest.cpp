@@ -81,6 +81,7 @@ TEST(DataSet, BuildsTheFourFilesInTheirShapes) {
 TEST(DataSet, MalformedTextNamesTheLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"[brain]\nkey | only two", "data set line 2: brain takes 3 fields, not 2"},
+        {"[Auto]\nk | a | b | 1 | 2", "data set line 2: Auto takes 4 or 6 fields, not 5"},
         {"[nosuch]", "data set line 1: unknown table nosuch"},
         {"\n620000001 | x", "data set line 2: a row before any [table]"},
     };

@@ -90,7 +90,7 @@ TEST_F(AutoWindow, APassProposesAndLeavesTheMainWindowAsItWas) {
     EXPECT_EQ(exported.find(",甲,"), std::string::npos) << exported;
     EXPECT_EQ(Label(), "胃薬Ｂ");
     // One disease on both claims: 200, and the disease rule has nothing to compare with.
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
     EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT c2 FROM CountIY"), Rows{"1"});
     // 鎮痛薬Ａ was backed by its indication on the way, and that link is stored.
     EXPECT_EQ(Stored(kLearnFileName, "SELECT c1 FROM brain"), Rows{"620000001IY-8830052SY"});
@@ -98,7 +98,7 @@ TEST_F(AutoWindow, APassProposesAndLeavesTheMainWindowAsItWas) {
     // Chosen by hand and registered: the link is learned and the drug leaves the proposals.
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
                       List()->visualItemRect(List()->item(0)).center());
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [x]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [x]"});
     Click("registerButton");
     EXPECT_EQ(Stored(kLearnFileName, "SELECT c1 FROM brain ORDER BY rowid"),
               (Rows{"620000001IY-8830052SY", "620000002IY-8830052SY"}));
@@ -119,7 +119,7 @@ TEST_F(AutoWindow, NextItemResetAndACancelledDialog) {
     learnFile_.clear();
     Click("readClaimsButton");
     EXPECT_EQ(learnDialogs_, 2);
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
     EXPECT_EQ(MainList()->count(), 3);
 
     Click("nextItemButton"); // next item: the drug goes, nothing is learned
@@ -149,7 +149,7 @@ TEST_F(AutoWindow, AMonthReadAgainIsCountedOnlyWhenTheClerkSaysSo) {
     main_->ShowAutoLearning();
     learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
     Click("readClaimsButton");
-    ASSERT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    ASSERT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
     EXPECT_TRUE(recountQuestions_.isEmpty());
     const QString when = QString::fromStdString(
         RowsOf(dir_.file(kAutoStudyFileName), "SELECT c3 FROM Months").at(0));
@@ -161,15 +161,41 @@ TEST_F(AutoWindow, AMonthReadAgainIsCountedOnlyWhenTheClerkSaysSo) {
                                         " に「learn.UKE」として読み込み済みです。もう一度読み込む"
                                         "と、同じ月が二重に数えられます。もう一度読み込みますか？");
     EXPECT_EQ(Label(), "胃薬Ｂ");
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
     EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT c2 FROM CountIY"), Rows{"1"});
 
     recount_ = true;
     Click("readClaimsButton");
     EXPECT_EQ(recountQuestions_.size(), 2);
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 400 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 400　（4人・2か月） [ ]"});
     EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT c2 FROM CountIY"), Rows{"3"});
     EXPECT_TRUE(errors_.empty());
+}
+
+// 登録 with no line selected stores nothing and drops nothing: the clerk is told, and the
+// proposal stays on screen as it was, to be chosen from or passed with 次項目.
+TEST_F(AutoWindow, RegisteringWithNothingSelectedSaysSoAndKeepsTheProposal) {
+    Open();
+    main_->ShowAutoLearning();
+    learnFile_ = QString::fromStdString(dir_.write("learn.UKE", ClaimBytes(kLearnClaim)));
+    Click("readClaimsButton");
+    ASSERT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
+    const Rows links = Stored(kLearnFileName, "SELECT * FROM brain");
+    notices_.clear();
+    Click("registerButton");
+    EXPECT_EQ(notices_,
+              QStringList{"登録する病名が選ばれていません。病名を選んでから登録してください"
+                          "（次の項目へ進むには「次項目」）。"});
+    EXPECT_EQ(Label(), "胃薬Ｂ");
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
+    EXPECT_EQ(Stored(kLearnFileName, "SELECT * FROM brain"), links);
+    EXPECT_EQ(Stored(kAutoStudyFileName, "SELECT * FROM CountIY"), Rows{"胃薬Ｂ|1"});
+    EXPECT_TRUE(errors_.empty());
+    // Nothing proposed: nothing to say.
+    Click("nextItemButton");
+    Click("registerButton");
+    EXPECT_EQ(notices_.size(), 1);
+    EXPECT_EQ(Label(), "自動学習終了");
 }
 
 TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
@@ -192,7 +218,7 @@ TEST_F(AutoWindow, AFailingPassIsShownAndTheNextOneWorks) {
     Click("readClaimsButton");
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_EQ(Label(), "胃薬Ｂ");
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
 }
 
 TEST_F(AutoWindow, APharmacyFileIsRefusedAndNothingIsGathered) {
@@ -246,7 +272,7 @@ TEST_F(AutoWindow, TheKindsChosenAreGatheredAndRemembered) {
     Click("readClaimsButton");
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(Label(), "［診療行為］診療行為エラー112000001");
-    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200 [ ]"});
+    EXPECT_EQ(Shown(), QStringList{"腰痛症 - 200　（2人・1か月） [ ]"});
     Click("nextItemButton");
     EXPECT_EQ(Label(), "胃薬Ｂ");
 

@@ -94,6 +94,9 @@ protected:
             recountQuestions_ << question;
             return recount_;
         };
+        windows_->AutoLearning().showNotice = [this](const QString& text) {
+            notices_.push_back(text);
+        };
         windows_->Learning().confirmExemption = [this](const QString& question) {
             questions_ << question;
             return confirm_;

@@ -24,6 +24,7 @@
 
 #include "check/ClaimLines.h"
 #include "common/Sjis.h"
+#include "data/DataPlace.h"
 #include "data/DataSetup.h"
 #include "learning/Teaching.h"
 #include "paper/Fonts.h"
@@ -31,6 +32,7 @@
 #include "support/Rows.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
+#include "ui/ErrorBoxes.h"
 #include "ui/LearningDialog.h"
 #include "ui/ReviewWindow.h"
 #include "ui/WindowsFixture.h"
@@ -1280,6 +1282,25 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterIt) {
     };
     for (const auto& [message, text] : cases)
         EXPECT_EQ(ErrorBoxText(message), text) << message.toStdString();
+}
+
+// A server without the program's tables, or with a table of an earlier version, is said in the
+// clerk's words, with whom to ask for what; the command line's words follow for that person.
+TEST(FailureBoxText, AServerNotSetUpAsksForServerInit) {
+    const std::string server = "postgresql://sorinel@db:5432/sorinel";
+    const std::pair<ServerNotSetUp, QString> cases[] = {
+        {ServerNotSetUp(server, {"Months"}),
+         "学習データのサーバーに、このプログラムの表がありません。"},
+        {ServerNotSetUp(server, "Auto", {"c5", "c6"}),
+         "学習データのサーバーの表が、このバージョンのプログラムに合わせて更新されていません。"},
+    };
+    for (const auto& [failure, first] : cases) {
+        const QString text = FailureBoxText(failure);
+        EXPECT_EQ(text, first +
+                            "システムの担当者に「sorinel-cli server init」を頼んでください。\n" +
+                            QString::fromStdString(failure.what()) + ".")
+            << text.toStdString();
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@ struct Table {
     char master; // master kind letter, or 0 for the learned tables
     // Made only when the text gives it rows, with its index, as only an import makes it.
     const char* optionalIndex = nullptr;
+    // As many fields as a row of an earlier version's table had, the others NULL (0: none).
+    int fewerFields = 0;
 };
 
 constexpr const char* kMasterInsert = "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?)";
@@ -43,7 +45,7 @@ const std::vector<Table>& Tables() {
         t.push_back({"spine", kIndicationFileName, indications::kCreateSpine,
                      "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0});
         t.push_back({"Auto", kAutoStudyFileName, statistics::kAutoTable.CreateInFile(),
-                     "(c1, c2, c3, c4) VALUES (?, ?, ?, ?)", 4, 0});
+                     "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?)", 6, 0, nullptr, 4});
         t.push_back({"CountIY", kAutoStudyFileName, statistics::kCountTable.CreateInFile(),
                      "(c1, c2) VALUES (?, ?)", 2, 0});
         return t;
@@ -135,9 +137,12 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
         if (!current)
             throw fail("a row before any [table]");
         auto fields = SplitRow(line);
-        if (static_cast<int>(fields.size()) != current->fields)
-            throw fail(std::string(current->name) + " takes " + std::to_string(current->fields) +
-                       " fields, not " + std::to_string(fields.size()));
+        const int n = static_cast<int>(fields.size());
+        if (n != current->fields && n != current->fewerFields)
+            throw fail(std::string(current->name) + " takes " +
+                       (current->fewerFields ? std::to_string(current->fewerFields) + " or " : "") +
+                       std::to_string(current->fields) + " fields, not " + std::to_string(n));
+        fields.resize(static_cast<std::size_t>(current->fields));
         rows[current->name].push_back(std::move(fields));
     }
 

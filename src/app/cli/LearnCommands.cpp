@@ -14,10 +14,10 @@ namespace {
 
 void Print(const Proposal& p, const Printer& print, std::ostream& out, bool cp932) {
     print.Line(p.label);
-    for (std::size_t i = 0; i < p.lines.size(); ++i) {
-        const std::string text = cp932 ? p.lines[i] : SjisToUtf8(p.lines[i]);
-        out << text << '\t' << (p.selected[i] ? '1' : '0') << '\n';
-    }
+    const auto text = [&](const std::string& sjis) { return cp932 ? sjis : SjisToUtf8(sjis); };
+    for (std::size_t i = 0; i < p.lines.size(); ++i)
+        out << text(p.lines[i]) << '\t' << (p.selected[i] ? '1' : '0') << '\t' << text(p.support[i])
+            << '\n';
 }
 
 std::vector<bool> Selection(const std::vector<int>& lines, std::size_t count) {
@@ -82,9 +82,15 @@ int RunProposals(const LearnRequest& request, std::ostream& out, std::ostream& e
         const Proposal shown = learning.CurrentProposal();
         switch (request.action) {
         case LearnRequest::Action::Register:
-            return learning.Register(request.lines ? Selection(*request.lines, shown.lines.size())
-                                                   : shown.selected,
-                                     lookups.Session().Learned());
+            try {
+                return learning.Register(
+                    request.lines ? Selection(*request.lines, shown.lines.size()) : shown.selected,
+                    lookups.Session().Learned());
+            } catch (const NothingToRegister& e) {
+                throw std::runtime_error(std::string(e.what()) +
+                                         "; --lines N,N,... chooses lines (counted from 0), "
+                                         "--skip goes on to the next item");
+            }
         case LearnRequest::Action::Skip:
             return learning.NextItem();
         case LearnRequest::Action::Reset:

@@ -66,14 +66,19 @@ int RunServerCommand(const Options& o) {
     bool complete = true;
     std::cout << shown << '\n';
     for (const ServerTableState& t : ServerStatus(o.place.server)) {
-        if (t.present)
-            std::cout << t.name << ": " << t.rows << " rows\n";
-        else
+        if (t.present) {
+            std::cout << t.name << ": " << t.rows << " rows";
+            for (std::size_t c = 0; c < t.missingColumns.size(); ++c)
+                std::cout << (c ? ", " : ", without the columns ") << t.missingColumns[c];
+            std::cout << '\n';
+        } else {
             std::cout << t.name << ": missing\n";
-        complete = complete && t.present;
+        }
+        complete = complete && t.present && t.missingColumns.empty();
     }
     if (!complete)
         std::cerr << shown
-                  << ": not set up: \"sorinel-cli server init\" makes the missing tables\n";
+                  << ": not set up: \"sorinel-cli server init\" makes the missing tables and "
+                     "columns\n";
     return complete ? kExitOk : kExitFailed;
 }

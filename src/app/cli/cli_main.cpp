@@ -246,7 +246,11 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
         all the same. Then prints what the window shows: the proposed item (a drug by its name,
         a procedure or material after "［診療行為］" or "［特定機材］"; or "自動学習終了"),
         then per proposed disease its line ("disease - score", "+" when the disease rule chose
-        it), a tab, and 1 when the line is selected, 0 when not.
+        it), a tab, 1 when the line is selected, 0 when not, a tab, and what the score rests
+        on ("3人・2か月": the patients whose claims scored it, each once per pass, and the
+        passes that did; empty for a score of an earlier version, which kept no count). A
+        disease the item is linked to already is not proposed; an item whose every line is
+        is passed over. A line resting on a single patient is never selected.
           --again          count a month counted before once more (its scores add again)
           --kinds K,K,...  what is gathered: drugs, procedures, materials, in any order
                            (default: drugs alone, as earlier versions); each kind is scored
@@ -259,9 +263,11 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
 proposals
         Prints the same for the statistics as they stand. First, when asked:
           --register       store the selected lines as learned links ("登録"); the drug
-                           leaves the proposals, its scores stay
-          --lines N,N,...  with --register: exactly these lines, counted from 0 ("" for none),
-                           instead of the computed selection
+                           leaves the proposals, its scores stay. When no line is selected
+                           (none computed, or --lines ""), nothing is stored or dropped: said
+                           on standard error, exit status 2
+          --lines N,N,...  with --register: exactly these lines, counted from 0, instead of
+                           the computed selection
           --skip           drop the drug, its scores and its count ("次項目")
           --reset          erase all statistics ("データリセット"), the months counted too;
                            prints "データなし"
@@ -275,16 +281,18 @@ server init
         statistics, with the months counted), Identity (the server's own random id) and
         Uploads (the folders whose statistics were uploaded); refuses a database that holds a
         table of one of these names that sorinel did not make. Run it again after an update:
-        it makes only what is missing.
+        it makes only what is missing, the columns a later version added included (Auto's
+        c5 and c6, the support of a score: "made the columns c5, c6 of Auto").
 server upload
         Copies the data folder's data.dll, and its AutoStudy.SQ3 when there is one, into the
         server in one transaction, each file read as one snapshot: links, exemptions and
         groups' notes the server lacks (as learned import adds them); the statistics once per
         folder: the folder's id (made in its AutoStudy.SQ3, table Identity, when first needed)
-        is recorded in Uploads, scores and counts are added to the server's rows of the same
-        key (new keys added as rows) and the months counted merged. The same folder uploaded
-        again, or a folder downloaded from this server, adds no statistics. A value that is no
-        UTF-8 text goes as learned export writes it (\xHH), said on standard error with its row.
+        is recorded in Uploads, scores (with their support: unknown on either side, unknown in
+        the sum) and counts are added to the server's rows of the same key (new keys added as
+        rows) and the months counted merged. The same folder uploaded again, or a folder
+        downloaded from this server, adds no statistics. A value that is no UTF-8 text goes as
+        learned export writes it (\xHH), said on standard error with its row.
 server download
         Copies the server's brain, musi, musi_group, Auto, CountIY and Months, and its
         Identity, into the data folder's data.dll and AutoStudy.SQ3 (made when missing): the
@@ -293,7 +301,8 @@ server download
           --replace        replace what the folder's two files hold with the server's
 server status
         Prints the server (without its password) and each table with its rows, counted in one
-        snapshot; exit status 2 when a table is missing.
+        snapshot, and the columns a table lacks that server init adds; exit status 2 when a
+        table or such a column is missing.
 
 A claim file written in UTF-8 instead of Shift_JIS is read converted, with a note on standard
 error.
