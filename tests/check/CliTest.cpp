@@ -1273,7 +1273,10 @@ TEST_F(Cli, CheckMonthItemsAndLearnTakeTheRulesOfTheRun) {
         EXPECT_EQ(items.out.find("620000002") == std::string::npos, run.backed) << items.out;
         const CliRun learn = Exec("learn " + folder + run.options + claim, run.prefix);
         EXPECT_EQ(learn.status, 0) << learn.err;
-        EXPECT_EQ(learn.out.starts_with("胃薬Ｂ\n腰痛症 - 100\t"), !run.backed) << learn.out;
+        // Scored when unbacked; not proposed all the same, as the link is stored already.
+        EXPECT_EQ(RowsOf(dir_.path() / "data" / kAutoStudyFileName, "SELECT c1 FROM Auto"),
+                  run.backed ? std::vector<std::string>{}
+                             : std::vector<std::string>{"620000002IY-8830052SY"});
     }
 }
 
@@ -1305,9 +1308,8 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
                                            "SI,,,111000111,,10,1\n"));
     const std::string header = "row\tkind\tcode\tname\tpatients\tdiseases\n";
     // The uncoded disease after the others, though it sorts first by code.
-    const std::string drug =
-        "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 右腰痛症 (1)"
-        "\t0000999 例外コード（胃痛） (1)\n";
+    const std::string drug = "\tIY\t620000002\t胃薬Ｂ\t2\t4600002 胃炎 (2)\t8830052 右腰痛症 (1)"
+                             "\t0000999 例外コード（胃痛） (1)\n";
     const std::string drugLeft = "\tIY\t620000002\t胃薬Ｂ\t1\t4600002 胃炎 (1)\n";
     const std::string procedure = "\tSI\t111000111\t診療行為エラー111000111\t1\n";
     const std::string material = "\tTO\t700010000\t材料Ｃ\t1\t4600002 胃炎 (1)\n";
