@@ -41,6 +41,18 @@ protected:
         ASSERT_TRUE(errors_.empty());
     }
 
+    // One patient's records after its RE line, with the modifier master holding "の疑い".
+    void OpenOnePatientWithModifiers(const std::string& records) {
+        {
+            FileDatabase masters(dir_.file(kMasterFileName));
+            masters.ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
+            masters.ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
+        }
+        Start();
+        main_->OpenFile(QString::fromStdString(
+            Claim(("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n" + records + "GO\n").c_str())));
+    }
+
     LearningDialog& Dialog() { return windows_->Learning(); }
     ReviewWindow& Review() { return windows_->Review(); }
     QListWidget* DialogList() { return Find<QListWidget>(&Dialog(), "diseaseList"); }
@@ -97,17 +109,10 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
 // Two uncoded diseases and a suspected one: the view and the dialog tell them apart by what the
 // doctor wrote, the link stores what the check knows.
 TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
-    {
-        FileDatabase masters(dir_.file(kMasterFileName));
-        masters.ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
-        masters.ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
-    }
-    Start();
-    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
-                                                 "SY,8830052,4220401,1,8002\n"
-                                                 "SY,0000999,4220401,1,,頸部挫傷\n"
-                                                 "SY,0000999,4220401,1,,腰部挫傷の疑い\n"
-                                                 "IY,,,620000002,1,12,7\nGO\n")));
+    OpenOnePatientWithModifiers("SY,8830052,4220401,1,8002\n"
+                                "SY,0000999,4220401,1,,頸部挫傷\n"
+                                "SY,0000999,4220401,1,,腰部挫傷の疑い\n"
+                                "IY,,,620000002,1,12,7\n");
     DoubleClickPatient(0);
     EXPECT_EQ(Lines(ViewList("diseases")),
               (QStringList{"腰痛症の疑い        ;平成22年04月01日;継続",
@@ -126,16 +131,9 @@ TEST_F(Teach, TheViewAndTheDialogShowEveryDiseaseWhole) {
 // A suspected disease stays in the dialog of a drug, greyed and never chosen, so that no link is
 // stored that would leave the drug unbacked here; beside a test it is chosen as any other.
 TEST_F(Teach, ASuspectedDiseaseIsGreyedBesideADrugAndChosenBesideATest) {
-    {
-        FileDatabase masters(dir_.file(kMasterFileName));
-        masters.ExecSQL(masters::CreateMasterTable("syuusyokugo", 7));
-        masters.ExecSQL("INSERT INTO syuusyokugo (c3, c7) VALUES (8002, 'の疑い');");
-    }
-    Start();
-    main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n"
-                                                 "SY,8830052,4220401,1,8002\n"
-                                                 "SI,60,1,111000111,,10,1\n"
-                                                 "IY,21,1,620000002,1,12,7\nGO\n")));
+    OpenOnePatientWithModifiers("SY,8830052,4220401,1,8002\n"
+                                "SI,60,1,111000111,,10,1\n"
+                                "IY,21,1,620000002,1,12,7\n");
     onModal_ = [](QDialog& window) {
         window.show();
         window.activateWindow();
