@@ -69,6 +69,7 @@ Links LinksOf(const Claim& claim, const ClaimItem& item, const std::string& exem
 void Mark(ClaimItem& item, bool backed, bool suspectedOnly) {
     item.unbacked = !backed;
     item.suspectedOnly = !backed && suspectedOnly;
+    item.sameDrugAs.clear();
 }
 
 // Procedures and materials: the exemption, then the links disease by disease.
@@ -84,8 +85,24 @@ void CheckByExemptionThenLinks(Claim& claim, ItemKind kind, Lookups& lookups) {
     }
 }
 
+// Last for a drug nothing of its own backs: the links and exemptions of the same drug of other
+// makers, in code order; the first that backs it names itself on the drug.
+void BackBySameDrug(const Claim& claim, ClaimItem& drug, Lookups& lookups) {
+    for (const std::string& other : lookups.SameDrugs(drug.code)) {
+        const std::string exemptionKey = ExemptionKey(other, ItemKind::Drug);
+        const Links links = LinksOf(claim, drug, exemptionKey, lookups);
+        if (links == Links::Back || lookups.IsExempt(exemptionKey)) {
+            Mark(drug, true, false);
+            drug.sameDrugAs = lookups.ItemName(ItemKind::Drug, other);
+            return;
+        }
+        drug.suspectedOnly = drug.suspectedOnly || links == Links::SuspectedOnly;
+    }
+}
+
 // Drugs: the links, the exemption, then the indication text, which backs the drug with every
-// disease it names that may back it, each of those links stored.
+// disease it names that may back it, each of those links stored; then the same drug's of other
+// makers.
 void CheckDrugs(Claim& claim, Lookups& lookups) {
     for (ClaimItem& drug : claim.drugs) {
         const std::string exemptionKey = ExemptionKey(drug.code, ItemKind::Drug);
@@ -112,6 +129,8 @@ void CheckDrugs(Claim& claim, Lookups& lookups) {
         if (!derived.empty())
             lookups.StoreDerivedLinks(derived);
         Mark(drug, !derived.empty(), links == Links::SuspectedOnly || suspectedNamed);
+        if (drug.unbacked && lookups.Rules().sameDrug)
+            BackBySameDrug(claim, drug, lookups);
     }
 }
 

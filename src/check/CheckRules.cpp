@@ -4,5 +4,6 @@ CheckRules CheckRulesFor(const RulesOff& off, const std::filesystem::path& setti
     CheckRules rules;
     rules.additions = !off.additions && SettingOn(settings, "AdditionsRule");
     rules.suspected = !off.suspected && SettingOn(settings, "SuspectedRule");
+    rules.sameDrug = !off.sameDrug && SettingOn(settings, "SameDrugRule");
     return rules;
 }

@@ -13,17 +13,21 @@ struct CheckRules {
     bool additions = true;
     // A suspected disease backs only items charged as tests, pathology or imaging.
     bool suspected = true;
+    // What was taught for a drug holds for the same drug of another maker (Lookups::SameDrugs).
+    bool sameDrug = true;
 
     bool operator==(const CheckRules&) const = default;
 };
 
-// The switches of a run that turn a rule off: --no-additions-rule, --no-suspected-rule.
+// The switches of a run that turn a rule off: --no-additions-rule, --no-suspected-rule,
+// --no-same-drug-rule.
 struct RulesOff {
     bool additions = false;
     bool suspected = false;
+    bool sameDrug = false;
 };
 
 // The rules of a run: each on, unless its switch is given or its setting in the settings file
-// (AdditionsRule=, SuspectedRule=) turns it off (SettingOn).
+// (AdditionsRule=, SuspectedRule=, SameDrugRule=) turns it off (SettingOn).
 CheckRules CheckRulesFor(const RulesOff& off = {},
                          const std::filesystem::path& settings = SettingsFile());

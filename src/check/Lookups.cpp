@@ -169,20 +169,26 @@ void Lookups::AskAhead(const Claim& claim) {
     askedAhead_ = true;
     std::vector<std::string> links, exemptions;
     std::string key;
+    const auto ask = [&](const std::string& exemptionKey) {
+        if (asked_.Contains(exemptionKey))
+            return;
+        asked_.Insert(exemptionKey);
+        exemptions.push_back(exemptionKey);
+        for (const Disease& d : claim.diseases) {
+            LearningKeyInto(key, exemptionKey, d.code);
+            if (!asked_.Contains(key)) {
+                asked_.Insert(key);
+                links.push_back(key);
+            }
+        }
+    };
     for (const ItemKind kind : kItemKinds)
         for (const ClaimItem& item : claim.Items(kind)) {
-            const std::string exemptionKey = ExemptionKey(item.code, kind);
-            if (asked_.Contains(exemptionKey))
-                continue;
-            asked_.Insert(exemptionKey);
-            exemptions.push_back(exemptionKey);
-            for (const Disease& d : claim.diseases) {
-                LearningKeyInto(key, exemptionKey, d.code);
-                if (!asked_.Contains(key)) {
-                    asked_.Insert(key);
-                    links.push_back(key);
-                }
-            }
+            ask(ExemptionKey(item.code, kind));
+            // The check may ask what was taught for the same drug of another maker too.
+            if (kind == ItemKind::Drug && rules_.sameDrug)
+                for (const std::string& other : SameDrugs(item.code))
+                    ask(ExemptionKey(other, kind));
         }
     if (exemptions.empty())
         return;
@@ -199,6 +205,43 @@ void Lookups::ForgetKeptKeys() {
         snapshotStale_ = true;
     else
         snapshot_.reset();
+}
+
+Lookups::GeneralNames Lookups::ReadGeneralNames() {
+    GeneralNames names;
+    FileDatabase& db = session_.Masters();
+    if (!masters::ColumnNamesOf(db, masters::MasterOf(ItemKind::Drug).table)
+             .count(masters::kGeneralNameColumn))
+        return names;
+    ResultTable t = db.GetTable(masters::kGeneralNames);
+    for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
+        std::string code = t.FieldAsString(0), general = t.FieldAsString(1);
+        names.drugsOf[general].push_back(code);
+        names.ofDrug.emplace(std::move(code), std::move(general));
+    }
+    return names;
+}
+
+const std::vector<std::string>& Lookups::SameDrugs(const std::string& drugCode) {
+    static const std::vector<std::string> none;
+    // Read whole once per pass: a month asks it of hundreds of drugs, a master holds some
+    // twenty thousand.
+    GeneralNames& names =
+        memo_ ? (memo_->generalNames ? *memo_->generalNames
+                                     : memo_->generalNames.emplace(ReadGeneralNames()))
+              : generalNames_.emplace(ReadGeneralNames());
+    if (const auto asked = names.others.find(drugCode); asked != names.others.end())
+        return asked->second;
+    // The claim's code as the master's number: leading zeros carry no weight there.
+    const auto number = CodeNumber(drugCode);
+    const auto general = number ? names.ofDrug.find(std::to_string(*number)) : names.ofDrug.end();
+    if (general == names.ofDrug.end())
+        return none;
+    std::vector<std::string> others;
+    for (const std::string& code : names.drugsOf[general->second])
+        if (code != std::to_string(*number))
+            others.push_back(code);
+    return names.others.emplace(drugCode, std::move(others)).first->second;
 }
 
 std::string Lookups::Indication(const std::string& drugCode) {

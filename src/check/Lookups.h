@@ -82,6 +82,11 @@ public:
     void SetRules(CheckRules rules) { rules_ = rules; }
     const CheckRules& Rules() const { return rules_; }
 
+    // The other drugs with the drug's general-name code (column 37 of the drug master: the same
+    // ingredient, form and strength of another maker), by code; none for a drug without one, a
+    // code the master lacks, or a master without the column (one made by hand).
+    const std::vector<std::string>& SameDrugs(const std::string& drugCode);
+
     // The drug's indication text (Shift_JIS), or "データが不足している場合" when it has none.
     std::string Indication(const std::string& drugCode);
 
@@ -166,11 +171,21 @@ private:
     // What a pass has asked the masters and the indications already, by code: within a pass
     // they are read from one read transaction, so the same question has the same answer.
     using Answers = std::unordered_map<std::string, std::string>;
+    // The drug master's general-name codes: each drug's, and the drugs of each, by code.
+    struct GeneralNames {
+        std::unordered_map<std::string, std::string> ofDrug;
+        std::unordered_map<std::string, std::vector<std::string>> drugsOf;
+        std::unordered_map<std::string, std::vector<std::string>> others; // asked before
+    };
     struct Memo {
         Answers diseases, procedures, drugs, materials, indications;
         std::unordered_map<std::string, AdditionFacts> additions;
         std::optional<bool> additionColumns;
+        std::optional<GeneralNames> generalNames;
     };
+    GeneralNames ReadGeneralNames();
+    // Outside a pass: the general names read for the last question.
+    std::optional<GeneralNames> generalNames_;
     template <class Ask>
     std::string Remembered(Answers Memo::*answers, const std::string& code, Ask ask);
 

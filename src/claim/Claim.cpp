@@ -60,12 +60,18 @@ const std::string& SuspectedOnlyMark() {
     return mark;
 }
 
+std::string SameDrugMark(const std::string& otherDrugName) {
+    return SJIS("（同一成分：") + otherDrugName + SJIS("）");
+}
+
 std::string ItemMarks(const ClaimItem& item) {
     std::string marks;
     if (item.followsBase)
         marks += FollowsBaseMark();
     if (item.suspectedOnly)
         marks += SuspectedOnlyMark();
+    if (!item.sameDrugAs.empty())
+        marks += SameDrugMark(item.sameDrugAs);
     return marks;
 }
 

@@ -72,6 +72,9 @@ struct ClaimItem {
     // Unbacked although a link of a suspected disease of the claim names it: such a disease backs
     // tests and imaging only. Shows SuspectedOnlyMark.
     bool suspectedOnly = false;
+    // A drug backed by what was taught for the same drug of another maker: that drug's name, as
+    // SameDrugMark shows it; empty otherwise.
+    std::string sameDrugAs = {};
     // 診療識別 (position 1: "60" 検査・病理, "70" 画像診断, …), as written on the line or, where
     // the line leaves it empty, on the item or comment line above it.
     std::string section = {};
@@ -89,8 +92,11 @@ bool ChargedAsTest(const ClaimItem& item);
 const std::string& FollowsBaseMark();
 // "（疑い病名のみ）" (Shift_JIS): beside an item that only suspected diseases name.
 const std::string& SuspectedOnlyMark();
+// "（同一成分：<name>）" (Shift_JIS): beside a drug that the teaching of the same drug of another
+// maker backs.
+std::string SameDrugMark(const std::string& otherDrugName);
 // The marks an item shows after its name or its count, in the view, the CSV and the report
-// alike: FollowsBaseMark, SuspectedOnlyMark, or both, or none.
+// alike: FollowsBaseMark, SuspectedOnlyMark, SameDrugMark, as they apply.
 std::string ItemMarks(const ClaimItem& item);
 
 struct Claim {

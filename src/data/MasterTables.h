@@ -81,4 +81,10 @@ inline constexpr const char* kAdditionColumns[] = {"c38", "c39", "c102", "c105",
 inline constexpr const char* kAdditionFacts =
     "SELECT c38, c39, c102, c105, c108, c111 FROM sinryoukoui WHERE c3 = ? LIMIT 1;";
 
+// Every drug's general-name code (一般名コード, column 37): drugs of other makers with the same
+// ingredient, form and strength share it; a drug without one has it empty.
+inline constexpr const char* kGeneralNameColumn = "c37";
+inline constexpr const char* kGeneralNames =
+    "SELECT c3, c37 FROM iyakuhin WHERE c37 IS NOT NULL AND c37 <> '' ORDER BY c3;";
+
 } // namespace masters

@@ -1280,6 +1280,50 @@ TEST_F(Cli, CheckMonthItemsAndLearnTakeTheRulesOfTheRun) {
     }
 }
 
+// The same-drug rule by switch and setting alike: 胃薬Ｂ shares 鎮痛薬Ａ's general-name code, and
+// 鎮痛薬Ａ is linked to 腰痛症. The learning pass scores 胃薬Ｂ under its own code when the rule
+// is off.
+TEST_F(Cli, TheSameDrugRuleIsOnUnlessSwitchedOrSetOff) {
+    const std::string claim = dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                                                 "RE,1,1112,42204,一,1,3450612\n"
+                                                                 "SY,8830052,4220401,1\n"
+                                                                 "IY,21,1,620000002,1,12,7\n"));
+    const std::filesystem::path config = dir_.path() / "config";
+    std::filesystem::create_directories(config / "sorinel");
+    std::ofstream(config / "sorinel" / "sorinel.conf") << "SameDrugRule=off\n";
+    const struct {
+        const char* what;
+        std::string options, prefix;
+        bool backed;
+    } runs[] = {
+        {"by default", "", "", true},
+        {"switched off", "--no-same-drug-rule ", "", false},
+        {"set off", "", "XDG_CONFIG_HOME=" + config.string() + " ", false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        const std::filesystem::path data = dir_.path() / "data";
+        std::filesystem::remove_all(data);
+        BuildDataSet(data,
+                     std::string(kData) + "[brain]\n620000001IY-8830052SY | 鎮痛薬Ａ | 腰痛症\n");
+        {
+            FileDatabase masters((data / kMasterFileName).string());
+            masters.ExecSQL("ALTER TABLE iyakuhin ADD COLUMN c37 TEXT;");
+            masters.ExecSQL("UPDATE iyakuhin SET c37 = '1149019F1ZZZ';");
+        }
+        const std::string folder = "--data-dir " + data.string() + " ";
+        const CliRun check = Exec("check --detail " + folder + run.options + claim, run.prefix);
+        EXPECT_EQ(check.status, run.backed ? 0 : 1) << check.err;
+        EXPECT_EQ(check.out.find("7回（同一成分：鎮痛薬Ａ）") != std::string::npos, run.backed)
+            << check.out;
+        const CliRun learn = Exec("learn " + folder + run.options + claim, run.prefix);
+        EXPECT_EQ(learn.status, 0) << learn.err;
+        EXPECT_EQ(RowsOf(data / kAutoStudyFileName, "SELECT c1 FROM Auto"),
+                  run.backed ? std::vector<std::string>{}
+                             : std::vector<std::string>{"620000002IY-8830052SY"});
+    }
+}
+
 // month-items: the table, and one choice stored from it; a choice the table does not offer is
 // refused and stores nothing, and so is, without --yes, one that the window asks about first.
 TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {

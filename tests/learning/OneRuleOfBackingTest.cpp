@@ -85,7 +85,8 @@ Scored FromThePass(const std::filesystem::path& dir, const std::string& claimFil
     return s;
 }
 
-const CheckRules kRuleSets[] = {{true, true}, {false, false}, {true, false}, {false, true}};
+const CheckRules kRuleSets[] = {
+    {true, true, true}, {false, false, false}, {true, false, true}, {false, true, false}};
 
 // A month made at random over a small world: bases and their additions, tests, fees, drugs and
 // materials, each line with a 診療識別 or none, units closed by points at random; diseases
@@ -148,9 +149,13 @@ std::string GeneratedClaim(int patients) {
 }
 
 // 診療0 is a base listing 診療1 as an age addition; 診療2 is a base under the addition code
-// 6007, 診療3 its addition, 診療4 an addition of that code too.
+// 6007, 診療3 its addition, 診療4 an addition of that code too. 薬1, 薬2 and 薬3 are one drug of
+// three makers.
 void AddAdditionColumns(const std::filesystem::path& dir) {
     FileDatabase masters(dir / kMasterFileName);
+    masters.ExecSQL("ALTER TABLE iyakuhin ADD COLUMN c37 TEXT;");
+    masters.ExecSQL("UPDATE iyakuhin SET c37 = '1149019F1ZZZ' WHERE c3 IN (620000001, "
+                    "620000002, 620000003);");
     for (const char* c : {"c38", "c39", "c102", "c105", "c108", "c111"})
         masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + c + " TEXT;");
     masters.ExecSQL("UPDATE sinryoukoui SET c38 = '0', c39 = '0', c102 = '0', c105 = '0', "
@@ -163,8 +168,8 @@ void AddAdditionColumns(const std::filesystem::path& dir) {
 
 TEST(OneRuleOfBacking, TheLearningPassScoresWhatTheCheckLeavesUnbackedOnAGeneratedMonth) {
     for (const CheckRules& rules : kRuleSets) {
-        SCOPED_TRACE(testing::Message()
-                     << "additions " << rules.additions << ", suspected " << rules.suspected);
+        SCOPED_TRACE(testing::Message() << "additions " << rules.additions << ", suspected "
+                                        << rules.suspected << ", same drug " << rules.sameDrug);
         const TempDir dir;
         BuildDataSet(dir.path(), GeneratedData());
         AddAdditionColumns(dir.path());
@@ -173,7 +178,7 @@ TEST(OneRuleOfBacking, TheLearningPassScoresWhatTheCheckLeavesUnbackedOnAGenerat
         session.Start();
         Lookups lookups(session, rules);
         const Scored check = FromTheCheck(ClaimFile::Load(claimFile), lookups);
-        ASSERT_GT(check.scores.size(), 50u);
+        ASSERT_GT(check.scores.size(), 30u);
         EXPECT_EQ(FromThePass(dir.path(), claimFile, lookups), check);
     }
 }
@@ -199,8 +204,8 @@ TEST(OneRuleOfBacking, TheLearningPassScoresWhatTheCheckLeavesUnbackedOnTheRealM
                   MasterFileMode::Detect, progress);
     ApplyAllExemptionGroups(dir.path());
     for (const CheckRules& rules : kRuleSets) {
-        SCOPED_TRACE(testing::Message()
-                     << "additions " << rules.additions << ", suspected " << rules.suspected);
+        SCOPED_TRACE(testing::Message() << "additions " << rules.additions << ", suspected "
+                                        << rules.suspected << ", same drug " << rules.sameDrug);
         DataSession session(dir.path());
         session.Start();
         Lookups lookups(session, rules);

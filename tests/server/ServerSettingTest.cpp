@@ -58,32 +58,42 @@ TEST(ServerSetting, TheFlagBeatsTheEnvironmentWhichBeatsTheSettingsFile) {
     unsetenv("SORINEL_SERVER");
 }
 
-// Each rule of the check is on unless its switch or its setting turns it off, the other rule
+// Each rule of the check is on unless its switch or its setting turns it off, the others
 // untouched.
 TEST(ServerSetting, TheCheckRulesAreOnUnlessTurnedOff) {
     const struct {
         const char* text;
-        bool additions, suspected;
+        CheckRules rules;
     } cases[] = {
-        {"", true, true},
-        {"AdditionsRule=on\n", true, true},
-        {"AdditionsRule=off\n", false, true},
-        {"AdditionsRule = OFF\n", false, true},
-        {"AdditionsRule=0\n", false, true},
-        {"AdditionsRule=no\n", false, true},
-        {"AdditionsRule=False\n", false, true},
-        {"SuspectedRule=off\n", true, false},
-        {"SuspectedRule=yes\nAdditionsRule=no\n", false, true},
-        {"[Other]\nAdditionsRule=off\nSuspectedRule=off\n", true, true}, // not the general part
+        {"", {true, true, true}},
+        {"AdditionsRule=on\n", {true, true, true}},
+        {"AdditionsRule=off\n", {false, true, true}},
+        {"AdditionsRule = OFF\n", {false, true, true}},
+        {"AdditionsRule=0\n", {false, true, true}},
+        {"AdditionsRule=no\n", {false, true, true}},
+        {"AdditionsRule=False\n", {false, true, true}},
+        {"SuspectedRule=off\n", {true, false, true}},
+        {"SuspectedRule=yes\nAdditionsRule=no\n", {false, true, true}},
+        {"SameDrugRule=off\n", {true, true, false}},
+        {"[Other]\nAdditionsRule=off\nSuspectedRule=off\nSameDrugRule=off\n",
+         {true, true, true}}, // not the general part
     };
     TempDir dir;
     for (const auto& c : cases) {
         const std::string file = dir.write("sorinel.conf", c.text);
-        EXPECT_EQ(CheckRulesFor({}, file), (CheckRules{c.additions, c.suspected})) << c.text;
-        EXPECT_EQ(CheckRulesFor({true, false}, file), (CheckRules{false, c.suspected})) << c.text;
-        EXPECT_EQ(CheckRulesFor({false, true}, file), (CheckRules{c.additions, false})) << c.text;
+        const CheckRules& r = c.rules;
+        EXPECT_EQ(CheckRulesFor({}, file), r) << c.text;
+        EXPECT_EQ(CheckRulesFor({true, false, false}, file),
+                  (CheckRules{false, r.suspected, r.sameDrug}))
+            << c.text;
+        EXPECT_EQ(CheckRulesFor({false, true, false}, file),
+                  (CheckRules{r.additions, false, r.sameDrug}))
+            << c.text;
+        EXPECT_EQ(CheckRulesFor({false, false, true}, file),
+                  (CheckRules{r.additions, r.suspected, false}))
+            << c.text;
     }
-    EXPECT_EQ(CheckRulesFor({}, dir.file("missing.conf")), (CheckRules{true, true}));
+    EXPECT_EQ(CheckRulesFor({}, dir.file("missing.conf")), (CheckRules{true, true, true}));
 }
 
 TEST(ServerSetting, ASettingThatIsNoServerAddressIsRefusedWithoutRepeatingIt) {

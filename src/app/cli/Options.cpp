@@ -83,9 +83,12 @@ Options ParseOptions(int argc, char** argv) {
         } else if (a == "--server" && (o.command == "check" || learned || autoLearning || groups ||
                                        server || monthItems)) {
             o.server = value();
-        } else if ((a == "--no-additions-rule" || a == "--no-suspected-rule") &&
+        } else if ((a == "--no-additions-rule" || a == "--no-suspected-rule" ||
+                    a == "--no-same-drug-rule") &&
                    (o.command == "check" || o.command == "learn" || monthItems)) {
-            (a == "--no-additions-rule" ? o.rulesOff.additions : o.rulesOff.suspected) = true;
+            (a == "--no-additions-rule"   ? o.rulesOff.additions
+             : a == "--no-suspected-rule" ? o.rulesOff.suspected
+                                          : o.rulesOff.sameDrug) = true;
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
         } else if ((a == "--register" || a == "--skip" || a == "--reset") &&

@@ -23,8 +23,8 @@ struct Options {
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;
-    // check, learn, month-items: --no-additions-rule, --no-suspected-rule; and the rules of the
-    // run they leave, with the settings file's.
+    // check, learn, month-items: --no-additions-rule, --no-suspected-rule, --no-same-drug-rule;
+    // and the rules of the run they leave, with the settings file's.
     RulesOff rulesOff;
     CheckRules rules;
     bool remove = false;             // exempt-<group>, exempt-all-groups: take the group back

@@ -22,13 +22,15 @@ namespace {
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
        sorinel-cli check [--data-dir DIR] [--server URL] [--detail] [--encoding utf-8|cp932]
-                         [--report PDF] [--no-additions-rule] [--no-suspected-rule] FILE...
+                         [--report PDF] [--no-additions-rule] [--no-suspected-rule]
+                         [--no-same-drug-rule] FILE...
        sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF]
-                         [--no-additions-rule] [--no-suspected-rule] FILE
+                         [--no-additions-rule] [--no-suspected-rule] [--no-same-drug-rule] FILE
        sorinel-cli list FILE
        sorinel-cli month-items [--data-dir DIR] [--server URL]
                                [--link ROW DISEASE | --exempt ROW] [--yes]
-                               [--no-additions-rule] [--no-suspected-rule] FILE...
+                               [--no-additions-rule] [--no-suspected-rule]
+                               [--no-same-drug-rule] FILE...
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
        sorinel-cli import-indications [--data-dir DIR] FILE
        sorinel-cli exempt-basic-fees [--data-dir DIR] [--server URL] [--remove]
@@ -43,7 +45,7 @@ const char* const kUsage =
        sorinel-cli learned import [--data-dir DIR] [--server URL] FILE
        sorinel-cli learn [--data-dir DIR] [--server URL] [--encoding utf-8|cp932] [--again]
                          [--kinds drugs,procedures,materials] [--no-additions-rule]
-                         [--no-suspected-rule] FILE
+                         [--no-suspected-rule] [--no-same-drug-rule] FILE
        sorinel-cli proposals [--data-dir DIR] [--server URL] [--encoding utf-8|cp932]
                              [--register [--lines N,N,...] | --skip | --reset]
        sorinel-cli server init|upload|status [--data-dir DIR] [--server URL]
@@ -115,6 +117,12 @@ check   Checks every patient of the claim file FILE as the desktop program does 
                            charged as tests, pathology or imaging (診療識別 60, 70, or empty
                            below such a line); another item only such diseases name is
                            "病名もれ" and shows "（疑い病名のみ）"
+          --no-same-drug-rule
+                           a drug is backed by what was taught for its own code only:
+                           without it (and unless SameDrugRule=off), a link or exemption of a
+                           drug also backs every drug with the same general-name code of the
+                           drug master (column 37: the same ingredient, form and strength of
+                           another maker), which then shows "（同一成分：<that drug>）"
           --report PDF     also writes the month report ("病名もれ一覧") as a PDF: per file a
                            header (the file, the clinic and its code, the months of treatment
                            and of the claim, the day of printing, the counts), then every
@@ -153,7 +161,7 @@ month-items
                            and would no longer be checked for it
           --yes            confirms such a --link or --exempt, as the window's question does
           --server URL     the learned data on the server, as for check
-          --no-additions-rule, --no-suspected-rule
+          --no-additions-rule, --no-suspected-rule, --no-same-drug-rule
                            as for check; a suspected disease stands beside the items it may
                            back only
         A row the table does not have, a disease that is not the row's, or a choice that needs
@@ -255,9 +263,9 @@ learn   The automatic learning's pass over the claim file FILE, as "レセプト
           --kinds K,K,...  what is gathered: drugs, procedures, materials, in any order
                            (default: drugs alone, as earlier versions); each kind is scored
                            and proposed apart from the others
-          --no-additions-rule, --no-suspected-rule
+          --no-additions-rule, --no-suspected-rule, --no-same-drug-rule
                            as for check: the pass scores exactly the items check leaves
-                           unbacked
+                           unbacked; its statistics stay per drug code
           --server URL     Auto, CountIY and Months on the server (brain, musi and musi_group
                            for the links)
 proposals
