@@ -207,41 +207,37 @@ void Lookups::ForgetKeptKeys() {
         snapshot_.reset();
 }
 
-Lookups::GeneralNames Lookups::ReadGeneralNames() {
-    GeneralNames names;
+std::vector<std::string> Lookups::AskSameDrugs(const std::string& drugCode) {
+    std::vector<std::string> others;
     FileDatabase& db = session_.Masters();
-    if (!masters::ColumnNamesOf(db, masters::MasterOf(ItemKind::Drug).table)
-             .count(masters::kGeneralNameColumn))
-        return names;
-    ResultTable t = db.GetTable(masters::kGeneralNames);
-    for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-        std::string code = t.FieldAsString(0), general = t.FieldAsString(1);
-        names.drugsOf[general].push_back(code);
-        names.ofDrug.emplace(std::move(code), std::move(general));
-    }
-    return names;
+    const auto hasColumn = [&] {
+        return masters::ColumnNamesOf(db, masters::MasterOf(ItemKind::Drug).table)
+                   .count(masters::kGeneralNameColumn) > 0;
+    };
+    if (memo_ && !memo_->generalNameColumn)
+        memo_->generalNameColumn = hasColumn();
+    if (!(memo_ ? *memo_->generalNameColumn : hasColumn()))
+        return others;
+    const auto number = CodeNumber(drugCode);
+    if (!number)
+        return others;
+    const std::optional<std::string> general =
+        db.FirstField(masters::kGeneralNameOf, {SqlParam::Int(*number)});
+    if (!general || general->empty())
+        return others;
+    ResultTable t = db.GetTable(masters::kDrugsOfGeneralName, {SqlParam::Text(*general)});
+    for (int r = 0; r < t.RowCount(); ++r, t.Next())
+        if (std::string code = t.FieldAsString(0); code != std::to_string(*number))
+            others.push_back(std::move(code));
+    return others;
 }
 
 const std::vector<std::string>& Lookups::SameDrugs(const std::string& drugCode) {
-    static const std::vector<std::string> none;
-    // Read whole once per pass: a month asks it of hundreds of drugs, a master holds some
-    // twenty thousand.
-    GeneralNames& names =
-        memo_ ? (memo_->generalNames ? *memo_->generalNames
-                                     : memo_->generalNames.emplace(ReadGeneralNames()))
-              : generalNames_.emplace(ReadGeneralNames());
-    if (const auto asked = names.others.find(drugCode); asked != names.others.end())
+    if (!memo_)
+        return sameDrugs_ = AskSameDrugs(drugCode);
+    if (const auto asked = memo_->sameDrugs.find(drugCode); asked != memo_->sameDrugs.end())
         return asked->second;
-    // The claim's code as the master's number: leading zeros carry no weight there.
-    const auto number = CodeNumber(drugCode);
-    const auto general = number ? names.ofDrug.find(std::to_string(*number)) : names.ofDrug.end();
-    if (general == names.ofDrug.end())
-        return none;
-    std::vector<std::string> others;
-    for (const std::string& code : names.drugsOf[general->second])
-        if (code != std::to_string(*number))
-            others.push_back(code);
-    return names.others.emplace(drugCode, std::move(others)).first->second;
+    return memo_->sameDrugs.emplace(drugCode, AskSameDrugs(drugCode)).first->second;
 }
 
 std::string Lookups::Indication(const std::string& drugCode) {

@@ -171,21 +171,15 @@ private:
     // What a pass has asked the masters and the indications already, by code: within a pass
     // they are read from one read transaction, so the same question has the same answer.
     using Answers = std::unordered_map<std::string, std::string>;
-    // The drug master's general-name codes: each drug's, and the drugs of each, by code.
-    struct GeneralNames {
-        std::unordered_map<std::string, std::string> ofDrug;
-        std::unordered_map<std::string, std::vector<std::string>> drugsOf;
-        std::unordered_map<std::string, std::vector<std::string>> others; // asked before
-    };
     struct Memo {
         Answers diseases, procedures, drugs, materials, indications;
         std::unordered_map<std::string, AdditionFacts> additions;
-        std::optional<bool> additionColumns;
-        std::optional<GeneralNames> generalNames;
+        std::optional<bool> additionColumns, generalNameColumn;
+        std::unordered_map<std::string, std::vector<std::string>> sameDrugs;
     };
-    GeneralNames ReadGeneralNames();
-    // Outside a pass: the general names read for the last question.
-    std::optional<GeneralNames> generalNames_;
+    std::vector<std::string> AskSameDrugs(const std::string& drugCode);
+    // Outside a pass: the answer to the last question.
+    std::vector<std::string> sameDrugs_;
     template <class Ask>
     std::string Remembered(Answers Memo::*answers, const std::string& code, Ask ask);
 

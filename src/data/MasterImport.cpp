@@ -148,6 +148,8 @@ std::size_t EnsureTable(FileDatabase& db, const Master& m, std::size_t fileColum
                 db.ExecSQL(masters::AddMasterColumn(table, c));
     }
     db.ExecSQL(m.index);
+    if (std::string_view(m.table) == masters::MasterOf(ItemKind::Drug).table)
+        masters::EnsureGeneralNameIndex(db);
     return want;
 }
 

@@ -65,6 +65,13 @@ std::set<std::string> ColumnNamesOf(FileDatabase& db, std::string_view table) {
     return names;
 }
 
+bool EnsureGeneralNameIndex(FileDatabase& db) {
+    if (!ColumnNamesOf(db, MasterOf(ItemKind::Drug).table).count(kGeneralNameColumn))
+        return false;
+    db.ExecSQL(kGeneralNameIndex);
+    return true;
+}
+
 std::string CreateMasterTable(std::string_view table, std::size_t columns) {
     std::string create = "CREATE TABLE " + std::string(table) + " (";
     for (std::size_t c = 1; c <= columns; ++c)

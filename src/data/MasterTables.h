@@ -81,10 +81,17 @@ inline constexpr const char* kAdditionColumns[] = {"c38", "c39", "c102", "c105",
 inline constexpr const char* kAdditionFacts =
     "SELECT c38, c39, c102, c105, c108, c111 FROM sinryoukoui WHERE c3 = ? LIMIT 1;";
 
-// Every drug's general-name code (一般名コード, column 37): drugs of other makers with the same
-// ingredient, form and strength share it; a drug without one has it empty.
+// A drug's general-name code (一般名コード, column 37): drugs of other makers with the same
+// ingredient, form and strength share it; a drug without one has it empty. The drugs of one
+// are found through an index that the import, or the start of a folder imported before, makes
+// where the drug master has the column.
 inline constexpr const char* kGeneralNameColumn = "c37";
-inline constexpr const char* kGeneralNames =
-    "SELECT c3, c37 FROM iyakuhin WHERE c37 IS NOT NULL AND c37 <> '' ORDER BY c3;";
+inline constexpr const char* kGeneralNameIndex =
+    "CREATE INDEX IF NOT EXISTS iyakuhin_general on iyakuhin (c37, c3);";
+// Whether the drug master has the column; makes the index when it has.
+bool EnsureGeneralNameIndex(FileDatabase& db);
+inline constexpr const char* kGeneralNameOf = "SELECT c37 FROM iyakuhin WHERE c3 = ? LIMIT 1;";
+inline constexpr const char* kDrugsOfGeneralName =
+    "SELECT c3 FROM iyakuhin WHERE c37 = ? ORDER BY c3;";
 
 } // namespace masters

@@ -72,6 +72,8 @@ void DataSession::Start(const std::vector<std::string>& needed) {
         }
         current = kMasterFileName;
         OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);
+        // A drug master imported before the same-drug rule gets its index here, once.
+        masters::EnsureGeneralNameIndex(*masters_);
         current = kLearnFileName;
         if (!place_.OnServer()) {
             std::unique_ptr<FileDatabase> file;
