@@ -81,6 +81,9 @@ inline constexpr const char* kAdditionColumns[] = {"c38", "c39", "c102", "c105",
 inline constexpr const char* kAdditionFacts =
     "SELECT c38, c39, c102, c105, c108, c111 FROM sinryoukoui WHERE c3 = ? LIMIT 1;";
 
+// Every disease's code and name: what an indication text is read for.
+inline constexpr const char* kAllDiseaseNames = "SELECT c3, c6 FROM syoubyoumei;";
+
 // A drug's general-name code (一般名コード, column 37): drugs of other makers with the same
 // ingredient, form and strength share it; a drug without one has it empty. The drugs of one
 // are found through an index that the import, or the start of a folder imported before, makes

@@ -16,6 +16,7 @@
 #include "claim/Claim.h"
 #include "claim/ClaimFile.h"
 #include "data/DataPlace.h"
+#include "data/StatisticsNames.h"
 #include "db/Database.h"
 
 class Lookups;
@@ -41,13 +42,6 @@ private:
 // "drugs", "procedures" and "materials" separated by commas, in any order, each once. Raises
 // std::invalid_argument saying what is wrong.
 LearnKinds ParseLearnKinds(std::string_view text);
-
-// The name under which an item is scored and counted, and under which the diseases it was met
-// with are scored (UTF-8): a drug's and its diseases' names as they are, a procedure's or
-// material's and theirs after the mark of its kind (statistics::kProcedureMark …).
-std::string GroupName(ItemKind kind, std::string_view utf8Name);
-// The kind and the item's own name (UTF-8) of a name as GroupName made it.
-std::pair<ItemKind, std::string_view> SplitGroupName(std::string_view groupName);
 
 // What the automatic-learning window shows.
 struct Proposal {
