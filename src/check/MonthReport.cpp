@@ -270,12 +270,22 @@ Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view
 void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused) {
     if (refused.empty())
         return;
-    PrintedSection section{SJIS("確認できなかったファイル（この一覧にはありません）"), {}};
+    const std::string heading = SJIS("確認できなかったファイル");
+    PrintedSection section{heading, {}, {}, {}, false, heading + SJIS("（続き）")};
+    AddLines(section, Wrapped(SJIS("次の ") + std::to_string(refused.size()) +
+                                  SJIS(" 件のファイルは確認できなかったため、この一覧に含まれて"
+                                       "いません。"),
+                              2, 2));
+    section.lines.push_back("  " + SJIS("理由は sorinel-cli が表示したとおりに記します。"));
+    // A file with its reason on one page: a reason alone at a page's top names no file.
+    const std::string fileLabel = SJIS("・"), reasonLabel = SJIS("理由: ");
     for (const RefusedFile& r : refused) {
-        for (std::string& line : Wrapped(Utf8ToSjis(r.path), 2, 2))
-            section.lines.push_back(std::move(line));
-        for (std::string& line : Wrapped(Utf8ToSjis(r.reason), 4, 4))
-            section.lines.push_back(std::move(line));
+        std::vector<std::string> lines =
+            Wrapped(fileLabel + Utf8ToSjis(r.path), 2, 2 + fileLabel.size());
+        for (std::string& line :
+             Wrapped(reasonLabel + Utf8ToSjis(r.reason), 4, 4 + reasonLabel.size()))
+            lines.push_back(std::move(line));
+        AddLines(section, std::move(lines));
     }
     first.sections.insert(first.sections.begin(), std::move(section));
 }

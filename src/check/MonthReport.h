@@ -79,7 +79,8 @@ struct RefusedFile {
     std::string path, reason;
 };
 // Puts the files that were not checked at the head of a report of several files, so that its
-// first page says which of the month's files it leaves out.
+// first page says in Japanese which of the month's files it leaves out, each with its reason
+// as given.
 void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused);
 
 // The lines under the title of one patient's printout: the file (its path, UTF-8), the month

@@ -612,11 +612,14 @@ TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
         << r.err;
 
     const std::string text = PdfText(pdf);
-    const std::string firstPage = text.substr(0, text.find('\f'));
+    // A reason longer than the page is wide goes on on the line under it.
+    std::string firstPage = text.substr(0, text.find('\f'));
+    std::replace(firstPage.begin(), firstPage.end(), '\n', ' ');
     std::size_t at = 0;
     for (const std::string& expected :
-         {std::string("確認できなかったファイル"), dental, dentalWhy, missing, missingWhy, empty,
-          emptyWhy, std::string("鈴木")}) {
+         {std::string("確認できなかったファイル"), std::string("次の 3 件のファイルは"), dental,
+          "理由: " + dentalWhy, missing, "理由: " + missingWhy, empty, emptyWhy,
+          std::string("鈴木")}) {
         const std::size_t found = firstPage.find(expected, at);
         EXPECT_NE(found, std::string::npos) << expected << "\n" << firstPage;
         at = found == std::string::npos ? at : found + expected.size();

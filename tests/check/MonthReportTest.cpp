@@ -194,8 +194,9 @@ TEST_F(MonthReportFile, LongNamesGoOnInTheirColumnAndWidenNoLine) {
             EXPECT_LE(line.size(), 97u) << SjisToUtf8(line);
 }
 
-// The files a report of several leaves out, on its first page before anything else, wrapped
-// to the report's width between characters, at a blank where one is near.
+// The files a report of several leaves out, on its first page before anything else, said in
+// Japanese with the reasons as given, wrapped to the report's width between characters, at a
+// blank where one is near; each file with its reason kept on one page.
 TEST(MonthReportRefused, FilesNotCheckedLeadTheFirstPrintoutWrappedToItsWidth) {
     Printout first;
     first.sections.push_back({Utf8ToSjis("患者"), {Utf8ToSjis("行")}});
@@ -211,26 +212,28 @@ TEST(MonthReportRefused, FilesNotCheckedLeadTheFirstPrintoutWrappedToItsWidth) {
                              "its IR record): only medical (医科) claim files are checked, so "
                              "nothing was done"},
                 {longName, "Cannot read the claim file: Permission denied"}});
-    std::string kana42, kana8;
-    for (int n = 0; n < 42; ++n)
-        kana42 += "あ";
-    for (int n = 0; n < 8; ++n)
-        kana8 += "あ";
+    std::string kana40, kana10;
+    for (int n = 0; n < 40; ++n)
+        kana40 += "あ";
+    for (int n = 0; n < 10; ++n)
+        kana10 += "あ";
     const std::vector<std::string> expected = {
         "病名もれ一覧",
-        "# 確認できなかったファイル（この一覧にはありません）",
-        "  /m/d.UKE",
-        "    The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in its IR record): "
-        "only",
-        "    medical (医科) claim files are checked, so nothing was done",
-        "  /月/" + kana42,
-        "  " + kana8 + ".UKE",
-        "    Cannot read the claim file: Permission denied",
+        "# 確認できなかったファイル",
+        "  次の 2 件のファイルは確認できなかったため、この一覧に含まれていません。",
+        "  理由は sorinel-cli が表示したとおりに記します。",
+        "  ・/m/d.UKE",
+        "|     理由: The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in its IR",
+        "|           record): only medical (医科) claim files are checked, so nothing was done",
+        "  ・/月/" + kana40,
+        "|     " + kana10 + ".UKE",
+        "|     理由: Cannot read the claim file: Permission denied",
         "# 患者",
         "行",
     };
     first.title = Utf8ToSjis("病名もれ一覧");
     EXPECT_EQ(Utf8Lines(first), expected);
+    EXPECT_EQ(SjisToUtf8(first.sections[0].continued), "確認できなかったファイル（続き）");
 }
 
 TEST_F(MonthReportFile, AMonthWithoutUnbackedPatientsSaysSoAndAHeaderlessFileLeavesItsLinesOut) {
