@@ -21,6 +21,7 @@
 #include "db/FileDatabase.h"
 #include "support/Fifo.h"
 #include "support/PdfText.h"
+#include "support/ProcedureRows.h"
 #include "support/Rows.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
@@ -1357,6 +1358,50 @@ TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("unknown option"), std::string::npos) << args << r.err;
     }
+}
+
+// A procedure master's import says on standard error which groups are not applied yet and the
+// command that applies them; standard output holds the counts as before. Nothing is said after
+// another master, once every group is applied, or for a master that places no fee in a section.
+TEST_F(Cli, ImportingTheProceduresNotesTheGroupsNotAppliedYet) {
+    const std::string procedures = dir_.write("s.csv", Utf8ToSjis(ProcedureOfEachGroup()));
+    const std::string drugs =
+        dir_.write("y.csv", Utf8ToSjis("\"0\",\"Y\",\"620000001\",\"3\",\"鎮痛薬Ａ\"\r\n"));
+    const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
+    const std::string note =
+        "Note: the fees that need no disease (初診料, 再診料, 処方箋料, ...) show as \"病名もれ\" "
+        "until they are exempt: \"sorinel-cli exempt-all-groups\" exempts them by groups (not "
+        "applied yet: ";
+    // What runs before the import, the file imported, the last line of standard output (the
+    // counts, as before), standard error.
+    struct Step {
+        std::string before, file, counts, err;
+    };
+    const std::string procedureCounts =
+        "sinryoukoui (procedures): before 5, inserted 0, updated 5, deleted 0, after 5\n";
+    const Step steps[] = {
+        {"", drugs, "iyakuhin (drugs): before 0, inserted 1, updated 0, deleted 0, after 1\n", ""},
+        {"", procedures,
+         "sinryoukoui (procedures): before 0, inserted 5, updated 0, deleted 0, after 5\n",
+         note + "basic-fees, common-fees, injection-fees, imaging-fees, inclusive-fees)\n"},
+        {"exempt-basic-fees ", procedures, procedureCounts,
+         note + "common-fees, injection-fees, imaging-fees, inclusive-fees)\n"},
+        {"exempt-all-groups ", procedures, procedureCounts, ""},
+    };
+    for (const Step& step : steps) {
+        if (!step.before.empty()) {
+            ASSERT_EQ(Exec(step.before + data).status, 0) << step.before;
+        }
+        const CliRun r = Exec("import-masters " + data + step.file);
+        EXPECT_EQ(r.status, 0) << step.before << step.file;
+        EXPECT_TRUE(r.out.ends_with(step.counts)) << r.out;
+        EXPECT_EQ(r.err, step.err) << step.before << step.file;
+    }
+    const std::string other =
+        dir_.write("other.csv", Utf8ToSjis("\"0\",\"S\",\"111000110\",\"3\",\"初診料\",\"x\"\r\n"));
+    const CliRun r = Exec("import-masters --data-dir " + dir_.file("fresh") + " " + other);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 // What the clerk exempted herself stays when a group goes; the listing shows the groups'
