@@ -57,17 +57,65 @@ std::string ReportName(Disease disease) {
     return ShownName(disease);
 }
 
-std::string ItemLine(ItemKind kind, const ClaimItem& item) {
-    return "  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " " +
-           NameField(ReportName(kind, item) + ItemMarks(item), kNameWidth) + " " +
-           NumberWithUnit(item.points, 6, SJIS("点")) + " " +
-           NumberWithUnit(item.count, 4, SJIS("回"));
+// The text in pieces of at most `room` bytes, cut between characters, at a blank (half-width or
+// full-width) where one stands in the piece's second half, the blank left out. Never none: an
+// empty text is one empty piece.
+std::vector<std::string> Pieces(std::string_view text, std::size_t room) {
+    const std::string_view wideBlank = SJIS("　");
+    // The bytes of the blank at `i`, or 0.
+    const auto blankAt = [&](std::size_t i) -> std::size_t {
+        return text[i] == ' ' ? 1 : text.substr(i).starts_with(wideBlank) ? 2 : 0;
+    };
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at, blank = 0, blankSize = 0;
+        while (end < text.size()) {
+            const std::size_t next =
+                end + (IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+            if (next - at > room) {
+                if (blankAt(end) > 0) // the blank that no longer fits
+                    blank = end, blankSize = blankAt(end);
+                break;
+            }
+            if (blankAt(end) > 0)
+                blank = end, blankSize = blankAt(end);
+            end = std::min(next, text.size());
+        }
+        std::size_t resume = end;
+        if (end < text.size() && blankSize > 0 && blank > at + room / 2)
+            end = blank, resume = blank + blankSize;
+        pieces.emplace_back(text.substr(at, end - at));
+        at = resume;
+    }
+    if (pieces.empty())
+        pieces.emplace_back();
+    return pieces;
+}
+
+// A line whose name stands in the name column: `before` the column, the name's first piece,
+// `after` it; the rest of the name on lines of their own under the first, in the same column.
+// A long uncoded disease or drug name would otherwise widen its line beyond the page's edge.
+std::vector<std::string> NamedLines(const std::string& before, std::string_view name,
+                                    const std::string& after) {
+    std::vector<std::string> pieces = Pieces(name, kNameWidth);
+    std::vector<std::string> lines{before + NameField(pieces[0], kNameWidth) + after};
+    for (std::size_t n = 1; n < pieces.size(); ++n)
+        lines.push_back(std::string(kNameColumn, ' ') + pieces[n]);
+    return lines;
+}
+
+std::vector<std::string> ItemLines(ItemKind kind, const ClaimItem& item) {
+    return NamedLines("  " + std::string(RecordType(kind)) + " " + NameField(item.code, 9) + " ",
+                      ReportName(kind, item) + ItemMarks(item),
+                      " " + NumberWithUnit(item.points, 6, SJIS("点")) + " " +
+                          NumberWithUnit(item.count, 4, SJIS("回")));
 }
 
 // `label` in the kind's and code's place, the name where the items' names stand.
-std::string DiseaseLine(const std::string& label, const Disease& disease) {
-    return "  " + NameField(label, kNameColumn - 2) + NameField(ReportName(disease), kNameWidth) +
-           " " + NameField(disease.start, 16) + " " + disease.outcome;
+std::vector<std::string> DiseaseLines(const std::string& label, const Disease& disease) {
+    return NamedLines("  " + NameField(label, kNameColumn - 2), ReportName(disease),
+                      " " + NameField(disease.start, 16) + " " + disease.outcome);
 }
 
 // Under the item's name, as far as its line goes: room for a disease written by hand.
@@ -77,32 +125,23 @@ std::string WritingLine() {
            std::string(kLineWidth - kNameColumn - label.size(), '_');
 }
 
-// The text in lines of at most kLineWidth bytes, the first `indent` blanks in, cut between
-// characters, at a blank where one stands in the line's second half. A message or a path may
-// be longer than a page is wide, and one long line would shrink the whole report's font.
-std::vector<std::string> Wrapped(std::string_view text, std::size_t indent) {
-    const std::size_t room = kLineWidth - indent;
+// The text in lines of at most kLineWidth bytes, the first `indent` blanks in and the further
+// ones `further` blanks in. A message or a path may be longer than a page is wide, and one long
+// line would shrink the whole report's font.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t indent, std::size_t further) {
     std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = at;
-        while (end < text.size()) {
-            const std::size_t next =
-                end + (IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
-            if (next - at > room)
-                break;
-            end = std::min(next, text.size());
-        }
-        std::size_t resume = end;
-        if (end < text.size()) {
-            const std::size_t blank = text.rfind(' ', end);
-            if (blank != std::string_view::npos && blank > at + room / 2)
-                end = blank, resume = blank + 1;
-        }
-        lines.push_back(std::string(indent, ' ') + std::string(text.substr(at, end - at)));
-        at = resume;
-    }
+    for (std::string& piece : Pieces(text, kLineWidth - std::max(indent, further)))
+        lines.push_back(std::string(lines.empty() ? indent : further, ' ') + piece);
     return lines;
+}
+
+// Appends `lines` to the section, the second and further as carrying on the first.
+void AddLines(PrintedSection& section, std::vector<std::string> lines) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (n > 0)
+            section.continuationLines.insert(section.lines.size());
+        section.lines.push_back(std::move(lines[n]));
+    }
 }
 
 // The pieces that are there, joined by a full-width blank.
@@ -155,15 +194,19 @@ void MonthReport::Add(int index, const Claim& claim) {
     }
     PrintedSection section{
         patient + SJIS("病名もれ ") + std::to_string(claim.UnbackedCount()) + SJIS("件"), {}};
+    // A page that went on from the one before without the patient's line would leave the
+    // doctor to write beside the wrong patient.
+    section.keepWhole = true;
+    section.continued = section.heading + SJIS("（続き）");
     // The diseases first: which to add depends on those the claim already has.
     if (claim.diseases.empty())
         section.lines.push_back("  " + SJIS("傷病名なし"));
     for (const Disease& d : claim.diseases)
-        section.lines.push_back(DiseaseLine(section.lines.empty() ? SJIS("傷病名") : "", d));
+        AddLines(section, DiseaseLines(section.lines.empty() ? SJIS("傷病名") : "", d));
     for (const ItemKind kind : kItemKinds)
         for (const ClaimItem& item : claim.Items(kind))
             if (item.unbacked) {
-                section.lines.push_back(ItemLine(kind, item));
+                AddLines(section, ItemLines(kind, item));
                 section.writingLines.insert(section.lines.size());
                 section.lines.push_back(WritingLine());
             }
@@ -203,8 +246,10 @@ Printout MonthReport::Finish() const {
     out.sections = unbacked_;
     if (unbacked_.empty())
         out.sections.push_back({SJIS("病名もれ"), {SJIS("病名もれの患者はいません。")}});
-    if (!notChecked_.empty())
-        out.sections.push_back({SJIS("対象外（確認していない患者）"), notChecked_});
+    if (!notChecked_.empty()) {
+        const std::string heading = SJIS("対象外（確認していない患者）");
+        out.sections.push_back({heading, notChecked_, {}, {}, false, heading + SJIS("（続き）")});
+    }
     return out;
 }
 
@@ -225,12 +270,22 @@ Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view
 void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused) {
     if (refused.empty())
         return;
-    PrintedSection section{SJIS("確認できなかったファイル（この一覧にはありません）"), {}};
+    const std::string heading = SJIS("確認できなかったファイル");
+    PrintedSection section{heading, {}, {}, {}, false, heading + SJIS("（続き）")};
+    AddLines(section, Wrapped(SJIS("次の ") + std::to_string(refused.size()) +
+                                  SJIS(" 件のファイルは確認できなかったため、この一覧に含まれて"
+                                       "いません。"),
+                              2, 2));
+    section.lines.push_back("  " + SJIS("理由は sorinel-cli が表示したとおりに記します。"));
+    // A file with its reason on one page: a reason alone at a page's top names no file.
+    const std::string fileLabel = SJIS("・"), reasonLabel = SJIS("理由: ");
     for (const RefusedFile& r : refused) {
-        for (std::string& line : Wrapped(Utf8ToSjis(r.path), 2))
-            section.lines.push_back(std::move(line));
-        for (std::string& line : Wrapped(Utf8ToSjis(r.reason), 4))
-            section.lines.push_back(std::move(line));
+        std::vector<std::string> lines =
+            Wrapped(fileLabel + Utf8ToSjis(r.path), 2, 2 + fileLabel.size());
+        for (std::string& line :
+             Wrapped(reasonLabel + Utf8ToSjis(r.reason), 4, 4 + reasonLabel.size()))
+            lines.push_back(std::move(line));
+        AddLines(section, std::move(lines));
     }
     first.sections.insert(first.sections.begin(), std::move(section));
 }

@@ -13,13 +13,24 @@ class Lookups;
 
 // What goes on paper, as lines laid out in bytes of Shift_JIS like the lists of the windows
 // (a full-width character two half-width cells): a title, the lines under it that say where
-// the paper comes from (on every page), then sections of lines under their headings.
+// the paper comes from (on every page), then sections of lines under their headings. Where the
+// pages break is the painter's to decide, which alone knows their height; a section says what
+// must stay together.
 struct PrintedSection {
     std::string heading;
     std::vector<std::string> lines;
     // The lines (indices into `lines`) that a hand writes on: they get a line's room above them,
     // and stay on the page of the line before them.
     std::set<std::size_t> writingLines = {};
+    // The lines that carry on the line before them (the rest of a name too long for its column):
+    // they stay on its page.
+    std::set<std::size_t> continuationLines = {};
+    // A block read as one (a patient's): it starts on the next page when it does not fit on what
+    // is left of this one.
+    bool keepWhole = false;
+    // What heads each further page of a section that goes on over more than one; nothing when
+    // empty.
+    std::string continued = {};
 };
 struct Printout {
     std::string title;
@@ -29,14 +40,16 @@ struct Printout {
 
 // The month's report of a claim file, "病名もれ一覧": under its header (the file, the clinic and
 // its code from the IR record with the payer, the months of treatment and of the claim, the
-// day of printing, the verdict counts) one section per "病名もれ" patient, in file order: the
-// claim's diseases (named whole as the view names them, start, outcome), or a line saying it
-// has none, then every item no disease backs (kind, code, name as the view shows it, points,
-// count; a number the claim leaves empty stays blank), each followed by a line for the doctor
-// to write the disease to add on. Then one section naming the patients that were not checked
-// ("対象外") with the record types that kept them from a verdict. A month without a "病名もれ"
-// patient says so. A code the master lacks is said in words with the code, where the view
-// shows what the lookups give ("医薬品エラー620009002", a disease's bare code).
+// day of printing, the verdict counts) one section per "病名もれ" patient, in file order, kept
+// whole on its page and headed again with "（続き）" on each page it goes on to: the claim's
+// diseases (named whole as the view names them, start, outcome), or a line saying it has none,
+// then every item no disease backs (kind, code, name as the view shows it, points, count; a
+// number the claim leaves empty stays blank), each followed by a line for the doctor to write
+// the disease to add on. A name longer than its column goes on in that column on the lines
+// under it. Then one section naming the patients that were not checked ("対象外") with the
+// record types that kept them from a verdict. A month without a "病名もれ" patient says so. A
+// code the master lacks is said in words with the code, where the view shows what the lookups
+// give ("医薬品エラー620009002", a disease's bare code).
 class MonthReport {
 public:
     // `printDate` is the day of printing, YYYYMMDD.
@@ -66,7 +79,8 @@ struct RefusedFile {
     std::string path, reason;
 };
 // Puts the files that were not checked at the head of a report of several files, so that its
-// first page says which of the month's files it leaves out.
+// first page says in Japanese which of the month's files it leaves out, each with its reason
+// as given.
 void NoteRefusedFiles(Printout& first, const std::vector<RefusedFile>& refused);
 
 // The lines under the title of one patient's printout: the file (its path, UTF-8), the month

@@ -69,6 +69,10 @@ inline constexpr const char* kFeesOfLetter =
     "SELECT c3, c5, c94 FROM sinryoukoui WHERE c85 = ? ORDER BY c3;";
 inline constexpr const char* kFeesOfSection =
     "SELECT c3, c5, c94 FROM sinryoukoui WHERE c85 = ? AND c92 = ? AND c93 = ? ORDER BY c3;";
+// Whether any procedure has a letter of the fee schedule: a master of other origin has the
+// columns (every table is made as wide as the official file) but leaves them empty.
+inline constexpr const char* kAnyFeeHasALetter =
+    "SELECT EXISTS (SELECT 1 FROM sinryoukoui WHERE c85 <> '');";
 // The same with whether an item is a base or an addition (column 69) and the notice that added
 // it (column 86), for the sections that tell them apart.
 inline constexpr const char* kFeesOfSectionWithKinds =

@@ -99,6 +99,11 @@ const std::vector<GroupDefinition>& Definitions() {
     return definitions;
 }
 
+// The procedure master's columns that place a fee in the schedule (letter, section number,
+// branch, item), and those that tell its kind (base or addition, the schedule's or a notice's).
+const std::vector<const char*> kSectionColumns = {"c85", "c92", "c93", "c94"};
+const std::vector<const char*> kKindColumns = {"c69", "c86"};
+
 const GroupDefinition& DefinitionOf(const std::string& id) {
     for (const GroupDefinition& d : Definitions())
         if (id == d.group.id)
@@ -142,9 +147,9 @@ int ApplyExemptionGroup(const DataPlace& place, const std::string& id) {
     // notices', needs those columns: a master without them still serves the others.
     const bool kinds = std::any_of(definition.sections.begin(), definition.sections.end(),
                                    [](const FeeSection& s) { return s.TellsKinds(); });
-    std::vector<const char*> needed = {"c85", "c92", "c93", "c94"};
+    std::vector<const char*> needed = kSectionColumns;
     if (kinds)
-        needed.insert(needed.end(), {"c69", "c86"});
+        needed.insert(needed.end(), kKindColumns.begin(), kKindColumns.end());
     for (const char* column : needed)
         if (!columns.count(column))
             throw std::runtime_error(
@@ -291,6 +296,27 @@ std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place) {
     }
     learn.Close();
     return groups;
+}
+
+std::vector<ExemptionGroup> ExemptionGroupsToOffer(const DataPlace& place) {
+    RequireDataFiles(place.dir, {kMasterFileName});
+    FileDatabase masterDb((place.dir / kMasterFileName).string());
+    const std::set<std::string> columns = masters::ColumnNamesOf(masterDb, "sinryoukoui");
+    bool sections = true;
+    for (const auto* list : {&kSectionColumns, &kKindColumns})
+        for (const char* column : *list)
+            sections = sections && columns.count(column);
+    sections = sections && masterDb.GetTable(masters::kAnyFeeHasALetter).FieldAsString(0) == "1";
+    masterDb.Close();
+    if (!sections)
+        return {};
+    const std::vector<AppliedGroup> applied = AppliedExemptionGroups(place);
+    std::vector<ExemptionGroup> offered;
+    for (const ExemptionGroup& g : ExemptionGroups())
+        if (std::none_of(applied.begin(), applied.end(),
+                         [&](const AppliedGroup& a) { return a.id == g.id; }))
+            offered.push_back(g);
+    return offered;
 }
 
 std::vector<GroupCount> ApplyAllExemptionGroups(const DataPlace& place) {

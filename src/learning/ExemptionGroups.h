@@ -50,6 +50,13 @@ struct AppliedGroup {
 // The groups data.dll notes, by id; none for a file made before groups.
 std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place);
 
+// The groups a clinic that sets up is offered: those data.dll notes nothing of yet, in the order
+// of ExemptionGroups; none while the procedure master places no fee in the fee schedule (its
+// section columns missing or empty: no official master imported). A group that found every fee
+// of its sections exempt already noted nothing and is offered again. Raises DataFolderError when
+// analyzE3.dll or data.dll cannot serve.
+std::vector<ExemptionGroup> ExemptionGroupsToOffer(const DataPlace& place);
+
 // Every group at once, each in a transaction of its own, in the order of ExemptionGroups: how
 // many exemptions each added or deleted. A failure raises; the groups before it stay done.
 struct GroupCount {

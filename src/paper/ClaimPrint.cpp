@@ -28,12 +28,16 @@ QFont PrintFont(double points, bool bold = false) {
 double FittingPointSize(const QPaintDevice& device, const std::vector<PrintSection>& sections,
                         const QStringList& header) {
     const QFontMetricsF metrics(PrintFont(kPointSize), &device);
+    const QFontMetricsF bold(PrintFont(kPointSize, true), &device);
     double widest = 0;
     for (const QString& line : header)
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    for (const PrintSection& s : sections)
+    for (const PrintSection& s : sections) {
+        widest = std::max(
+            {widest, bold.horizontalAdvance(s.heading), bold.horizontalAdvance(s.continued)});
         for (const QString& line : s.lines)
             widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
     if (widest <= device.width())
         return kPointSize;
     return std::max(kSmallestPointSize, kPointSize * device.width() / widest);
@@ -55,19 +59,35 @@ public:
         header_ = header;
         Header();
         for (const PrintSection& s : sections) {
+            const std::size_t count = static_cast<std::size_t>(s.lines.size());
             const auto writing = [&](std::size_t n) { return s.writingLines.contains(n); };
-            // A line's rows with those of the writing line after it, which belongs to it.
-            const auto rows = [&](std::size_t n) {
-                return (writing(n) ? 2 : 1) + (writing(n + 1) ? 2 : 0);
+            // Where the lines that go with line n end: the rest of its name, its writing line.
+            const auto together = [&](std::size_t n) {
+                while (++n < count && (writing(n) || s.continuationLines.contains(n)))
+                    ;
+                return n;
             };
-            Room(1 + rows(0)); // a caption never stands alone at the foot of a page
+            const auto rows = [&](std::size_t from, std::size_t to) {
+                int r = 0;
+                for (std::size_t n = from; n < to; ++n)
+                    r += writing(n) ? 2 : 1; // the hand's room above
+                return r;
+            };
+            // A caption never stands alone at the foot of a page.
+            Room(1 + rows(0, s.keepWhole ? count : std::min(count, together(0))));
             Text(heading_, s.heading);
-            for (std::size_t n = 0; n < static_cast<std::size_t>(s.lines.size()); ++n) {
-                if (!writing(n) || n == 0)
-                    Room(rows(n));
-                if (writing(n))
-                    y_ += line_; // room for the hand
-                Text(body_, s.lines[static_cast<qsizetype>(n)]);
+            for (std::size_t n = 0; n < count;) {
+                const std::size_t end = together(n);
+                if (!Fits(rows(n, end)) && n > 0) {
+                    NextPage();
+                    if (!s.continued.isEmpty())
+                        Text(heading_, s.continued);
+                }
+                for (; n < end; ++n) {
+                    if (writing(n))
+                        y_ += line_;
+                    Text(body_, s.lines[static_cast<qsizetype>(n)]);
+                }
             }
             y_ += line_ / 2;
         }
@@ -92,12 +112,18 @@ private:
         }
         painter_.drawLine(QPointF(0, y_ + line_ * 0.2), QPointF(width, y_ + line_ * 0.2));
         y_ += line_ * 0.8;
+        top_ = y_;
     }
-    void Room(int rows) {
-        if (y_ + rows * line_ <= device_.height())
-            return;
+    bool Fits(int rows) const { return y_ + rows * line_ <= device_.height(); }
+    void NextPage() {
         NewPage();
         Header();
+    }
+    // A new page unless the rows fit on this one, or nothing but the header stands on it: what
+    // is longer than a page starts at the top of one.
+    void Room(int rows) {
+        if (!Fits(rows) && y_ > top_)
+            NextPage();
     }
     void Text(const QFont& font, const QString& s) {
         painter_.setFont(font);
@@ -111,6 +137,7 @@ private:
     int page_;
     QFont body_, heading_;
     double line_ = 0, y_ = 0;
+    double top_ = 0; // where the page's lines start, under the header
     QString title_;
     QStringList header_;
 };
@@ -140,7 +167,8 @@ void PaintPrintouts(QPagedPaintDevice& device, const std::vector<Printout>& prin
             pages.NewPage();
         std::vector<PrintSection> sections;
         for (const PrintedSection& s : p.sections) {
-            PrintSection section{FromSjis(s.heading), {}, s.writingLines};
+            PrintSection section{FromSjis(s.heading), {},          s.writingLines,
+                                 s.continuationLines, s.keepWhole, FromSjis(s.continued)};
             for (const std::string& l : s.lines)
                 section.lines << FromSjis(l);
             sections.push_back(std::move(section));

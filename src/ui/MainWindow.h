@@ -27,6 +27,7 @@ class ReviewWindow;
 class AboutWindow;
 class AutoLearningWindow;
 class MonthItemsWindow;
+struct GroupCount;
 
 // The main window: every patient of the claim files it shows, each file in a tab of its own
 // (ClaimTab) with its verdicts, list, counts and export. It holds the data files open (one
@@ -112,6 +113,9 @@ public:
     std::function<QString()> chooseIndicationFile;
     std::function<bool(const QString& question)> askYesNo;
     std::function<QString(const QStringList& groups)> chooseGroup;
+    // The question after a procedure master's import whether to apply the groups not applied
+    // yet; its default is yes.
+    std::function<bool(const QString& question)> askToApplyGroups;
     // Finding a patient in the tab on show: the search field's text typed (the patient found
     // from the selected one on) and Enter in it (the next match, Shift+Enter the previous
     // one); the filter "病名もれのみ", which hides the "○" lines while the counts stay those of
@@ -172,6 +176,9 @@ private:
     void StartDataFiles();
     template <class Import> auto WithProgress(Import import);
     void AfterImport(const QString& heading, const std::vector<ImportCounts>& counts);
+    void OfferExemptionGroups();
+    // Says how many exemptions each group added, and how to take them back.
+    void ShowGroupsApplied(const std::vector<GroupCount>& counts);
 
     // The month's tools (MainWindowMonth.cpp).
     void AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu);

@@ -127,6 +127,11 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
     askYesNo = [this](const QString& text) {
         return QMessageBox::question(this, ApplicationTitle(), text) == QMessageBox::Yes;
     };
+    askToApplyGroups = [this](const QString& text) {
+        return QMessageBox::question(this, ApplicationTitle(), text,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    };
     chooseGroup = [this](const QStringList& groups) {
         bool ok = false;
         const QString chosen = QInputDialog::getItem(
@@ -162,7 +167,11 @@ void MainWindow::StartDataFiles() {
                      "メニュー「データ」の「マスターの取り込み…」で、公式のマスターファイル"
                      "（医薬品 y_….csv、診療行為 s_….csv、傷病名 b_….txt、特定器材 t_….csv）を"
                      "取り込んでください。学習データなどのファイルもそのとき作られます。"
-                     "続けて「効能効果の取り込み…」で医薬品の効能効果を取り込めます。")
+                     "続けて「効能効果の取り込み…」で医薬品の効能効果を取り込めます。\n\n"
+                     "初診料や処方箋料など病名のいらない算定料は、「学習不要」にするまで"
+                     "「病名もれ」になります。診療行為マスターを取り込むと、グループでまとめて"
+                     "学習不要にするかをお尋ねします（あとからでも「すべての学習不要グループを"
+                     "登録する…」でできます）。")
                      .arg(where);
     } else if (!problems.unusable.empty()) {
         const bool foreign = std::any_of(problems.unusable.begin(), problems.unusable.end(),
@@ -239,6 +248,9 @@ void MainWindow::ImportMasterFiles() {
             return ImportMasters(place_.dir, files, MasterFileMode::Detect, progress);
         });
         AfterImport(QStringLiteral("マスターを取り込みました。"), counts);
+        if (std::any_of(counts.begin(), counts.end(),
+                        [](const ImportCounts& n) { return n.table == "sinryoukoui"; }))
+            OfferExemptionGroups();
     });
 }
 
@@ -274,6 +286,46 @@ QString GroupContent(const std::string& id) {
 
 } // namespace
 
+// A clinic that sets up from nothing would find nearly every patient "病名もれ" for 初診料 and
+// the like, and not know that the groups are there.
+void MainWindow::OfferExemptionGroups() {
+    const std::vector<ExemptionGroup> groups = ExemptionGroupsToOffer(place_);
+    if (groups.empty())
+        return;
+    QString list;
+    for (const ExemptionGroup& g : groups)
+        list += QStringLiteral("\n・") + GroupContent(g.id);
+    if (!askToApplyGroups(
+            QStringLiteral("病名不要の算定料をグループで学習不要にしますか？\n\n"
+                           "初診料や処方箋料など病名のいらない算定料は、「学習不要」にするまで"
+                           "「病名もれ」になります。「はい」で、診療行為マスターの次の項目を"
+                           "「学習不要」として登録します（登録済みのものはそのままです）。") +
+            list))
+        return;
+    std::vector<GroupCount> counts;
+    for (const ExemptionGroup& g : groups)
+        counts.push_back({g.id, ApplyExemptionGroup(place_, g.id)});
+    ShowGroupsApplied(counts);
+}
+
+void MainWindow::ShowGroupsApplied(const std::vector<GroupCount>& counts) {
+    QString done;
+    int total = 0;
+    for (const GroupCount& c : counts) {
+        done += QStringLiteral("\n%1 %2 件")
+                    .arg(QString::fromStdString(ExemptionGroupName(c.id)))
+                    .arg(c.exemptions);
+        total += c.exemptions;
+    }
+    if (session_.Started())
+        LearnedDataChanged();
+    showNotice(
+        QStringLiteral("合わせて %1 件を「学習不要」として登録しました。まとめて取り消すには、"
+                       "「学習不要グループの取り消し…」を選んでください。")
+            .arg(total) +
+        done);
+}
+
 void MainWindow::ExemptAllGroups() {
     RunHandler(errors_, [&] {
         QString list;
@@ -284,21 +336,7 @@ void MainWindow::ExemptAllGroups() {
                                "登録済みのものはそのままです。よろしいですか？") +
                 list))
             return;
-        QString done;
-        int total = 0;
-        for (const GroupCount& c : ApplyAllExemptionGroups(place_)) {
-            done += QStringLiteral("\n%1 %2 件")
-                        .arg(QString::fromStdString(ExemptionGroupName(c.id)))
-                        .arg(c.exemptions);
-            total += c.exemptions;
-        }
-        if (session_.Started())
-            LearnedDataChanged();
-        showNotice(
-            QStringLiteral("合わせて %1 件を「学習不要」として登録しました。まとめて取り消すには、"
-                           "「学習不要グループの取り消し…」を選んでください。")
-                .arg(total) +
-            done);
+        ShowGroupsApplied(ApplyAllExemptionGroups(place_));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "db/FileDatabase.h"
 #include "support/Fifo.h"
 #include "support/PdfText.h"
+#include "support/ProcedureRows.h"
 #include "support/Rows.h"
 #include "support/SmallData.h"
 #include "support/TempDir.h"
@@ -611,11 +613,14 @@ TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
         << r.err;
 
     const std::string text = PdfText(pdf);
-    const std::string firstPage = text.substr(0, text.find('\f'));
+    // A reason longer than the page is wide goes on on the line under it.
+    std::string firstPage = text.substr(0, text.find('\f'));
+    std::replace(firstPage.begin(), firstPage.end(), '\n', ' ');
     std::size_t at = 0;
     for (const std::string& expected :
-         {std::string("確認できなかったファイル"), dental, dentalWhy, missing, missingWhy, empty,
-          emptyWhy, std::string("鈴木")}) {
+         {std::string("確認できなかったファイル"), std::string("次の 3 件のファイルは"), dental,
+          "理由: " + dentalWhy, missing, "理由: " + missingWhy, empty, emptyWhy,
+          std::string("鈴木")}) {
         const std::size_t found = firstPage.find(expected, at);
         EXPECT_NE(found, std::string::npos) << expected << "\n" << firstPage;
         at = found == std::string::npos ? at : found + expected.size();
@@ -693,6 +698,158 @@ TEST_F(Cli, ReportRepeatsItsFilesHeaderOnEveryPage) {
     }
     EXPECT_GE(shahoPages, 2);
     EXPECT_GE(kokuhoPages, 2);
+}
+
+// A month report's pages read back as the doctor reads them: under each page's header, every
+// line must belong to a patient (or a section) whose line stands above it on the same page.
+struct ReportBlock {
+    std::string heading; // the patient's line, its blanks evened out
+    int declared = 0;    // "病名もれ N件"
+    int items = 0;       // item lines found under it, over every page
+    std::vector<int> pages;
+    bool startsAtTop = false; // the first thing under its first page's header
+};
+struct ReadReport {
+    std::vector<ReportBlock> blocks;
+    std::vector<std::string> problems;
+    std::string text; // every page, blanks left out
+};
+
+// Whether a name wrapped over lines in its column stands whole in the report's text, where
+// `beside` is what its first line has after it (a disease's start and outcome, an item's
+// points and count).
+bool ReadsWhole(const ReadReport& read, const std::string& name, const std::string& beside) {
+    std::string text = read.text;
+    for (std::size_t at; (at = text.find(beside)) != std::string::npos;)
+        text.erase(at, beside.size());
+    std::string unbroken;
+    for (char c : name)
+        if (c != ' ')
+            unbroken += c;
+    return text.find(unbroken) != std::string::npos;
+}
+
+ReadReport ReadReportPages(const std::vector<std::string>& pages) {
+    static const std::regex patient("(.*\\S)\\s+病名もれ (\\d+)件(（続き）)?");
+    const auto evened = [](const std::string& line) {
+        std::istringstream words(line);
+        std::string out;
+        for (std::string word; words >> word;)
+            out += (out.empty() ? "" : " ") + word;
+        return out;
+    };
+    ReadReport read;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const int page = static_cast<int>(p) + 1;
+        std::istringstream lines(pages[p]);
+        bool header = true, first = true, inBlock = false;
+        for (std::string line; std::getline(lines, line);) {
+            const std::string shown = evened(line);
+            for (char c : shown)
+                if (c != ' ')
+                    read.text += c;
+            if (header) {
+                header = !shown.starts_with("判定:");
+                continue;
+            }
+            if (shown.empty())
+                continue;
+            std::smatch m;
+            if (std::regex_match(shown, m, patient)) {
+                const std::string heading = m[1].str() + " 病名もれ " + m[2].str() + "件";
+                if (!m[3].matched) {
+                    read.blocks.push_back({heading, std::stoi(m[2].str()), 0, {page}, first});
+                } else if (read.blocks.empty() || read.blocks.back().heading != heading || !first ||
+                           read.blocks.back().pages.back() != page - 1) {
+                    read.problems.push_back("page " + std::to_string(page) +
+                                            ": a continued patient not at the top of the page "
+                                            "after its start: " +
+                                            shown);
+                } else {
+                    read.blocks.back().pages.push_back(page);
+                }
+                inBlock = true;
+            } else if (shown.starts_with("対象外（") ||
+                       shown.starts_with("確認できなかったファイル")) {
+                inBlock = false;
+                first = false;
+                continue;
+            } else if (first) {
+                read.problems.push_back("page " + std::to_string(page) +
+                                        " starts with a line of no patient named on it: " + shown);
+            } else if (inBlock && (shown.starts_with("SI ") || shown.starts_with("IY ") ||
+                                   shown.starts_with("TO "))) {
+                ++read.blocks.back().items;
+            }
+            first = false;
+        }
+        if (header)
+            read.problems.push_back("page " + std::to_string(page) + " has no header");
+    }
+    return read;
+}
+
+// What holds for every month report: no page goes on with a patient it does not name, every
+// patient's items are all there under its line, and a patient goes on over a page only where
+// it did not fit on a whole one (it starts at the top of its first).
+void ExpectPatientsKeptWhole(const ReadReport& read) {
+    EXPECT_EQ(read.problems, std::vector<std::string>{});
+    for (const ReportBlock& b : read.blocks) {
+        EXPECT_EQ(b.items, b.declared) << b.heading;
+        if (b.pages.size() > 1) {
+            EXPECT_TRUE(b.startsAtTop) << b.heading;
+        }
+    }
+}
+
+// A month of patients with blocks of every size, one longer than a page, and names longer than
+// their column: each patient's block stands whole on one page, or, longer than a page, starts
+// one and heads each page it goes on to with its line; a long name is read whole.
+TEST_F(Cli, ReportKeepsEachPatientWholeOnItsPages) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    const std::string longDrug = "ビーエスエスプラス５００眼灌流０．０１８４％　０．４６％２０ｍＬ"
+                                 "（院内製剤）";
+    BuildDataSet(dir_.path(), std::string(kData) + "[iyakuhin]\n620000003 | " + longDrug + "\n");
+    std::string longDisease;
+    for (int n = 0; n < 6; ++n)
+        longDisease += "寿限無寿限無五劫の擦切";
+    longDisease += "の疑い";
+    std::string claim = "IR,1,13,1,1234567,,テスト医院\n";
+    constexpr int kPatients = 36, kLong = 20, kLongItems = 40;
+    for (int p = 1; p <= kPatients; ++p) {
+        claim += "RE,1,1112,50610,患者" + std::to_string(p) + ",1,4010203,,,,,,," +
+                 std::to_string(p) + "\n";
+        if (p % 4 == 0)
+            claim += "SY,8830052,5060401,1\n";
+        if (p % 7 == 3)
+            claim += "SY,0000999,5061001,1,," + longDisease + "\n";
+        const int items = p == kLong ? kLongItems : p * 5 % 9 + 1;
+        for (int i = 0; i < items; ++i)
+            claim += i % 3 == 0   ? "IY,,,620000002,1,15,3\n"
+                     : i % 3 == 1 ? "SI,,,1600003" + std::to_string(10 + i) + ",,12,1\n"
+                                  : "IY,,,620000003,1,8,1\n";
+    }
+    const std::string file = dir_.write("month.UKE", ClaimBytes(claim));
+    const std::string pdf = dir_.file("month.pdf");
+    const CliRun r = Exec("check " + Data() + "--report " + pdf + " " + file, kNoDisplay);
+    EXPECT_EQ(r.status, 1) << r.err;
+
+    const ReadReport read = ReadReportPages(PdfPages(pdf));
+    ExpectPatientsKeptWhole(read);
+    ASSERT_EQ(read.blocks.size(), static_cast<std::size_t>(kPatients));
+    for (int p = 1; p <= kPatients; ++p) {
+        const ReportBlock& b = read.blocks[static_cast<std::size_t>(p) - 1];
+        EXPECT_TRUE(b.heading.starts_with(std::to_string(p) + " 患者" + std::to_string(p) + " "))
+            << b.heading;
+        // A block of up to 9 items and 2 diseases fits on a page; 40 items do not.
+        EXPECT_EQ(b.pages.size() > 1, p == kLong) << b.heading;
+    }
+    // Wrapped in their column, the names lose nothing at the page's edge.
+    EXPECT_TRUE(ReadsWhole(read, "例外コード（" + longDisease + "）", "令和06年10月01日継続"));
+    EXPECT_TRUE(ReadsWhole(
+        read, "ビーエスエスプラス５００眼灌流０．０１８４％０．４６％２０ｍＬ（院内製剤）",
+        "8点1回"));
 }
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
@@ -1123,6 +1280,36 @@ TEST_F(Cli, FromNothingToARealCheck) {
     EXPECT_EQ(Exec("learned groups " + data).out, "basic-fees\t2142 exemptions\t基本診療料\n");
 }
 
+// The real month with the official masters: every patient's block whole on its pages, the
+// long uncoded disease read to its end.
+TEST_F(Cli, RealMonthsReportKeepsEachPatientWhole) {
+    const RealMonth real;
+    if (!real.Here())
+        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
+    ASSERT_EQ(Exec("import-masters " + data + (real.masters / "y_ALL20240321.csv").string() + " " +
+                   (real.masters / "s_ALL20240531.csv").string() + " " +
+                   (real.masters / "b_20240601.txt").string())
+                  .status,
+              0);
+    const std::string pdf = dir_.file("month.pdf");
+    const CliRun r =
+        Exec("check " + data + "--report " + pdf + " " + real.claim.string(), kNoDisplay);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const ReadReport read = ReadReportPages(PdfPages(pdf));
+    ExpectPatientsKeptWhole(read);
+    EXPECT_EQ(read.blocks.size(), 75u);
+    EXPECT_TRUE(
+        ReadsWhole(read,
+                   "例外コード（寿限無寿限無五劫の擦切海砂利水魚の水行末雲来末風来末食う寝る"
+                   "ところに住むところ藪小路のぶら小路パイポパイポパイポのシューリンガン"
+                   "シューリンガンのグーリンダイグーリンダイのポンポコピーのポンポコナーの"
+                   "長久命の長助の疑い）",
+                   "令和03年09月09日継続"));
+}
+
 // Every group at once and the additions rule on the real month: the item lines the CSV lists
 // as unbacked, with the rule and without it, and every group taken back at once.
 TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
@@ -1171,6 +1358,50 @@ TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("unknown option"), std::string::npos) << args << r.err;
     }
+}
+
+// A procedure master's import says on standard error which groups are not applied yet and the
+// command that applies them; standard output holds the counts as before. Nothing is said after
+// another master, once every group is applied, or for a master that places no fee in a section.
+TEST_F(Cli, ImportingTheProceduresNotesTheGroupsNotAppliedYet) {
+    const std::string procedures = dir_.write("s.csv", Utf8ToSjis(ProcedureOfEachGroup()));
+    const std::string drugs =
+        dir_.write("y.csv", Utf8ToSjis("\"0\",\"Y\",\"620000001\",\"3\",\"鎮痛薬Ａ\"\r\n"));
+    const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
+    const std::string note =
+        "Note: the fees that need no disease (初診料, 再診料, 処方箋料, ...) show as \"病名もれ\" "
+        "until they are exempt: \"sorinel-cli exempt-all-groups\" exempts them by groups (not "
+        "applied yet: ";
+    // What runs before the import, the file imported, the last line of standard output (the
+    // counts, as before), standard error.
+    struct Step {
+        std::string before, file, counts, err;
+    };
+    const std::string procedureCounts =
+        "sinryoukoui (procedures): before 5, inserted 0, updated 5, deleted 0, after 5\n";
+    const Step steps[] = {
+        {"", drugs, "iyakuhin (drugs): before 0, inserted 1, updated 0, deleted 0, after 1\n", ""},
+        {"", procedures,
+         "sinryoukoui (procedures): before 0, inserted 5, updated 0, deleted 0, after 5\n",
+         note + "basic-fees, common-fees, injection-fees, imaging-fees, inclusive-fees)\n"},
+        {"exempt-basic-fees ", procedures, procedureCounts,
+         note + "common-fees, injection-fees, imaging-fees, inclusive-fees)\n"},
+        {"exempt-all-groups ", procedures, procedureCounts, ""},
+    };
+    for (const Step& step : steps) {
+        if (!step.before.empty()) {
+            ASSERT_EQ(Exec(step.before + data).status, 0) << step.before;
+        }
+        const CliRun r = Exec("import-masters " + data + step.file);
+        EXPECT_EQ(r.status, 0) << step.before << step.file;
+        EXPECT_TRUE(r.out.ends_with(step.counts)) << r.out;
+        EXPECT_EQ(r.err, step.err) << step.before << step.file;
+    }
+    const std::string other =
+        dir_.write("other.csv", Utf8ToSjis("\"0\",\"S\",\"111000110\",\"3\",\"初診料\",\"x\"\r\n"));
+    const CliRun r = Exec("import-masters --data-dir " + dir_.file("fresh") + " " + other);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 // What the clerk exempted herself stays when a group goes; the listing shows the groups'

@@ -23,18 +23,28 @@ const char* const kData = R"(
 111000110SI- | 初診料
 )";
 
-// A printout as UTF-8 lines: the title, the header, then each heading and its lines, a line
-// written on by hand marked "> ".
+// A printout as UTF-8 lines: the title, the header, then each heading ("#! " for a block kept
+// whole on its page) and its lines, a line written on by hand marked "> ", one that carries on
+// the line before it "| ".
 std::vector<std::string> Utf8Lines(const Printout& p) {
     std::vector<std::string> lines{SjisToUtf8(p.title)};
     for (const std::string& h : p.header)
         lines.push_back(SjisToUtf8(h));
     for (const PrintedSection& s : p.sections) {
-        lines.push_back("# " + SjisToUtf8(s.heading));
+        lines.push_back((s.keepWhole ? "#! " : "# ") + SjisToUtf8(s.heading));
         for (std::size_t n = 0; n < s.lines.size(); ++n)
-            lines.push_back((s.writingLines.contains(n) ? "> " : "") + SjisToUtf8(s.lines[n]));
+            lines.push_back(std::string(s.writingLines.contains(n)        ? "> "
+                                        : s.continuationLines.contains(n) ? "| "
+                                                                          : "") +
+                            SjisToUtf8(s.lines[n]));
     }
     return lines;
+}
+
+// Every section of the report heads the pages it goes on to with its heading and "（続き）".
+void ExpectContinuedHeadings(const Printout& p) {
+    for (const PrintedSection& s : p.sections)
+        EXPECT_EQ(SjisToUtf8(s.continued), SjisToUtf8(s.heading) + "（続き）");
 }
 
 // The line under each unbacked item, where the doctor writes the disease to add.
@@ -72,7 +82,7 @@ TEST_F(MonthReportFile, UnbackedPatientsWithTheirItemsUnderTheFileClinicAndMonth
         "診療年月: 令和06年09月～令和06年10月　請求年月: 令和06年11月",
         "印刷日: 令和06年11月05日",
         "判定: ○ 1人　病名もれ 2人　対象外 1人",
-        "# 9          鈴木                 病名もれ 3件",
+        "#! 9          鈴木                 病名もれ 3件",
         "  傷病名なし",
         "  SI 160000310 マスターにない診療行為（コード 160000310）" + std::string(18, ' ') +
             "  12100点  100回",
@@ -81,7 +91,7 @@ TEST_F(MonthReportFile, UnbackedPatientsWithTheirItemsUnderTheFileClinicAndMonth
         kWriteOn,
         "  TO 700010000 材料Ｄ" + std::string(59, ' ') + "30点    1回",
         kWriteOn,
-        "# 5          高橋                 病名もれ 1件",
+        "#! 5          高橋                 病名もれ 1件",
         "  傷病名なし",
         "  IY 620000002 胃薬Ｂ" + std::string(59, ' ') + "15点    3回",
         kWriteOn,
@@ -89,6 +99,7 @@ TEST_F(MonthReportFile, UnbackedPatientsWithTheirItemsUnderTheFileClinicAndMonth
         "  77         佐藤                 読まない記録: CD",
     };
     EXPECT_EQ(Utf8Lines(report), expected);
+    ExpectContinuedHeadings(report);
 }
 
 // Under a "病名もれ" patient its diseases as the doctor wrote them, so that he sees which one to
@@ -118,7 +129,7 @@ TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
         "診療年月: 令和06年10月",
         "印刷日: 令和06年11月05日",
         "判定: ○ 0人　病名もれ 1人",
-        "# 00321      山田　花子           病名もれ 4件",
+        "#! 00321      山田　花子           病名もれ 4件",
         "  傷病名       腰痛症の疑い" + std::string(48, ' ') + " 令和06年04月01日 継続",
         std::string(15, ' ') + "右マスターにない傷病名（コード 2749010）の疑い" +
             std::string(14, ' ') + " 令和06年09月15日 治癒",
@@ -139,8 +150,53 @@ TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
     EXPECT_EQ(Utf8Lines(report), expected);
 }
 
-// The files a report of several leaves out, on its first page before anything else, wrapped
-// to the report's width between characters, at a blank where one is near.
+// A name longer than its column goes on in that column on the lines under it, cut at a blank
+// (half-width or full-width) in its second half, else between characters; the points, the
+// count, the start and the outcome stay on its first line. No line is wider than one of a short
+// name.
+TEST_F(MonthReportFile, LongNamesGoOnInTheirColumnAndWidenNoLine) {
+    std::string katakana29, name;
+    for (int n = 0; n < 29; ++n)
+        katakana29 += "ア";
+    for (int n = 0; n < 4; ++n)
+        name += "寿限無寿限無五劫の擦切";
+    Open(std::string(kData) +
+             "[iyakuhin]\n"
+             "620000003 | ビーエスエスプラス５００眼灌流０．０１８４％　０．４６％２０ｍＬ\n"
+             "620000004 | A" +
+             katakana29 + "ア\n",
+         "RE,1,1112,50610,山田　花子,1,3450612,,,,,,,00321\n"
+         "SY,0000999,5061001,1,," +
+             name +
+             "の疑い\n"
+             "IY,,,620000003,1,8,1\n"
+             "IY,,,620000004,1,,\n");
+    const Printout report = Report();
+    const std::vector<std::string> expected = {
+        "#! 00321      山田　花子           病名もれ 2件",
+        "  傷病名       例外コード（寿限無寿限無五劫の擦切寿限無寿限無五劫の擦切寿限 "
+        "令和06年10月01日 継続",
+        "| " + std::string(15, ' ') + "無寿限無五劫の擦切寿限無寿限無五劫の擦切の疑い）",
+        "  IY 620000003 ビーエスエスプラス５００眼灌流０．０１８４％" + std::string(16, ' ') +
+            "      8点    1回",
+        "| " + std::string(15, ' ') + "０．４６％２０ｍＬ",
+        kWriteOn,
+        // 60 bytes would end inside the 30th katakana.
+        "  IY 620000004 A" + katakana29 + std::string(17, ' '),
+        "| " + std::string(15, ' ') + "ア",
+        kWriteOn,
+    };
+    const std::vector<std::string> lines = Utf8Lines(report);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), expected);
+    // A disease's line with its start and outcome, 97 bytes, is the widest the report has.
+    for (const PrintedSection& s : report.sections)
+        for (const std::string& line : s.lines)
+            EXPECT_LE(line.size(), 97u) << SjisToUtf8(line);
+}
+
+// The files a report of several leaves out, on its first page before anything else, said in
+// Japanese with the reasons as given, wrapped to the report's width between characters, at a
+// blank where one is near; each file with its reason kept on one page.
 TEST(MonthReportRefused, FilesNotCheckedLeadTheFirstPrintoutWrappedToItsWidth) {
     Printout first;
     first.sections.push_back({Utf8ToSjis("患者"), {Utf8ToSjis("行")}});
@@ -156,26 +212,28 @@ TEST(MonthReportRefused, FilesNotCheckedLeadTheFirstPrintoutWrappedToItsWidth) {
                              "its IR record): only medical (医科) claim files are checked, so "
                              "nothing was done"},
                 {longName, "Cannot read the claim file: Permission denied"}});
-    std::string kana42, kana8;
-    for (int n = 0; n < 42; ++n)
-        kana42 += "あ";
-    for (int n = 0; n < 8; ++n)
-        kana8 += "あ";
+    std::string kana40, kana10;
+    for (int n = 0; n < 40; ++n)
+        kana40 += "あ";
+    for (int n = 0; n < 10; ++n)
+        kana10 += "あ";
     const std::vector<std::string> expected = {
         "病名もれ一覧",
-        "# 確認できなかったファイル（この一覧にはありません）",
-        "  /m/d.UKE",
-        "    The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in its IR record): "
-        "only",
-        "    medical (医科) claim files are checked, so nothing was done",
-        "  /月/" + kana42,
-        "  " + kana8 + ".UKE",
-        "    Cannot read the claim file: Permission denied",
+        "# 確認できなかったファイル",
+        "  次の 2 件のファイルは確認できなかったため、この一覧に含まれていません。",
+        "  理由は sorinel-cli が表示したとおりに記します。",
+        "  ・/m/d.UKE",
+        "|     理由: The file \"/m/d.UKE\" is a dental (歯科) claim file (fee table 3 in its IR",
+        "|           record): only medical (医科) claim files are checked, so nothing was done",
+        "  ・/月/" + kana40,
+        "|     " + kana10 + ".UKE",
+        "|     理由: Cannot read the claim file: Permission denied",
         "# 患者",
         "行",
     };
     first.title = Utf8ToSjis("病名もれ一覧");
     EXPECT_EQ(Utf8Lines(first), expected);
+    EXPECT_EQ(SjisToUtf8(first.sections[0].continued), "確認できなかったファイル（続き）");
 }
 
 TEST_F(MonthReportFile, AMonthWithoutUnbackedPatientsSaysSoAndAHeaderlessFileLeavesItsLinesOut) {

@@ -256,6 +256,36 @@ TEST_F(ExemptionGroupsTest, EveryGroupAtOnceAndBack) {
     EXPECT_TRUE(AppliedExemptionGroups(dir_.path()).empty());
 }
 
+// What a clinic setting up is offered: the groups that noted nothing yet (one that found every
+// fee of its sections exempt, or none there, noted nothing), none while the procedure master
+// cannot tell the sections apart.
+TEST_F(ExemptionGroupsTest, TheGroupsThatNotedNothingYetAreOffered) {
+    const auto offered = [&] {
+        Rows ids;
+        for (const ExemptionGroup& g : ExemptionGroupsToOffer(dir_.path()))
+            ids.push_back(g.id);
+        return ids;
+    };
+    EXPECT_EQ(offered(), (Rows{"basic-fees", "common-fees", "injection-fees", "imaging-fees",
+                               "inclusive-fees"}));
+    Exec("INSERT INTO musi VALUES ('113003710SI-', '小児科外来診療料');"); // the clerk's own
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "common-fees"), 9);
+    EXPECT_EQ(ApplyExemptionGroup(dir_.path(), "inclusive-fees"), 0);
+    EXPECT_EQ(offered(), (Rows{"basic-fees", "injection-fees", "imaging-fees", "inclusive-fees"}));
+    ApplyAllExemptionGroups(dir_.path()); // no injection or imaging fee in this master
+    EXPECT_EQ(offered(), (Rows{"injection-fees", "imaging-fees", "inclusive-fees"}));
+
+    RemoveAllExemptionGroups(dir_.path());
+    FileDatabase masters(dir_.file(kMasterFileName));
+    masters.ExecSQL("UPDATE sinryoukoui SET c85 = '' WHERE c85 <> 'A';");
+    EXPECT_EQ(offered().size(), 5u);
+    masters.ExecSQL("UPDATE sinryoukoui SET c85 = NULL;"); // a master of other origin
+    EXPECT_EQ(offered(), Rows{});
+    masters.ExecSQL("UPDATE sinryoukoui SET c85 = 'A';");
+    masters.ExecSQL("ALTER TABLE sinryoukoui DROP COLUMN c86;");
+    EXPECT_EQ(offered(), Rows{});
+}
+
 TEST(ExemptionGroupsOfTheRealMaster, CommonFees) {
     const std::filesystem::path master =
         std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";

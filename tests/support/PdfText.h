@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// The text of a PDF as pdftotext reads it; "" when it cannot.
-inline std::string PdfText(const std::string& pdf) {
+// What pdftotext reads from a PDF, with its options; "" when it cannot.
+inline std::string PdfToText(const std::string& pdf, const std::string& options) {
     std::string text;
-    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    FILE* p =
+        popen(("pdftotext " + options + " -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
     if (!p)
         return text;
     char buf[4096];
@@ -14,4 +16,21 @@ inline std::string PdfText(const std::string& pdf) {
         text.append(buf, n);
     pclose(p);
     return text;
+}
+
+// The text of a PDF as pdftotext reads it; "" when it cannot.
+inline std::string PdfText(const std::string& pdf) { return PdfToText(pdf, ""); }
+
+// Each page of a PDF as its lines stand on it (pdftotext -layout, which ends every page with a
+// form feed), one string per page.
+inline std::vector<std::string> PdfPages(const std::string& pdf) {
+    const std::string text = PdfToText(pdf, "-layout");
+    std::vector<std::string> pages;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\f', at);
+        if (end == std::string::npos)
+            end = text.size();
+        pages.push_back(text.substr(at, end - at));
+    }
+    return pages;
 }

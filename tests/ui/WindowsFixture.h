@@ -90,6 +90,7 @@ protected:
         main_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
         main_->showNotice = [this](const QString& text) { notices_.push_back(text); };
         main_->askYesNo = [](const QString&) { return true; };
+        main_->askToApplyGroups = [](const QString&) { return false; };
         windows_->AutoLearning().askYesNo = [this](const QString& question) {
             recountQuestions_ << question;
             return recount_;

@@ -29,6 +29,7 @@
 #include "learning/Teaching.h"
 #include "paper/Fonts.h"
 #include "support/PdfText.h"
+#include "support/ProcedureRows.h"
 #include "support/Rows.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
@@ -173,6 +174,8 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
                                        QString::fromStdString(dir_.path().string()) + "）。"))
         << notices_[0].toStdString();
     EXPECT_TRUE(notices_[0].contains("「マスターの取り込み…」"));
+    EXPECT_TRUE(notices_[0].contains("グループでまとめて学習不要にするかをお尋ねします"))
+        << notices_[0].toStdString();
     EXPECT_TRUE(errors_.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 
@@ -326,6 +329,59 @@ TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
     main_->TakeBackAllExemptionGroups();
     EXPECT_EQ(notices_.last(), "まとめて登録した学習不要項目はありません。");
     EXPECT_TRUE(errors_.empty());
+}
+
+// After a procedure master's import the window offers the groups not applied yet: no stores
+// nothing, yes applies each and says what it added; it does not ask after another master, nor
+// once every group is applied.
+TEST_F(Windows, TheMastersImportOffersTheGroupsNotAppliedYet) {
+    const std::string procedures = dir_.write("s.csv", Utf8ToSjis(ProcedureOfEachGroup()));
+    const std::string drugs =
+        dir_.write("y.csv", Utf8ToSjis("\"0\",\"Y\",\"620000001\",\"3\",\"鎮痛薬Ａ\"\r\n"));
+    Start();
+    QStringList questions;
+    bool answer = false;
+    main_->askToApplyGroups = [&](const QString& q) { return questions << q, answer; };
+    const auto import = [&](const std::string& file) {
+        main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
+        notices_.clear();
+        main_->ImportMasterFiles();
+    };
+    const auto exempt = [&] {
+        return RowsOf(dir_.file(kLearnFileName), "SELECT c2 FROM musi ORDER BY c1;");
+    };
+    const std::vector<std::string> clerksOwn = exempt();
+
+    import(drugs);
+    EXPECT_TRUE(questions.isEmpty());
+    import(procedures);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("病名不要の算定料をグループで学習不要にしますか？\n"))
+        << questions[0].toStdString();
+    for (const char* group :
+         {"基本診療料", "病名不要の算定料", "注射の手技料", "画像の診断・管理料", "包括診療料"})
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("\n・") + group + "（")) << group;
+    EXPECT_EQ(notices_.size(), 1); // the import's alone
+    EXPECT_EQ(exempt(), clerksOwn);
+
+    main_->ExemptBasicFeesOfTheMaster();
+    answer = true;
+    questions.clear();
+    import(procedures);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_FALSE(questions[0].contains("\n・基本診療料")) << questions[0].toStdString();
+    ASSERT_EQ(notices_.size(), 2);
+    EXPECT_EQ(notices_[1], "合わせて 4 件を「学習不要」として登録しました。まとめて取り消すには、"
+                           "「学習不要グループの取り消し…」を選んでください。\n"
+                           "病名不要の算定料 1 件\n注射の手技料 1 件\n画像の診断・管理料 1 件\n"
+                           "包括診療料 1 件");
+    EXPECT_EQ(exempt().size(), clerksOwn.size() + 5);
+
+    questions.clear();
+    import(procedures);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(errors_.empty()) << errors_[0].text.toStdString();
 }
 
 TEST_F(Windows, AFolderOfForeignFilesIsNamedAndNotWrittenInto) {

@@ -7,6 +7,7 @@
 #include "data/DataSetup.h"
 #include "data/IndicationImport.h"
 #include "data/MasterImport.h"
+#include "data/ServerSetting.h"
 #include "learning/ExemptionGroups.h"
 
 namespace {
@@ -32,6 +33,27 @@ private:
     bool masters_; // the masters say when each file is written; the indications are one file
 };
 
+// After a procedure master's import: every fee that needs no disease (初診料, 処方箋料, …) is
+// "病名もれ" until it is exempt, and a clinic that sets up would not know that the groups do it.
+// On standard error, beside the other notes, so that what reads the counts reads them as before.
+void NoteGroupsToApply(const Options& o) {
+    std::vector<ExemptionGroup> groups;
+    try {
+        groups = ExemptionGroupsToOffer(DataPlace(o.dataDir, ServerFor(o.server)));
+    } catch (const std::exception&) {
+        return; // the import is done; exempt-all-groups says what stands in its way itself
+    }
+    if (groups.empty())
+        return;
+    std::string ids;
+    for (const ExemptionGroup& g : groups)
+        ids += (ids.empty() ? "" : ", ") + std::string(g.id);
+    std::cerr << "Note: the fees that need no disease (初診料, 再診料, 処方箋料, ...) show as "
+                 "\"病名もれ\" until they are exempt: \"sorinel-cli exempt-all-groups\" exempts "
+                 "them by groups (not applied yet: "
+              << ids << ")\n";
+}
+
 } // namespace
 
 int RunInitCommand(const Options& o) {
@@ -50,8 +72,15 @@ int RunInitCommand(const Options& o) {
 
 int RunImportMastersCommand(const Options& o) {
     ProgressLines progress(true);
-    for (const ImportCounts& n : ImportMasters(o.dataDir, o.files, o.mode, progress))
+    bool procedures = false;
+    for (const ImportCounts& n : ImportMasters(o.dataDir, o.files, o.mode, progress)) {
         std::cout << FormatCounts(n) << '\n';
+        procedures = procedures || n.table == "sinryoukoui";
+    }
+    if (procedures) {
+        std::cout.flush();
+        NoteGroupsToApply(o);
+    }
     return kExitOk;
 }
 

@@ -174,7 +174,9 @@ import-masters
         analyzE3.dll, each file in one
         transaction; prints per master the rows before, inserted, updated, deleted and after.
         A file with rows of change kind 0 replaces its table, any other is applied as an
-        update by code.
+        update by code. After a procedure master, while a group of exemptions is not applied,
+        a note on standard error says that exempt-all-groups exempts the fees that need no
+        disease.
           --data-dir DIR   where analyzE3.dll is or is to be created (default: the
                            data folder above)
           --full           every file replaces its table
