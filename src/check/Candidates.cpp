@@ -254,7 +254,9 @@ std::string CandidateWithSource(const Candidate& c) {
     std::string source;
     switch (c.source) {
     case Candidate::Source::Taught:
-        source = SJIS("学習済み ") + std::to_string(c.patients) + SJIS("人");
+        // The patients of this month beside it, when there are any.
+        source = SJIS("学習済み") +
+                 (c.patients > 0 ? " " + std::to_string(c.patients) + SJIS("人") : "");
         break;
     case Candidate::Source::SameDrug:
         source = SJIS("同一成分 ") + c.otherDrug;

@@ -87,7 +87,8 @@ private:
 
 // "急性上気道炎・頭痛" (Shift_JIS): the names, for the report's writing line.
 std::string CandidateNames(const std::vector<Candidate>& candidates);
-// "急性上気道炎（学習済み 3人）", "（同一成分 ロキソニン錠６０ｍｇ）", "（統計 800・3人）",
+// "急性上気道炎（学習済み 3人）" (no patients said when none this month), "（同一成分 ロキソニン
+// 錠６０ｍｇ）", "（統計 800・3人）",
 // "（効能効果）" (Shift_JIS): a candidate with where it comes from, for the windows.
 std::string CandidateWithSource(const Candidate& candidate);
 // "4659007 急性上気道炎・1250001 頭痛" (Shift_JIS): codes and names, for the CSV and --detail.

@@ -1,5 +1,7 @@
 #include "MonthReport.h"
 
+#include "check/Candidates.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -118,11 +120,31 @@ std::vector<std::string> DiseaseLines(const std::string& label, const Disease& d
                       " " + NameField(disease.start, 16) + " " + disease.outcome);
 }
 
-// Under the item's name, as far as its line goes: room for a disease written by hand.
-std::string WritingLine() {
-    const std::string& label = SJIS("追加する病名：");
-    return std::string(kNameColumn, ' ') + label +
-           std::string(kLineWidth - kNameColumn - label.size(), '_');
+const std::vector<Candidate>& NoCandidates() {
+    static const std::vector<Candidate> none;
+    return none;
+}
+
+// Under the item's name, as far as its line goes: room for a disease written by hand, after the
+// diseases that would back the item when any is known; a long list goes on under itself.
+std::vector<std::string> WritingLines(const std::vector<Candidate>& candidates) {
+    constexpr std::size_t room = kLineWidth - kNameColumn;
+    // Too little room for a hand after the candidates: the line to write on goes under them.
+    constexpr std::size_t kLeastToWriteOn = 16;
+    const std::string indent(kNameColumn, ' ');
+    if (candidates.empty()) {
+        const std::string& label = SJIS("追加する病名：");
+        return {indent + label + std::string(room - label.size(), '_')};
+    }
+    std::vector<std::string> lines;
+    for (std::string& piece :
+         Pieces(SJIS("追加する病名（候補）：") + CandidateNames(candidates) + SJIS("　"), room))
+        lines.push_back(indent + std::move(piece));
+    std::string& last = lines.back();
+    if (last.size() + kLeastToWriteOn > kLineWidth)
+        lines.push_back(indent);
+    lines.back() += std::string(kLineWidth - lines.back().size(), '_');
+    return lines;
 }
 
 // The text in lines of at most kLineWidth bytes, the first `indent` blanks in and the further
@@ -208,7 +230,13 @@ void MonthReport::Add(int index, const Claim& claim) {
             if (item.unbacked) {
                 AddLines(section, ItemLines(kind, item));
                 section.writingLines.insert(section.lines.size());
-                section.lines.push_back(WritingLine());
+                const std::vector<std::string> writing =
+                    WritingLines(candidates_ ? candidates_->For(kind, item) : NoCandidates());
+                for (std::size_t n = 0; n < writing.size(); ++n) {
+                    if (n > 0)
+                        section.continuationLines.insert(section.lines.size());
+                    section.lines.push_back(writing[n]);
+                }
             }
     unbacked_.push_back(std::move(section));
 }
@@ -257,6 +285,8 @@ Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view
                        const std::function<void(int index, const Claim& claim)>& checked) {
     MonthReport report(file, printDate);
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
+    CandidateFinder candidates(lookups, {&file});
+    report.OfferCandidates(candidates);
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim c = ReadPatientForView(file, p, lookups);
         if (checked)

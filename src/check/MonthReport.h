@@ -9,6 +9,7 @@
 #include "claim/Claim.h"
 #include "claim/ClaimFile.h"
 
+class CandidateFinder;
 class Lookups;
 
 // What goes on paper, as lines laid out in bytes of Shift_JIS like the lists of the windows
@@ -58,6 +59,9 @@ public:
     // order.
     void Add(int index, const Claim& claim);
     Printout Finish() const;
+    // Each item's writing line names the diseases that would back it: "追加する病名（候補）：
+    // 急性上気道炎・頭痛　____"; without a finder, "追加する病名：____" alone.
+    void OfferCandidates(CandidateFinder& candidates) { candidates_ = &candidates; }
 
 private:
     const ClaimFile& file_;
@@ -66,6 +70,7 @@ private:
     std::string firstMonth_, lastMonth_; // YYYYMM of the patients' treatment
     std::vector<PrintedSection> unbacked_;
     std::vector<std::string> notChecked_;
+    CandidateFinder* candidates_ = nullptr;
 };
 
 // The report of the whole file: every patient read as the view reads it (names looked up,

@@ -1,5 +1,6 @@
 #include "ResultCsv.h"
 
+#include "check/Candidates.h"
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "common/Sjis.h"
@@ -76,10 +77,11 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
     write("\xEF\xBB\xBF");
     Rows rows(write);
     for (const char* title :
-         {"カルテ番号", "氏名", "判定", "種別", "コード", "名称", "点数", "回数"})
+         {"カルテ番号", "氏名", "判定", "種別", "コード", "名称", "点数", "回数", "候補病名"})
         rows.Utf8(title);
     rows.End();
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
+    CandidateFinder candidates(lookups, {&file});
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim c = ReadPatientForView(file, p, lookups);
         if (checked)
@@ -89,13 +91,13 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
         };
         switch (VerdictOf(c)) {
         case Verdict::Clean:
-            patient("○").Utf8("").Utf8("").Utf8("").Utf8("").Utf8("").End();
+            patient("○").Utf8("").Utf8("").Utf8("").Utf8("").Utf8("").Utf8("").End();
             continue;
         case Verdict::NotChecked: {
             std::string types;
             for (const std::string& type : c.unreadRecordTypes)
                 types += (types.empty() ? "" : " ") + type;
-            patient("対象外").Sjis(types).Utf8("").Utf8("").Utf8("").Utf8("").End();
+            patient("対象外").Sjis(types).Utf8("").Utf8("").Utf8("").Utf8("").Utf8("").End();
             continue;
         }
         case Verdict::Unbacked:
@@ -108,7 +110,10 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
                         .Utf8(RecordType(kind))
                         .Sjis(item.code)
                         .Sjis(item.name + ItemMarks(item));
-                    rows.Number(item.points).Number(item.count).End();
+                    rows.Number(item.points)
+                        .Number(item.count)
+                        .Sjis(CandidateCodesAndNames(candidates.For(kind, item)))
+                        .End();
                 }
     }
     pass.Finish();

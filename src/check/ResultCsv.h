@@ -12,7 +12,8 @@ class Lookups;
 // The result of a claim file for a spreadsheet: UTF-8 with a byte-order mark (so that a
 // spreadsheet reads the Japanese), CR LF line ends, a header, then in file order one row per
 // unbacked procedure, drug or material (chart number, patient name, "病名もれ", kind SI/IY/TO,
-// code, name, points, count), one row per patient without any (chart number, name, "○",
+// code, name, points, count, and last 候補病名: the diseases that would back it, code and name,
+// CandidateCodesAndNames), one row per patient without any (chart number, name, "○",
 // the rest empty) and one per patient that was not checked (chart number, name, "対象外", the
 // record types it holds that the check does not read, the rest empty). Names are as the
 // individual view shows them, numbers whole and empty where the claim has none. Every patient is

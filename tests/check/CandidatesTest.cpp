@@ -4,6 +4,7 @@
 
 #include "CheckFixture.h"
 #include "check/Candidates.h"
+#include "check/MonthReport.h"
 #include "data/DataFiles.h"
 #include "db/FileDatabase.h"
 
@@ -124,9 +125,44 @@ TEST_F(Candidates, ANewLinkIsOfferedOnceTheFinderIsTold) {
         "INSERT INTO brain (c1, c2, c3) VALUES ('620000003IY-2500013SY', '胃薬Ｃ', '糖尿病');");
     EXPECT_EQ(Shown(ItemKind::Drug, "620000003", "胃薬Ｃ").size(), 1u); // as read before
     finder_->LearnedDataChanged();
-    EXPECT_EQ(
-        Shown(ItemKind::Drug, "620000003", "胃薬Ｃ"),
-        (std::vector<std::string>{"2500013 糖尿病（学習済み 0人）", "4600002 胃炎（統計 25）"}));
+    EXPECT_EQ(Shown(ItemKind::Drug, "620000003", "胃薬Ｃ"),
+              (std::vector<std::string>{"2500013 糖尿病（学習済み）", "4600002 胃炎（統計 25）"}));
+}
+
+// The month report's writing line names them, for the doctor who adds the disease.
+TEST_F(Candidates, TheReportsWritingLineNamesThem) {
+    Start();
+    const ClaimFile month =
+        ClaimFile::Load(dir_.write("one.UKE", ClaimBytes("IR\nRE,1,1112,42204,D,1,3450612,,,,,,,4\n"
+                                                         "SY,9999999\nIY,21,1,620000001,1,10,7\n"
+                                                         "TO,40,1,700010000,,24,1\nGO\n")));
+    MonthReport report(month, "20241105");
+    CandidateFinder finder(lookups_, {&month});
+    report.OfferCandidates(finder);
+    report.Add(0, ReadPatientForView(month, 0, lookups_));
+    // Each writing line and the lines that carry it on.
+    std::vector<std::vector<std::string>> writing;
+    for (const PrintedSection& section : report.Finish().sections) {
+        bool inWriting = false;
+        for (std::size_t line = 0; line < section.lines.size(); ++line) {
+            const std::string text = SjisToUtf8(section.lines[line]);
+            if (section.writingLines.count(line))
+                writing.push_back({text});
+            else if (inWriting && section.continuationLines.count(line))
+                writing.back().push_back(text);
+            inWriting = section.writingLines.count(line) ||
+                        (inWriting && section.continuationLines.count(line));
+        }
+    }
+    ASSERT_EQ(writing.size(), 2u);
+    // No room left to write on after the names: the line to write on goes under them.
+    EXPECT_EQ(writing[0],
+              (std::vector<std::string>{
+                  std::string(15, ' ') +
+                      "追加する病名（候補）：胃炎・腰痛症・糖尿病・急性上気道炎・頭痛　",
+                  std::string(15, ' ') + std::string(76, '_')}));
+    EXPECT_EQ(writing[1], std::vector<std::string>{std::string(15, ' ') + "追加する病名：" +
+                                                   std::string(62, '_')});
 }
 
 TEST(CandidateTexts, NamesForTheReportCodesForTheCsv) {

@@ -144,9 +144,9 @@ TEST_F(Cli, CsvTakesThePlaceOfTheVerdicts) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "\xEF\xBB\xBF"
-                     "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
-                     "00123,山田　太郎,○,,,,,\r\n"
-                     "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,\r\n");
+                     "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n"
+                     "00123,山田　太郎,○,,,,,,\r\n"
+                     "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,,\r\n");
     for (const char* args : {"check --csv --detail ", "check --csv --encoding utf-8 "}) {
         const CliRun bad = Exec(args + claim);
         EXPECT_EQ(bad.status, 2) << args;
@@ -157,7 +157,7 @@ TEST_F(Cli, CsvTakesThePlaceOfTheVerdicts) {
     const CliRun none = Exec("check --csv " + Data() + empty);
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.out, "\xEF\xBB\xBF"
-                        "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n");
+                        "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n");
     EXPECT_NE(none.err.find("holds no patient"), std::string::npos);
 }
 
@@ -577,7 +577,7 @@ TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
     const CliRun detail = Exec("check --detail " + Data() + claim);
     EXPECT_NE(detail.out.find("[iy]\n医薬品エラー620009002"), std::string::npos) << detail.out;
     const CliRun csv = Exec("check --csv " + Data() + claim);
-    EXPECT_NE(csv.out.find(",IY,620009002,医薬品エラー620009002,12,7\r\n"), std::string::npos)
+    EXPECT_NE(csv.out.find(",IY,620009002,医薬品エラー620009002,12,7,\r\n"), std::string::npos)
         << csv.out;
 }
 
@@ -1124,10 +1124,10 @@ TEST_F(Cli, PatientsTheCheckCannotJudgeAreNotChecked) {
     EXPECT_EQ(r.status, 1); // 佐藤's drug
     const CliRun csv = Exec("check --csv " + Data() + claim);
     EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
-                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
-                       "1,山田,○,,,,,\r\n"
-                       "2,鈴木,対象外,BU CD GT,,,,\r\n"
-                       "3,佐藤,病名もれ,IY,620000002,胃薬Ｂ,,\r\n");
+                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n"
+                       "1,山田,○,,,,,,\r\n"
+                       "2,鈴木,対象外,BU CD GT,,,,,\r\n"
+                       "3,佐藤,病名もれ,IY,620000002,胃薬Ｂ,,,\r\n");
 
     // Without the "病名もれ" patient the check says no "病名もれ".
     const std::string judged =
@@ -1166,10 +1166,10 @@ TEST_F(Cli, ATypeWrittenWronglyIsNotCheckedAndShownAsWritten) {
     EXPECT_EQ(r.status, 0);
     const CliRun csv = Exec("check --csv " + Data() + claim);
     EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
-                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
-                       "1,山田,対象外,\"\"\"si\"\"\",,,,\r\n"
-                       "2,鈴木,対象外,\"\"\" SI\"\" \"\"\"\"\",,,,\r\n"
-                       "3,佐藤,○,,,,,\r\n");
+                       "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n"
+                       "1,山田,対象外,\"\"\"si\"\"\",,,,,\r\n"
+                       "2,鈴木,対象外,\"\"\" SI\"\" \"\"\"\"\",,,,,\r\n"
+                       "3,佐藤,○,,,,,,\r\n");
 }
 
 // A folder moved by init and a learned-data import has masters without rows: the check says so
@@ -1553,6 +1553,29 @@ TEST_F(Cli, TheSameDrugRuleIsOnUnlessSwitchedOrSetOff) {
                   run.backed ? std::vector<std::string>{}
                              : std::vector<std::string>{"620000002IY-8830052SY"});
     }
+}
+
+// --detail --candidates: after each list, a line per unbacked item (its line in the list) with
+// the diseases that would back it; plain --detail stays as it was.
+TEST_F(Cli, DetailWithCandidatesNamesTheDiseasesThatWouldBackEachItem) {
+    BuildDataSet(dir_.path(),
+                 std::string(kData) + "[brain]\n620000002IY-8830052SY | 胃薬Ｂ | 腰痛症\n");
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const CliRun plain = Exec("check --detail " + Data() + claim);
+    EXPECT_EQ(plain.out.find("[candidates]"), std::string::npos) << plain.out;
+    const CliRun r = Exec("check --detail --candidates " + Data() + claim);
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string stripped = r.out;
+    for (std::size_t at; (at = stripped.find("[candidates]")) != std::string::npos;)
+        stripped.erase(at, stripped.find('\n', at) + 1 - at);
+    EXPECT_EQ(stripped, plain.out);
+    EXPECT_NE(r.out.find("[iy]\n胃薬Ｂ"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[selected] 0\n[candidates] 0 8830052 腰痛症（学習済み）\n[to]"),
+              std::string::npos)
+        << r.out;
+    const CliRun alone = Exec("check --candidates " + Data() + claim);
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--candidates goes with --detail"), std::string::npos) << alone.err;
 }
 
 // month-items: the table, and one choice stored from it; a choice the table does not offer is

@@ -142,7 +142,8 @@ TEST_F(MonthReportFile, DiseasesBeforeTheItemsAndCodesTheMasterLacksInWords) {
             "     12点    7回",
         kWriteOn,
         "  IY 620000001 鎮痛薬Ａ（疑い病名のみ）" + std::string(36, ' ') + "     10点    7回",
-        kWriteOn,
+        // Its indication names 腰痛症, which the claim has as suspected only.
+        "> " + std::string(15, ' ') + "追加する病名（候補）：腰痛症　" + std::string(46, '_'),
         "  TO 700099999 マスターにない特定機材（コード 700099999）" + std::string(18, ' ') +
             "     30点    1回",
         kWriteOn,

@@ -36,6 +36,8 @@ const char* const kData = R"(
 620000001 | 腰痛症
 [musi]
 111000110SI- | 初診料
+[brain]
+700010000TO-8830052SY | 材料Ｄ | 腰痛症
 )";
 
 TEST_F(ResultCsvFile, HeaderRowsPerUnbackedItemAndPerCleanPatient) {
@@ -54,11 +56,12 @@ TEST_F(ResultCsvFile, HeaderRowsPerUnbackedItemAndPerCleanPatient) {
         heard.emplace_back(index, c.UnbackedCount());
     });
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
-                   "00123,山田　太郎,○,,,,,\r\n"
-                   "9,鈴木,病名もれ,SI,160000310,診療行為エラー160000310,12100,100\r\n"
-                   "9,鈴木,病名もれ,IY,620000002,\"軟膏\"\"Ｃ\"\",10g\",,\r\n"
-                   "9,鈴木,病名もれ,TO,700010000,材料Ｄ,30,1\r\n");
+                   "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n"
+                   "00123,山田　太郎,○,,,,,,\r\n"
+                   "9,鈴木,病名もれ,SI,160000310,診療行為エラー160000310,12100,100,\r\n"
+                   "9,鈴木,病名もれ,IY,620000002,\"軟膏\"\"Ｃ\"\",10g\",,,\r\n"
+                   // The diseases that would back an item, last: none is known for the others.
+                   "9,鈴木,病名もれ,TO,700010000,材料Ｄ,30,1,8830052 腰痛症\r\n");
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 0}, {1, 3}}));
 }
 
@@ -73,17 +76,17 @@ TEST_F(ResultCsvFile, RowsAreWrittenAsThePatientsAreChecked) {
         file_, lookups_, [&](std::string_view piece) { written += piece; },
         [&](int, const Claim&) { before.push_back(written); });
     const std::string header = "\xEF\xBB\xBF"
-                               "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n";
-    const std::string first = header + "00123,山田　太郎,○,,,,,\r\n";
+                               "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n";
+    const std::string first = header + "00123,山田　太郎,○,,,,,,\r\n";
     EXPECT_EQ(before, (std::vector<std::string>{header, first}));
-    EXPECT_EQ(written, first + "9,鈴木,病名もれ,IY,620000002,\"軟膏\"\"Ｃ\"\",10g\",,\r\n");
+    EXPECT_EQ(written, first + "9,鈴木,病名もれ,IY,620000002,\"軟膏\"\"Ｃ\"\",10g\",,,\r\n");
     EXPECT_EQ(written, ResultCsv(file_, lookups_));
 }
 
 TEST_F(ResultCsvFile, FileWithoutPatientsGivesTheHeaderAlone) {
     Open(kData, "IR,1\nGO\n");
     EXPECT_EQ(ResultCsv(file_, lookups_), "\xEF\xBB\xBF"
-                                          "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n");
+                                          "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n");
 }
 
 TEST(Verdicts, CountsAndJumpsFollowTheLatestVerdicts) {

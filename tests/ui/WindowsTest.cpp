@@ -1013,11 +1013,12 @@ TEST_F(Windows, ResultExportWritesTheCsvOfTheFileOnScreen) {
     std::ifstream in(dir_.file("result.csv"), std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "カルテ番号,氏名,判定,種別,コード,名称,点数,回数\r\n"
-                   "00123,山田　太郎,○,,,,,\r\n"
-                   "9,鈴木,病名もれ,IY,620000001,鎮痛薬Ａ,,\r\n"
-                   "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,\r\n"
-                   ",一二三四五六七八九十壱,○,,,,,\r\n");
+                   "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n"
+                   "00123,山田　太郎,○,,,,,,\r\n"
+                   // Linked to 腰痛症 on 山田's claim, and named by its indication.
+                   "9,鈴木,病名もれ,IY,620000001,鎮痛薬Ａ,,,8830052 腰痛症\r\n"
+                   "9,鈴木,病名もれ,IY,620000002,胃薬Ｂ,,,\r\n"
+                   ",一二三四五六七八九十壱,○,,,,,,\r\n");
     EXPECT_EQ(Find<QLabel>(main_, "noteLabel")->text(), "結果を書き出しました: " + saveAs_);
 
     // A folder that cannot be written is reported, and nothing is left behind.

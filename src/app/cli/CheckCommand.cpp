@@ -5,6 +5,7 @@
 
 #include "app/cli/ReportPdf.h"
 #include "app/cli/Runner.h"
+#include "check/Candidates.h"
 #include "check/Check.h"
 #include "check/ClaimLines.h"
 #include "check/FilePass.h"
@@ -55,8 +56,11 @@ private:
     bool quiet_; // standard output is for something else
 };
 
-void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
+void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out, bool candidates) {
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
+    std::optional<CandidateFinder> finder;
+    if (candidates)
+        finder.emplace(lookups, std::vector<const ClaimFile*>{&file});
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim claim = ReadPatientForView(file, p, lookups);
         out.Line("[patient] " + std::to_string(p));
@@ -71,6 +75,20 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out) {
             out.Line(tag);
             out.Lines(list.lines);
             out.Line("[selected] " + std::to_string(list.selected));
+            if (!finder)
+                continue;
+            const std::vector<ClaimItem>& items = claim.Items(kind);
+            for (std::size_t n = 0; n < items.size(); ++n) {
+                if (!items[n].unbacked)
+                    continue;
+                // The item's line in the list above, then its candidates, best first.
+                std::string line = "[candidates] " + std::to_string(n);
+                const std::vector<Candidate>& found = finder->For(kind, items[n]);
+                for (std::size_t k = 0; k < found.size(); ++k)
+                    line += (k == 0 ? " " : SJIS("、")) + found[k].code + " " +
+                            CandidateWithSource(found[k]);
+                out.Line(line);
+            }
         }
     }
     pass.Finish();
@@ -130,7 +148,7 @@ int CheckOne(const CheckRequest& request, const std::string& path, const ClaimFi
     // 0 would say every patient is "○": a picture or a master file is no clean claim.
     RequirePatients(file);
     if (request.detail)
-        PrintDetail(file, lookups, print);
+        PrintDetail(file, lookups, print, request.candidates);
     if (notStored > 0) {
         out.flush();
         err << NotStoredNote(notStored, heldFile, "check") << '\n';

@@ -13,6 +13,7 @@ struct CheckRequest {
     DataPlace place;                     // the data folder, and the server when there is one
     std::vector<std::string> claimFiles; // checked in turn
     bool detail = false;                 // the individual view of every patient after the verdicts
+    bool candidates = false;             // with detail: each unbacked item's candidates
     bool cp932 = false;                  // write the Shift_JIS bytes as built instead of UTF-8
     bool csv = false;   // the result as CSV (ResultCsv) instead of the summary and verdicts
     std::string report; // where the month report of every file goes as one PDF, or ""

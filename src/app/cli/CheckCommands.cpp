@@ -13,6 +13,7 @@ int RunCheckCommand(const Options& o) {
     for (const std::filesystem::path& file : o.files)
         request.claimFiles.push_back(file.string());
     request.detail = o.detail;
+    request.candidates = o.candidates;
     request.cp932 = o.cp932;
     request.csv = o.csv;
     request.report = o.report;

@@ -91,6 +91,8 @@ Options ParseOptions(int argc, char** argv) {
                                           : o.rulesOff.sameDrug) = true;
         } else if (a == "--detail" && o.command == "check") {
             o.detail = true;
+        } else if (a == "--candidates" && o.command == "check") {
+            o.candidates = true;
         } else if ((a == "--register" || a == "--skip" || a == "--reset") &&
                    o.command == "proposals") {
             if (o.action != LearnRequest::Action::Show)
@@ -157,6 +159,8 @@ Options ParseOptions(int argc, char** argv) {
             throw UsageError(std::string(what) + ", please: " + a);
         }
     }
+    if (o.candidates && !o.detail)
+        throw UsageError("--candidates goes with --detail");
     if (o.csv && (o.detail || o.encodingGiven))
         throw UsageError("--csv goes with neither --detail nor --encoding: it is always UTF-8");
     if (o.csv && o.files.size() > 1)

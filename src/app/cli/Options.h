@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> server; // --server URL as given
     DataPlace place;                   // the data folder and the server of this run
     bool detail = false;
+    bool candidates = false; // check --detail --candidates
     bool cp932 = false;
     bool encodingGiven = false;
     bool csv = false;

@@ -21,7 +21,8 @@ namespace {
 
 const char* const kUsage =
     R"usage(usage: sorinel-cli init [--data-dir DIR]
-       sorinel-cli check [--data-dir DIR] [--server URL] [--detail] [--encoding utf-8|cp932]
+       sorinel-cli check [--data-dir DIR] [--server URL] [--detail [--candidates]]
+                         [--encoding utf-8|cp932]
                          [--report PDF] [--no-additions-rule] [--no-suspected-rule]
                          [--no-same-drug-rule] FILE...
        sorinel-cli check [--data-dir DIR] [--server URL] --csv [--report PDF]
@@ -93,13 +94,19 @@ check   Checks every patient of the claim file FILE as the desktop program does 
           --detail         after the verdicts, per patient what the individual view shows:
                            [patient] N, [basic], [sy], [si], [iy], [to] and the [selected]
                            line of each item list (-1: none)
+          --candidates     with --detail: after each item list, per unbacked item a line
+                           "[candidates] N" (N its line in the list) and the diseases that
+                           would back it, best first, five at most: its own links taught
+                           (学習済み), the same drug's of another maker (同一成分), the
+                           statistics (統計), its indication (効能効果)
           --encoding E     utf-8 (default; a byte that is no character, such as half a
                            character cut by a column, prints as "?") or cp932 (the bytes as
                            built)
           --csv            instead of the summary and verdicts, the result as CSV (UTF-8
                            with a byte-order mark): a header, one row per unbacked item
                            (chart number, name, verdict, kind SI/IY/TO, code, item name,
-                           points, count), one row per patient without any, one row per
+                           points, count, 候補病名: the diseases that would back it, as
+                           --candidates finds them), one row per patient without any, one row per
                            patient not checked (対象外, the record types not read); for example
                            sorinel-cli check --csv FILE > result.csv; one file only
           --no-additions-rule
