@@ -243,6 +243,29 @@ const std::vector<Candidate>& CandidateFinder::For(ItemKind kind, const ClaimIte
     return found_.emplace(id, Find(kind, item)).first->second;
 }
 
+std::vector<Candidate> CandidateFinder::For(const Claim& claim, ItemKind kind,
+                                            const ClaimItem& item) {
+    std::vector<Candidate> found = For(kind, item);
+    if (found.size() < 2)
+        return found;
+    std::map<std::string, int> votes;
+    for (const ItemKind otherKind : kItemKinds)
+        for (const ClaimItem& other : claim.Items(otherKind)) {
+            if (!other.unbacked || (otherKind == kind && other.code == item.code))
+                continue;
+            for (const Candidate& c : For(otherKind, other))
+                ++votes[c.code];
+        }
+    // What the clinic taught still comes before what the statistics or an indication suggest.
+    const auto tier = [](const Candidate& c) {
+        return c.source == Candidate::Source::SameDrug ? 0 : static_cast<int>(c.source);
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const Candidate& a, const Candidate& b) {
+        return tier(a) != tier(b) ? tier(a) < tier(b) : votes[a.code] > votes[b.code];
+    });
+    return found;
+}
+
 std::string CandidateNames(const std::vector<Candidate>& candidates) {
     std::string text;
     for (const Candidate& c : candidates)

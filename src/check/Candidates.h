@@ -52,6 +52,11 @@ public:
     // diseases, best first; the same for every claim that holds the item. The uncoded disease
     // is never one.
     const std::vector<Candidate>& For(ItemKind kind, const ClaimItem& item);
+    // The same for an unbacked item of `claim`, ordered for that claim: among the taught
+    // candidates (the item's own and the same drug's), then among the statistics', then the
+    // indication's, a disease that would back more of the claim's other unbacked items comes
+    // first (a disease left out leaves every item it backs unbacked); ties keep the order above.
+    std::vector<Candidate> For(const Claim& claim, ItemKind kind, const ClaimItem& item);
 
     // What was taught changed: the links and statistics are read again when next needed.
     void LearnedDataChanged();

@@ -120,11 +120,6 @@ std::vector<std::string> DiseaseLines(const std::string& label, const Disease& d
                       " " + NameField(disease.start, 16) + " " + disease.outcome);
 }
 
-const std::vector<Candidate>& NoCandidates() {
-    static const std::vector<Candidate> none;
-    return none;
-}
-
 // Under the item's name, as far as its line goes: room for a disease written by hand, after the
 // diseases that would back the item when any is known; a long list goes on under itself.
 std::vector<std::string> WritingLines(const std::vector<Candidate>& candidates) {
@@ -230,8 +225,8 @@ void MonthReport::Add(int index, const Claim& claim) {
             if (item.unbacked) {
                 AddLines(section, ItemLines(kind, item));
                 section.writingLines.insert(section.lines.size());
-                const std::vector<std::string> writing =
-                    WritingLines(candidates_ ? candidates_->For(kind, item) : NoCandidates());
+                const std::vector<std::string> writing = WritingLines(
+                    candidates_ ? candidates_->For(claim, kind, item) : std::vector<Candidate>{});
                 for (std::size_t n = 0; n < writing.size(); ++n) {
                     if (n > 0)
                         section.continuationLines.insert(section.lines.size());

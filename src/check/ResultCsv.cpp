@@ -112,7 +112,7 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
                         .Sjis(item.name + ItemMarks(item));
                     rows.Number(item.points)
                         .Number(item.count)
-                        .Sjis(CandidateCodesAndNames(candidates.For(kind, item)))
+                        .Sjis(CandidateCodesAndNames(candidates.For(c, kind, item)))
                         .End();
                 }
     }

@@ -98,6 +98,33 @@ TEST_F(Candidates, EverySourceInItsOrderEachDiseaseOnce) {
     EXPECT_TRUE(Shown(ItemKind::Drug, "620000009", "薬Ｚ").empty());
 }
 
+// On one claim a disease that would back several of its unbacked items comes first among the
+// taught ones: leaving it out is what left them all unbacked.
+TEST_F(Candidates, OnAClaimTheDiseaseMoreOfItsItemsLackComesFirst) {
+    Start();
+    Claim claim;
+    claim.drugs = {ClaimItem{}, ClaimItem{}};
+    claim.drugs[0].code = "620000001";
+    claim.drugs[0].name = Utf8ToSjis("鎮痛薬Ａ");
+    claim.drugs[1].code = "620000003";
+    claim.drugs[1].name = Utf8ToSjis("胃薬Ｃ");
+    for (ClaimItem& d : claim.drugs)
+        d.unbacked = true;
+    const auto codes = [&] {
+        std::vector<std::string> out;
+        for (const Candidate& c : finder_->For(claim, ItemKind::Drug, claim.drugs[0]))
+            out.push_back(c.code);
+        return out;
+    };
+    // 胃薬Ｃ's statistics name 胃炎: of Ａ's taught diseases it comes first now, before the
+    // statistics and the indication all the same.
+    EXPECT_EQ(codes(),
+              (std::vector<std::string>{"4600002", "8830052", "2500013", "4659007", "7840003"}));
+    claim.drugs[1].unbacked = false; // backed: it tells nothing of what is missing
+    EXPECT_EQ(codes(),
+              (std::vector<std::string>{"8830052", "4600002", "2500013", "4659007", "7840003"}));
+}
+
 TEST_F(Candidates, TheSameDrugRuleOffLeavesTheOtherMakersLinksOut) {
     lookups_.SetRules({true, true, false});
     Start();

@@ -83,7 +83,7 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out, bo
                     continue;
                 // The item's line in the list above, then its candidates, best first.
                 std::string line = "[candidates] " + std::to_string(n);
-                const std::vector<Candidate>& found = finder->For(kind, items[n]);
+                const std::vector<Candidate> found = finder->For(claim, kind, items[n]);
                 for (std::size_t k = 0; k < found.size(); ++k)
                     line += (k == 0 ? " " : SJIS("、")) + found[k].code + " " +
                             CandidateWithSource(found[k]);
