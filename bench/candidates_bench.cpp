@@ -105,7 +105,7 @@ Tally Measure(const std::filesystem::path& base, const std::filesystem::path& wo
         learning.Collect(lookups, LoadMonthFile(earlier.string()));
     }
     const ClaimFile month = ClaimFile::Load(later.string());
-    CandidateFinder finder(lookups, {&month});
+    CandidateFinder finder(lookups, {&month}, CandidateFinder::Reads::OnePass);
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(month));
     Tally t;
     for (int p = 0; p < month.PatientCount(); ++p) {
@@ -120,12 +120,14 @@ Tally Measure(const std::filesystem::path& base, const std::filesystem::path& wo
                             [&](const Disease& d) { return d.code == code; }))
                 continue; // written twice: nothing is left out
             CheckClaim(claim, lookups);
+            const CandidateFinder::OfClaim ofClaim = finder.Of(claim);
             for (const ItemKind kind : kItemKinds)
-                for (const ClaimItem& item : claim.Items(kind)) {
+                for (std::size_t n = 0; n < claim.Items(kind).size(); ++n) {
+                    const ClaimItem& item = claim.Items(kind)[n];
                     if (!item.unbacked ||
                         !truth.count(LearningKey(ExemptionKey(item.code, kind), code)))
                         continue;
-                    const std::vector<Candidate> found = finder.For(claim, kind, item);
+                    const std::vector<Candidate>& found = ofClaim.For(kind, n);
                     ++t.asked;
                     if (found.empty()) {
                         ++t.none;

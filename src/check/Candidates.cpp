@@ -13,6 +13,7 @@
 #include "data/LearnedTables.h"
 #include "data/LearningKeys.h"
 #include "data/MasterTables.h"
+#include "data/ReadSnapshot.h"
 #include "data/Session.h"
 #include "data/StatisticsNames.h"
 #include "data/StatisticsTables.h"
@@ -39,18 +40,25 @@ std::string DiseaseCodeText(const std::string& number) {
 
 bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// The double-byte character at `at` as one number.
+unsigned FirstCharacter(const std::string& text, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[at])) << 8 |
+           static_cast<unsigned char>(text[at + 1]);
+}
+
 // What Lookups::Indication answers for a drug without an indication.
 constexpr const char* kNoIndication = "データが不足している場合";
 
 } // namespace
 
-CandidateFinder::CandidateFinder(Lookups& lookups, std::vector<const ClaimFile*> files)
-    : lookups_(lookups), files_(std::move(files)) {}
+CandidateFinder::CandidateFinder(Lookups& lookups, std::vector<const ClaimFile*> files, Reads reads)
+    : lookups_(lookups), files_(std::move(files)), reads_(reads) {}
 
 CandidateFinder::~CandidateFinder() = default;
 
 void CandidateFinder::LearnedDataChanged() {
     links_.reset();
+    statisticsSnapshot_.reset();
     statistics_.reset();
     statisticsTried_ = false;
     found_.clear();
@@ -89,17 +97,14 @@ void CandidateFinder::ReadClaims() {
         }
 }
 
-int CandidateFinder::Patients(const std::string& exemptionKey, const std::string& disease) {
+std::unordered_map<std::string, int> CandidateFinder::Beside(const std::string& exemptionKey) {
     if (!holders_)
         ReadClaims();
-    const auto holders = holders_->find(exemptionKey);
-    if (holders == holders_->end())
-        return 0;
-    int patients = 0;
-    for (const int claim : holders->second) {
-        const std::vector<std::string>& diseases = claimDiseases_[static_cast<std::size_t>(claim)];
-        patients += std::binary_search(diseases.begin(), diseases.end(), disease) ? 1 : 0;
-    }
+    std::unordered_map<std::string, int> patients;
+    if (const auto holders = holders_->find(exemptionKey); holders != holders_->end())
+        for (const int claim : holders->second)
+            for (const std::string& disease : claimDiseases_[static_cast<std::size_t>(claim)])
+                ++patients[disease];
     return patients;
 }
 
@@ -111,8 +116,8 @@ void CandidateFinder::ReadDiseaseNames() {
         // A name of one character would be met inside every other word.
         if (name.size() < 4 || !IsSjisLead(static_cast<unsigned char>(name[0])))
             continue;
-        (*diseaseNames_)[name.substr(0, 2)].emplace_back(std::move(name),
-                                                         DiseaseCodeText(t.FieldAsString(0)));
+        (*diseaseNames_)[FirstCharacter(name, 0)].emplace_back(std::move(name),
+                                                               DiseaseCodeText(t.FieldAsString(0)));
     }
     for (auto& [start, names] : *diseaseNames_)
         std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
@@ -120,7 +125,7 @@ void CandidateFinder::ReadDiseaseNames() {
         });
 }
 
-void CandidateFinder::AddTaught(const std::string& exemptionKey, const std::string& itemKey,
+void CandidateFinder::AddTaught(const std::string& exemptionKey, const BesideItem& besideItem,
                                 Candidate::Source source, const std::string& otherDrug,
                                 std::vector<Candidate>& out) {
     if (!links_)
@@ -129,6 +134,7 @@ void CandidateFinder::AddTaught(const std::string& exemptionKey, const std::stri
     if (linked == links_->end())
         return;
     std::vector<Candidate> found;
+    const std::unordered_map<std::string, int>& beside = besideItem();
     for (const std::string& code : linked->second) {
         if (code == kUncodedDisease)
             continue;
@@ -136,7 +142,8 @@ void CandidateFinder::AddTaught(const std::string& exemptionKey, const std::stri
         c.code = code;
         c.name = lookups_.DiseaseName(code);
         c.source = source;
-        c.patients = Patients(itemKey, code);
+        const auto patients = beside.find(code);
+        c.patients = patients == beside.end() ? 0 : patients->second;
         c.otherDrug = otherDrug;
         found.push_back(std::move(c));
     }
@@ -157,9 +164,12 @@ void CandidateFinder::AddStatistics(ItemKind kind, const ClaimItem& item,
                 statistics_ = OpenStatistics(place);
                 if (!statistics_->OnServer())
                     EnsureStatisticsColumns(*statistics_);
+                if (reads_ == Reads::OnePass)
+                    statisticsSnapshot_ = std::make_unique<ReadSnapshot>(*statistics_);
             }
         } catch (const DatabaseError&) {
             // Statistics that cannot be read (held, foreign, a server without them) offer nothing.
+            statisticsSnapshot_.reset();
             statistics_.reset();
         }
     }
@@ -183,6 +193,7 @@ void CandidateFinder::AddStatistics(ItemKind kind, const ClaimItem& item,
             out.push_back(std::move(c));
         }
     } catch (const DatabaseError&) {
+        statisticsSnapshot_.reset();
         statistics_.reset();
     }
 }
@@ -198,7 +209,7 @@ void CandidateFinder::AddIndication(const ClaimItem& drug, std::vector<Candidate
         const bool lead = IsSjisLead(static_cast<unsigned char>(text[at]));
         std::size_t matched = 0;
         if (lead)
-            if (const auto names = diseaseNames_->find(text.substr(at, 2));
+            if (const auto names = diseaseNames_->find(FirstCharacter(text, at));
                 names != diseaseNames_->end())
                 for (const auto& [name, code] : names->second)
                     if (text.compare(at, name.size(), name) == 0) {
@@ -217,10 +228,18 @@ void CandidateFinder::AddIndication(const ClaimItem& drug, std::vector<Candidate
 std::vector<Candidate> CandidateFinder::Find(ItemKind kind, const ClaimItem& item) {
     std::vector<Candidate> all;
     const std::string exemptionKey = ExemptionKey(item.code, kind);
-    AddTaught(exemptionKey, exemptionKey, Candidate::Source::Taught, {}, all);
+    // Counted only for an item something was taught for: a popular item stands on thousands of
+    // claims.
+    std::optional<std::unordered_map<std::string, int>> beside;
+    const auto besideOnce = [&]() -> const std::unordered_map<std::string, int>& {
+        if (!beside)
+            beside = Beside(exemptionKey);
+        return *beside;
+    };
+    AddTaught(exemptionKey, besideOnce, Candidate::Source::Taught, {}, all);
     if (kind == ItemKind::Drug && lookups_.Rules().sameDrug)
         for (const std::string& other : lookups_.SameDrugs(item.code))
-            AddTaught(ExemptionKey(other, kind), exemptionKey, Candidate::Source::SameDrug,
+            AddTaught(ExemptionKey(other, kind), besideOnce, Candidate::Source::SameDrug,
                       lookups_.ItemName(kind, other), all);
     AddStatistics(kind, item, all);
     if (kind == ItemKind::Drug)
@@ -237,33 +256,44 @@ std::vector<Candidate> CandidateFinder::Find(ItemKind kind, const ClaimItem& ite
 }
 
 const std::vector<Candidate>& CandidateFinder::For(ItemKind kind, const ClaimItem& item) {
-    const auto id = std::pair{kind, item.code};
+    std::string id = ExemptionKey(item.code, kind);
     if (const auto known = found_.find(id); known != found_.end())
         return known->second;
-    return found_.emplace(id, Find(kind, item)).first->second;
+    return found_.emplace(std::move(id), Find(kind, item)).first->second;
 }
 
-std::vector<Candidate> CandidateFinder::For(const Claim& claim, ItemKind kind,
-                                            const ClaimItem& item) {
-    std::vector<Candidate> found = For(kind, item);
-    if (found.size() < 2)
-        return found;
-    std::map<std::string, int> votes;
-    for (const ItemKind otherKind : kItemKinds)
-        for (const ClaimItem& other : claim.Items(otherKind)) {
-            if (!other.unbacked || (otherKind == kind && other.code == item.code))
-                continue;
-            for (const Candidate& c : For(otherKind, other))
-                ++votes[c.code];
-        }
+CandidateFinder::OfClaim CandidateFinder::Of(const Claim& claim) {
+    OfClaim of;
+    std::unordered_map<std::string, int> votes;
+    for (const ItemKind kind : kItemKinds) {
+        const std::vector<ClaimItem>& items = claim.Items(kind);
+        auto& lists = of.lists_[static_cast<int>(kind)];
+        lists.resize(items.size());
+        for (std::size_t n = 0; n < items.size(); ++n)
+            if (items[n].unbacked) {
+                lists[n] = For(kind, items[n]);
+                for (const Candidate& c : lists[n])
+                    ++votes[c.code];
+            }
+    }
     // What the clinic taught still comes before what the statistics or an indication suggest.
+    // An item's own candidates count once each for it, so its order is the others' votes.
     const auto tier = [](const Candidate& c) {
         return c.source == Candidate::Source::SameDrug ? 0 : static_cast<int>(c.source);
     };
-    std::stable_sort(found.begin(), found.end(), [&](const Candidate& a, const Candidate& b) {
-        return tier(a) != tier(b) ? tier(a) < tier(b) : votes[a.code] > votes[b.code];
-    });
-    return found;
+    for (auto& lists : of.lists_)
+        for (std::vector<Candidate>& list : lists)
+            std::stable_sort(list.begin(), list.end(), [&](const Candidate& a, const Candidate& b) {
+                return tier(a) != tier(b) ? tier(a) < tier(b) : votes[a.code] > votes[b.code];
+            });
+    return of;
+}
+
+const std::vector<Candidate>& CandidateFinder::OfClaim::For(ItemKind kind,
+                                                            std::size_t index) const {
+    static const std::vector<Candidate> none;
+    const auto& lists = lists_[static_cast<int>(kind)];
+    return index < lists.size() ? lists[index] : none;
 }
 
 std::string CandidateNames(const std::vector<Candidate>& candidates) {

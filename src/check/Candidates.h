@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 class Database;
 class Lookups;
+class ReadSnapshot;
 
 // The diseases that would back an unbacked item, each from what the clinic already knows: the
 // fix offered with a finding. Never guessed: an item of which nothing is known has none.
@@ -43,7 +45,12 @@ inline constexpr std::size_t kMostCandidates = 5;
 // without them) add no candidate.
 class CandidateFinder {
 public:
-    CandidateFinder(Lookups& lookups, std::vector<const ClaimFile*> files);
+    // How the statistics are read: each question by itself (a window, which keeps its finder while
+    // the clerk works), or all of a pass over the files in one read transaction, as the lookups
+    // of a pass read theirs (the CSV, the report).
+    enum class Reads { EachByItself, OnePass };
+    CandidateFinder(Lookups& lookups, std::vector<const ClaimFile*> files,
+                    Reads reads = Reads::EachByItself);
     ~CandidateFinder();
     CandidateFinder(const CandidateFinder&) = delete;
     CandidateFinder& operator=(const CandidateFinder&) = delete;
@@ -52,11 +59,20 @@ public:
     // diseases, best first; the same for every claim that holds the item. The uncoded disease
     // is never one.
     const std::vector<Candidate>& For(ItemKind kind, const ClaimItem& item);
-    // The same for an unbacked item of `claim`, ordered for that claim: among the taught
+    // The candidates of every unbacked item of `claim`, ordered for that claim: among the taught
     // candidates (the item's own and the same drug's), then among the statistics', then the
-    // indication's, a disease that would back more of the claim's other unbacked items comes
-    // first (a disease left out leaves every item it backs unbacked); ties keep the order above.
-    std::vector<Candidate> For(const Claim& claim, ItemKind kind, const ClaimItem& item);
+    // indication's, a disease that would back more of the claim's unbacked items comes first (a
+    // disease left out leaves every item it backs unbacked); ties keep the order of For.
+    class OfClaim {
+    public:
+        // Item `index` of a kind of the claim; none for a backed item.
+        const std::vector<Candidate>& For(ItemKind kind, std::size_t index) const;
+
+    private:
+        friend class CandidateFinder;
+        std::vector<std::vector<Candidate>> lists_[3];
+    };
+    OfClaim Of(const Claim& claim);
 
     // What was taught changed: the links and statistics are read again when next needed.
     void LearnedDataChanged();
@@ -65,9 +81,11 @@ private:
     void ReadLinks();
     void ReadClaims();
     void ReadDiseaseNames();
-    int Patients(const std::string& exemptionKey, const std::string& disease);
+    // By disease code, how many claims of the files hold the item beside it.
+    std::unordered_map<std::string, int> Beside(const std::string& exemptionKey);
     std::vector<Candidate> Find(ItemKind kind, const ClaimItem& item);
-    void AddTaught(const std::string& exemptionKey, const std::string& itemKey,
+    using BesideItem = std::function<const std::unordered_map<std::string, int>&()>;
+    void AddTaught(const std::string& exemptionKey, const BesideItem& beside,
                    Candidate::Source source, const std::string& otherDrug,
                    std::vector<Candidate>& out);
     void AddStatistics(ItemKind kind, const ClaimItem& item, std::vector<Candidate>& out);
@@ -81,13 +99,16 @@ private:
     // disease codes.
     std::optional<std::unordered_map<std::string, std::vector<int>>> holders_;
     std::vector<std::vector<std::string>> claimDiseases_;
-    // The disease master's names of two characters and more, by their first two bytes, the
-    // longest first: what an indication text is read for.
-    std::optional<std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>>
+    // The disease master's names of two characters and more, by their first character (its two
+    // bytes as one number), the longest first: what an indication text is read for.
+    std::optional<std::unordered_map<unsigned, std::vector<std::pair<std::string, std::string>>>>
         diseaseNames_;
     std::unique_ptr<Database> statistics_;
     bool statisticsTried_ = false;
-    std::map<std::pair<ItemKind, std::string>, std::vector<Candidate>> found_;
+    Reads reads_;
+    std::unique_ptr<ReadSnapshot> statisticsSnapshot_;
+    // By exemption key.
+    std::unordered_map<std::string, std::vector<Candidate>> found_;
 };
 
 // "急性上気道炎・頭痛" (Shift_JIS): the names, for the report's writing line.

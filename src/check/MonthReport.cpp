@@ -220,17 +220,18 @@ void MonthReport::Add(int index, const Claim& claim) {
         section.lines.push_back("  " + SJIS("傷病名なし"));
     for (const Disease& d : claim.diseases)
         AddLines(section, DiseaseLines(section.lines.empty() ? SJIS("傷病名") : "", d));
+    const CandidateFinder::OfClaim candidates =
+        candidates_ ? candidates_->Of(claim) : CandidateFinder::OfClaim();
     for (const ItemKind kind : kItemKinds)
-        for (const ClaimItem& item : claim.Items(kind))
-            if (item.unbacked) {
+        for (std::size_t n = 0; n < claim.Items(kind).size(); ++n)
+            if (const ClaimItem& item = claim.Items(kind)[n]; item.unbacked) {
                 AddLines(section, ItemLines(kind, item));
                 section.writingLines.insert(section.lines.size());
-                const std::vector<std::string> writing = WritingLines(
-                    candidates_ ? candidates_->For(claim, kind, item) : std::vector<Candidate>{});
-                for (std::size_t n = 0; n < writing.size(); ++n) {
-                    if (n > 0)
+                const std::vector<std::string> writing = WritingLines(candidates.For(kind, n));
+                for (std::size_t w = 0; w < writing.size(); ++w) {
+                    if (w > 0)
                         section.continuationLines.insert(section.lines.size());
-                    section.lines.push_back(writing[n]);
+                    section.lines.push_back(writing[w]);
                 }
             }
     unbacked_.push_back(std::move(section));
@@ -280,7 +281,7 @@ Printout MonthReportOf(const ClaimFile& file, Lookups& lookups, std::string_view
                        const std::function<void(int index, const Claim& claim)>& checked) {
     MonthReport report(file, printDate);
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
-    CandidateFinder candidates(lookups, {&file});
+    CandidateFinder candidates(lookups, {&file}, CandidateFinder::Reads::OnePass);
     report.OfferCandidates(candidates);
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim c = ReadPatientForView(file, p, lookups);

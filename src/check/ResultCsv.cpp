@@ -81,7 +81,7 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
         rows.Utf8(title);
     rows.End();
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
-    CandidateFinder candidates(lookups, {&file});
+    CandidateFinder candidates(lookups, {&file}, CandidateFinder::Reads::OnePass);
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim c = ReadPatientForView(file, p, lookups);
         if (checked)
@@ -103,16 +103,17 @@ void WriteResultCsv(const ClaimFile& file, Lookups& lookups, const CsvSink& writ
         case Verdict::Unbacked:
             break;
         }
+        const CandidateFinder::OfClaim found = candidates.Of(c);
         for (const ItemKind kind : kItemKinds)
-            for (const ClaimItem& item : c.Items(kind))
-                if (item.unbacked) {
+            for (std::size_t n = 0; n < c.Items(kind).size(); ++n)
+                if (const ClaimItem& item = c.Items(kind)[n]; item.unbacked) {
                     patient("病名もれ")
                         .Utf8(RecordType(kind))
                         .Sjis(item.code)
                         .Sjis(item.name + ItemMarks(item));
                     rows.Number(item.points)
                         .Number(item.count)
-                        .Sjis(CandidateCodesAndNames(candidates.For(c, kind, item)))
+                        .Sjis(CandidateCodesAndNames(found.For(kind, n)))
                         .End();
                 }
     }

@@ -112,7 +112,8 @@ TEST_F(Candidates, OnAClaimTheDiseaseMoreOfItsItemsLackComesFirst) {
         d.unbacked = true;
     const auto codes = [&] {
         std::vector<std::string> out;
-        for (const Candidate& c : finder_->For(claim, ItemKind::Drug, claim.drugs[0]))
+        const CandidateFinder::OfClaim ofClaim = finder_->Of(claim);
+        for (const Candidate& c : ofClaim.For(ItemKind::Drug, 0))
             out.push_back(c.code);
         return out;
     };

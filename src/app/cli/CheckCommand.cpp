@@ -60,7 +60,8 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out, bo
     Lookups::Pass pass(lookups, Lookups::EstimatedLookups(file));
     std::optional<CandidateFinder> finder;
     if (candidates)
-        finder.emplace(lookups, std::vector<const ClaimFile*>{&file});
+        finder.emplace(lookups, std::vector<const ClaimFile*>{&file},
+                       CandidateFinder::Reads::OnePass);
     for (int p = 0; p < file.PatientCount(); ++p) {
         const Claim claim = ReadPatientForView(file, p, lookups);
         out.Line("[patient] " + std::to_string(p));
@@ -78,12 +79,13 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out, bo
             if (!finder)
                 continue;
             const std::vector<ClaimItem>& items = claim.Items(kind);
+            const CandidateFinder::OfClaim ofClaim = finder->Of(claim);
             for (std::size_t n = 0; n < items.size(); ++n) {
                 if (!items[n].unbacked)
                     continue;
                 // The item's line in the list above, then its candidates, best first.
                 std::string line = "[candidates] " + std::to_string(n);
-                const std::vector<Candidate> found = finder->For(claim, kind, items[n]);
+                const std::vector<Candidate>& found = ofClaim.For(kind, n);
                 for (std::size_t k = 0; k < found.size(); ++k)
                     line += (k == 0 ? " " : SJIS("、")) + found[k].code + " " +
                             CandidateWithSource(found[k]);
