@@ -5,6 +5,7 @@
 #include "CheckFixture.h"
 #include "check/Candidates.h"
 #include "data/DataFiles.h"
+#include "db/DatabaseError.h"
 #include "db/FileDatabase.h"
 
 namespace {
@@ -127,6 +128,20 @@ TEST_F(Candidates, ANewLinkIsOfferedOnceTheFinderIsTold) {
     EXPECT_EQ(
         Shown(ItemKind::Drug, "620000003", "胃薬Ｃ"),
         (std::vector<std::string>{"2500013 糖尿病（学習済み 0人）", "4600002 胃炎（統計 25）"}));
+}
+
+// A read that fails is not taken for links that are not there: the next call reads again.
+TEST_F(Candidates, AFailedReadIsReadAgainNotTakenForNothing) {
+    Start();
+    session_.Learned().ExecSQL("ALTER TABLE brain RENAME TO away;");
+    ClaimItem item;
+    item.code = "620000001";
+    item.name = Utf8ToSjis("鎮痛薬Ａ");
+    EXPECT_THROW(finder_->For(ItemKind::Drug, item), DatabaseError);
+    session_.Learned().ExecSQL("ALTER TABLE away RENAME TO brain;");
+    const std::vector<std::string> shown = Shown(ItemKind::Drug, "620000001", "鎮痛薬Ａ");
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], "8830052 腰痛症（学習済み 2人）");
 }
 
 TEST(CandidateTexts, NamesForTheReportCodesForTheCsv) {
