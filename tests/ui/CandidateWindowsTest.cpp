@@ -91,6 +91,116 @@ protected:
     Rows Learned(const std::string& sql) { return RowsOf(dir_.file(kLearnFileName), sql); }
 };
 
+// The candidates are those of the item on the keyboard's row of the item list it was last in:
+// the first unbacked item when the view opens, then wherever the row goes; a backed item has
+// none, an unbacked one without any says so.
+TEST_F(CandidateWindows, TheViewShowsTheCandidatesOfTheItemOnTheKeyboardsRow) {
+    OpenView();
+    // The item lines stay as they were.
+    EXPECT_EQ(Lines(ViewList("procedures")),
+              (QStringList{"初診料" + QString(34, ' ') + "; 270点, 1回",
+                           "検査Ｘ" + QString(34, ' ') + ";  10点, 1回,病名漏れ"}));
+    const struct {
+        const char* what;
+        std::function<void()> move;
+        QString caption;
+        QStringList lines;
+    } steps[] = {
+        {"the view opens", [] {}, "候補病名(&K)　検査Ｘ", {"頭痛（学習済み 0人）"}},
+        {"a backed item",
+         [&] { QTest::keyClick(ViewList("procedures"), Qt::Key_Up); },
+         "候補病名(&K)",
+         {}},
+        {"the focus to the drugs",
+         [&] { ViewList("drugs")->setFocus(Qt::TabFocusReason); },
+         "候補病名(&K)　胃薬Ｂ",
+         {"腰痛症（学習済み 1人）", "頭痛（効能効果）"}},
+        {"the next drug",
+         [&] { QTest::keyClick(ViewList("drugs"), Qt::Key_Down); },
+         "候補病名(&K)　胃薬Ｃ",
+         {"急性上気道炎（統計 800・3人）"}},
+        {"the diseases take the focus: the drug's stay",
+         [&] { ViewList("diseases")->setFocus(Qt::TabFocusReason); },
+         "候補病名(&K)　胃薬Ｃ",
+         {"急性上気道炎（統計 800・3人）"}},
+        {"a material nothing is known of",
+         [&] { ViewList("materials")->setFocus(Qt::TabFocusReason); },
+         "候補病名(&K)　特定機材エラー700010000",
+         {"候補なし"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.move();
+        EXPECT_EQ(CandidatesCaption(), s.caption);
+        EXPECT_EQ(Lines(Candidates()), s.lines);
+    }
+    EXPECT_FALSE(Candidates()->item(0)->flags() & Qt::ItemIsSelectable); // "候補なし"
+    // Alt+K: the keyboard's way to them.
+    QTest::keyClick(ViewList("drugs"), Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Candidates()));
+    EXPECT_TRUE(errors_.empty());
+}
+
+// A candidate the claim has in a form that may back the drug opens the dialog on that form, the
+// confirmed one after the suspected; Enter stores the link. What was taught is what the next
+// patient's candidates rest on.
+TEST_F(CandidateWindows, ACandidateTheClaimHasOpensTheDialogOnItAndEnterTeachesIt) {
+    OpenView();
+    ViewList("drugs")->setFocus(Qt::TabFocusReason);
+    ViewList("drugs")->setCurrentRow(1);
+    ASSERT_EQ(Lines(Candidates()), QStringList{"急性上気道炎（統計 800・3人）"});
+    Candidates()->setFocus(Qt::TabFocusReason);
+    Candidates()->setCurrentRow(0);
+    QTest::keyClick(Candidates(), Qt::Key_Return);
+    WAIT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(shown_, (QStringList{"claimView", "learningDialog"}));
+    EXPECT_EQ(Lines(DialogList()),
+              (QStringList{"腰痛症の疑い", "急性上気道炎の疑い", "急性上気道炎", "学習不要"}));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    WAIT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(DialogList()));
+    EXPECT_EQ(DialogList()->currentRow(), 2);
+    QTest::keyClick(DialogList(), Qt::Key_Return);
+    WAIT_EQ(Learned("SELECT * FROM brain WHERE c1 LIKE '620000003%'"),
+            Rows{"620000003IY-4659007SY|胃薬Ｃ|急性上気道炎"});
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(MainList()->item(0)->text(), "1 患者Ａ              病名もれ");
+
+    // Patient Ｂ lacks it: the link taught on Ａ is offered first, as taught.
+    QTest::mouseClick(Find<QPushButton>(view_, "nextButton"), Qt::LeftButton);
+    ASSERT_EQ(ViewList("drugs")->currentRow(), 0);
+    EXPECT_EQ(Lines(Candidates()), QStringList{"急性上気道炎（学習済み 1人）"});
+    EXPECT_TRUE(errors_.empty());
+}
+
+// A candidate the claim lacks, or has only as a suspected disease that may not back the drug,
+// opens nothing: the note says the doctor must add it, until the candidates change.
+TEST_F(CandidateWindows, ACandidateTheClaimCannotBackWithOpensNothingAndSaysSo) {
+    OpenView();
+    ViewList("drugs")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(Lines(Candidates()), (QStringList{"腰痛症（学習済み 1人）", "頭痛（効能効果）"}));
+    const struct {
+        int candidate;
+        QString note;
+    } cases[] = {
+        {0, "このレセプトの「腰痛症」は疑い病名のため、この項目を裏付けません。病名の追加は医師に"
+            "依頼してください"},
+        {1, "「頭痛」はこのレセプトにない病名です。病名の追加は医師に依頼してください"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.candidate);
+        const QRect line = Candidates()->visualItemRect(Candidates()->item(c.candidate));
+        QTest::mouseClick(Candidates()->viewport(), Qt::LeftButton, {}, line.center());
+        QTest::mouseDClick(Candidates()->viewport(), Qt::LeftButton, {}, line.center());
+        WAIT_EQ(ViewNote(), c.note);
+        EXPECT_EQ(shown_, QStringList{"claimView"});
+        EXPECT_EQ(Candidates()->item(c.candidate)->toolTip(), c.note); // said before it is chosen
+    }
+    ViewList("drugs")->setCurrentRow(1);
+    EXPECT_EQ(ViewNote(), "");
+    EXPECT_EQ(Learned("SELECT count(*) FROM brain"), Rows{"2"});
+    EXPECT_TRUE(errors_.empty());
+}
+
 // One finder over the files of every tab: a file opened, a tab closed, a file read again in its
 // tab, and the patients of a taught candidate follow.
 TEST_F(CandidateWindows, TheFinderFollowsTheOpenFiles) {
@@ -114,6 +224,31 @@ TEST_F(CandidateWindows, TheFinderFollowsTheOpenFiles) {
     dir_.write("shaho.UKE", ClaimBytes(without.c_str()));
     main_->OpenFile(shaho);
     EXPECT_EQ(FoundFor(ItemKind::Drug, "620000002", "胃薬Ｂ").at(0), "腰痛症（学習済み 0人）");
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Candidates that cannot be read leave the claim on show without them, the note saying why;
+// once they can, they are read again.
+TEST_F(CandidateWindows, CandidatesThatCannotBeReadLeaveTheViewAsItIs) {
+    OpenView();
+    const QStringList drugs = Lines(ViewList("drugs"));
+    const auto rename = [&](const char* from, const char* to) {
+        FileDatabase masters(dir_.file(kMasterFileName));
+        masters.ExecSQL(std::string("ALTER TABLE ") + from + " RENAME TO " + to + ";");
+    };
+    rename("syoubyoumei", "away");
+    ViewList("drugs")->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ViewNote().startsWith("候補病名を読めませんでした: データファイル「"))
+        << ViewNote().toStdString();
+    EXPECT_EQ(Candidates()->count(), 0);
+    EXPECT_EQ(Lines(ViewList("drugs")), drugs);
+    EXPECT_TRUE(errors_.empty());
+
+    rename("away", "syoubyoumei");
+    ViewList("drugs")->setCurrentRow(1);
+    ViewList("drugs")->setCurrentRow(0);
+    EXPECT_EQ(ViewNote(), "");
+    EXPECT_EQ(Lines(Candidates()), (QStringList{"腰痛症（学習済み 1人）", "頭痛（効能効果）"}));
     EXPECT_TRUE(errors_.empty());
 }
 
