@@ -227,6 +227,64 @@ TEST_F(CandidateWindows, TheFinderFollowsTheOpenFiles) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// まとめて学習: each item's candidates after its patients, cut at the list's edge rather than
+// scrolling it, whole in the tooltip; the diseases below are the claims' as before.
+TEST_F(CandidateWindows, TheMonthTableShowsTheCandidatesAfterThePatients) {
+    Start();
+    main_->OpenFile(QString::fromStdString(dir_.write("shaho.UKE", ClaimBytes(kShaho))));
+    main_->ShowMonthItems();
+    MonthItemsWindow& table = windows_->MonthItems();
+    QListWidget* items = Find<QListWidget>(&table, "itemList");
+    const struct {
+        const char* code;
+        QString column, tooltip;
+    } cases[] = {
+        {"620000003", "　候補：急性上気道炎", "急性上気道炎（統計 800・3人）"},
+        {"160000410", "　候補：頭痛", "頭痛（学習済み 0人）"},
+        {"620000002", "　候補：腰痛症・頭痛", "腰痛症（学習済み 1人）\n頭痛（効能効果）"},
+        {"700010000", "", ""},
+    };
+    ASSERT_EQ(table.Items().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        int row = 0;
+        while (row < items->count() && table.Items()[static_cast<std::size_t>(row)].code != c.code)
+            ++row;
+        ASSERT_LT(row, items->count());
+        EXPECT_EQ(items->item(row)->text(),
+                  FromSjis(MonthItemLine(table.Items()[static_cast<std::size_t>(row)])) + c.column);
+        EXPECT_EQ(items->item(row)->toolTip(), c.tooltip);
+        items->setCurrentRow(row);
+        for (const QString& line : Lines(Find<QListWidget>(&table, "diseaseList")))
+            EXPECT_FALSE(line.contains("候補")) << line.toStdString();
+    }
+    table.show();
+    WAIT_TRUE(table.isVisible());
+    table.resize(table.minimumSize());
+    WAIT_EQ(table.size(), table.minimumSize());
+    const QListWidgetItem* longest = items->item(0);
+    ASSERT_GT(items->fontMetrics().horizontalAdvance(longest->text()), items->viewport()->width());
+    EXPECT_EQ(items->visualItemRect(longest).width(), items->viewport()->width());
+    table.hide();
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Without the statistics file (gone after the start made it) the other sources are offered, in
+// the view and the table, and the file is not made again.
+TEST_F(CandidateWindows, WithoutTheStatisticsFileTheOtherSourcesStay) {
+    OpenView([&] { ASSERT_TRUE(std::filesystem::remove(dir_.file(kAutoStudyFileName))); });
+    ViewList("drugs")->setFocus(Qt::TabFocusReason);
+    ViewList("drugs")->setCurrentRow(1);
+    EXPECT_EQ(Lines(Candidates()), QStringList{"候補なし"});
+    ViewList("drugs")->setCurrentRow(0);
+    EXPECT_EQ(Lines(Candidates()), (QStringList{"腰痛症（学習済み 1人）", "頭痛（効能効果）"}));
+    view_->close();
+    main_->ShowMonthItems();
+    EXPECT_EQ(Find<QListWidget>(&windows_->MonthItems(), "itemList")->count(), 4);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.file(kAutoStudyFileName)));
+}
+
 // Candidates that cannot be read leave the claim on show without them, the note saying why;
 // once they can, they are read again.
 TEST_F(CandidateWindows, CandidatesThatCannotBeReadLeaveTheViewAsItIs) {
