@@ -19,6 +19,8 @@
 namespace {
 
 constexpr QSize kClientSize(600, 600);
+// It opens wider than laid out, so that the candidates after the patients show.
+constexpr QSize kOpeningSize(800, 600);
 
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
@@ -50,7 +52,7 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     setObjectName("monthItemsWindow");
     setWindowTitle(QStringLiteral("まとめて学習"));
     setFont(TahomaFont(11));
-    resize(kClientSize);
+    resize(kOpeningSize);
     // Each list still shows some eight lines.
     setMinimumSize(480, 440);
 
