@@ -83,7 +83,7 @@ const std::vector<Stretch>& Stretches() {
     return stretches;
 }
 
-// What a candidate says that the claim has in no form that may back the item: a link to it
+// What is said of a candidate the claim has in no form that may back the item: a link to it
 // would leave the item unbacked here.
 QString NotOnTheClaim(const QString& disease, bool suspectedOnly) {
     return (suspectedOnly ? QStringLiteral("このレセプトの「%1」は疑い病名のため、この項目を"
@@ -273,12 +273,15 @@ void ClaimView::ShowCandidates(QListWidget* itemList) {
     }
     candidatesCaption_->setText(caption + QStringLiteral("　") +
                                 FromSjis(item->name).replace('&', QStringLiteral("&&")));
+    CheckRules rules;
     try {
         candidates_ = host_.Candidates().For(KindOf(itemList), *item);
+        rules = host_.DataLookups().Rules();
     } catch (const std::exception& e) {
         // The claim stays on show without them.
-        SetCandidateNote(QStringLiteral("候補病名を読めませんでした: ") + FailureBoxText(e),
-                         FailureBoxText(e));
+        candidates_.clear();
+        const QString failure = FailureBoxText(e);
+        SetCandidateNote(QStringLiteral("候補病名を読めませんでした: ") + failure, failure);
         return;
     }
     if (candidates_.empty()) {
@@ -286,7 +289,6 @@ void ClaimView::ShowCandidates(QListWidget* itemList) {
         candidateList_->item(0)->setFlags(Qt::NoItemFlags);
         return;
     }
-    const CheckRules& rules = host_.DataLookups().Rules();
     for (const Candidate& c : candidates_) {
         candidateList_->addItem(FromSjis(CandidateWithSource(c)));
         const DialogLineOfDisease at = LearningDialogLineOf(claim_, *item, c.code, rules);

@@ -63,7 +63,7 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     searchField_->setPlaceholderText(QStringLiteral("検索（コード・品名・病名）"));
     searchField_->setClearButtonEnabled(true);
     itemList_ = MakeListBox(this, "itemList", 13);
-    CutLinesAtTheEdge(itemList_); // the candidates after the patients run to the edge
+    CutLinesAtTheEdge(itemList_); // the candidates after the patients may run long
     diseasesCaption_ = MakeLabel(this, "diseasesCaption", QString(), 16);
     diseaseList_ = MakeListBox(this, "diseaseList", 13);
     noteLabel_ = MakeLabel(this, "noteLabel", QString(), 12);

@@ -150,7 +150,8 @@ std::vector<Place> Stretched(std::vector<Place> places, const std::vector<Stretc
 
 QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    // A line no wider than the list is given the list's width, and the text gives way in it.
+    // Cut: every line taken for one pixel wide is given the list's width, and its text gives way
+    // in it.
     return {cut_ ? 1 : QStyledItemDelegate::sizeHint(option, index).width(), height_};
 }
 
