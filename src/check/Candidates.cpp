@@ -65,36 +65,42 @@ void CandidateFinder::LearnedDataChanged() {
 }
 
 void CandidateFinder::ReadLinks() {
-    links_.emplace();
+    // Kept only when read whole: a failure half-way is met again at the next call, never taken
+    // for links that are not there.
+    std::unordered_map<std::string, std::vector<std::string>> links;
     lookups_.Session().Learned().ForEachText(learned::kAllLinkKeys, [&](std::string_view key) {
         if (const auto parts = SplitLinkKey(key)) {
-            std::vector<std::string>& diseases = (*links_)[std::string(parts->first)];
+            std::vector<std::string>& diseases = links[std::string(parts->first)];
             diseases.emplace_back(parts->second);
         }
     });
-    for (auto& [key, diseases] : *links_) {
+    for (auto& [key, diseases] : links) {
         std::sort(diseases.begin(), diseases.end());
         diseases.erase(std::unique(diseases.begin(), diseases.end()), diseases.end());
     }
+    links_ = std::move(links);
 }
 
 void CandidateFinder::ReadClaims() {
-    holders_.emplace();
+    std::unordered_map<std::string, std::vector<int>> holders;
+    std::vector<std::vector<std::string>> claimDiseases;
     for (const ClaimFile* file : files_)
         for (int p = 0; p < file->PatientCount(); ++p) {
             const Claim claim = InterpretPatient(*file, p);
-            const int number = static_cast<int>(claimDiseases_.size());
+            const int number = static_cast<int>(claimDiseases.size());
             std::set<std::string> diseases;
             for (const Disease& d : claim.diseases)
                 diseases.insert(d.code);
-            claimDiseases_.emplace_back(diseases.begin(), diseases.end());
+            claimDiseases.emplace_back(diseases.begin(), diseases.end());
             std::set<std::string> items;
             for (const ItemKind kind : kItemKinds)
                 for (const ClaimItem& item : claim.Items(kind))
                     items.insert(ExemptionKey(item.code, kind));
             for (const std::string& key : items)
-                (*holders_)[key].push_back(number);
+                holders[key].push_back(number);
         }
+    claimDiseases_ = std::move(claimDiseases);
+    holders_ = std::move(holders);
 }
 
 std::unordered_map<std::string, int> CandidateFinder::Beside(const std::string& exemptionKey) {
@@ -109,20 +115,21 @@ std::unordered_map<std::string, int> CandidateFinder::Beside(const std::string& 
 }
 
 void CandidateFinder::ReadDiseaseNames() {
-    diseaseNames_.emplace();
+    std::unordered_map<unsigned, std::vector<std::pair<std::string, std::string>>> names;
     ResultTable t = lookups_.Session().Masters().GetTable(masters::kAllDiseaseNames);
     for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
         std::string name = Utf8ToSjis(t.FieldAsString(1));
         // A name of one character would be met inside every other word.
         if (name.size() < 4 || !IsSjisLead(static_cast<unsigned char>(name[0])))
             continue;
-        (*diseaseNames_)[FirstCharacter(name, 0)].emplace_back(std::move(name),
-                                                               DiseaseCodeText(t.FieldAsString(0)));
+        names[FirstCharacter(name, 0)].emplace_back(std::move(name),
+                                                    DiseaseCodeText(t.FieldAsString(0)));
     }
-    for (auto& [start, names] : *diseaseNames_)
-        std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    for (auto& [start, sameStart] : names)
+        std::stable_sort(sameStart.begin(), sameStart.end(), [](const auto& a, const auto& b) {
             return a.first.size() > b.first.size();
         });
+    diseaseNames_ = std::move(names);
 }
 
 void CandidateFinder::AddTaught(const std::string& exemptionKey, const BesideItem& besideItem,

@@ -123,6 +123,11 @@ std::string MonthItemLine(const MonthItem& item) {
            SJIS("人");
 }
 
+std::string MonthItemLine(const MonthItem& item, const std::vector<Candidate>& candidates) {
+    return candidates.empty() ? MonthItemLine(item)
+                              : MonthItemLine(item) + SJIS("　候補：") + CandidateNames(candidates);
+}
+
 std::string MonthDiseaseLine(const MonthDisease& disease) {
     return NameField(disease.shown, 40) + " " +
            NumberField(std::to_string(disease.patients), 4, 4) + SJIS("人");

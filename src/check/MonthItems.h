@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/Candidates.h"
 #include "claim/Claim.h"
 #include "claim/ClaimFile.h"
 
@@ -60,6 +61,9 @@ bool WideExemption(const MonthItem& item);
 // cut to the view's 40 bytes, then the patients ("    3人", a wider number whole after one
 // blank); a disease's shown name in 40 bytes (longer ones whole) and its patients.
 std::string MonthItemLine(const MonthItem& item);
+// The line with the names of the item's candidates after the patients
+// ("　候補：急性上気道炎・頭痛"), the line alone when it has none.
+std::string MonthItemLine(const MonthItem& item, const std::vector<Candidate>& candidates);
 std::string MonthDiseaseLine(const MonthDisease& disease);
 // "診療行為", "医薬品" or "特定機材" (Shift_JIS).
 const std::string& KindWord(ItemKind kind);

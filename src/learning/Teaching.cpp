@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "check/Check.h"
 #include "common/Sjis.h"
 #include "data/DataFiles.h"
 #include "data/LearningKeys.h"
@@ -74,6 +75,19 @@ const Disease* LearningDialogDisease(const Claim& claim, int line) {
         throw std::out_of_range("The chosen line is not a disease of the patient on display");
     const auto i = static_cast<std::size_t>(line);
     return i < diseases.size() ? diseases[i] : nullptr;
+}
+
+DialogLineOfDisease LearningDialogLineOf(const Claim& claim, const ClaimItem& item,
+                                         const std::string& diseaseCode, const CheckRules& rules) {
+    DialogLineOfDisease found;
+    const std::vector<const Disease*> diseases = DiseasesInLineOrder(claim);
+    for (std::size_t i = 0; i < diseases.size() && found.line < 0; ++i)
+        if (diseases[i]->code == diseaseCode) {
+            found.onClaim = true;
+            if (MayBack(*diseases[i], item, rules))
+                found.line = static_cast<int>(i);
+        }
+    return found;
 }
 
 Taught TeachChoice(const DataPlace& place, const std::string& studyKey,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "check/CheckRules.h"
 #include "claim/Claim.h"
 #include "data/DataPlace.h"
 
@@ -34,6 +35,17 @@ std::vector<std::string> LearningDialogLines(const Claim& claim);
 // The disease that line `line` of the dialog stands for; nullptr for "学習不要". Raises
 // std::out_of_range for a line the dialog does not have.
 const Disease* LearningDialogDisease(const Claim& claim, int line);
+
+// Where a disease the item may be linked to stands among the learning dialog's lines: the first
+// line of that code that may back the item (MayBack), or -1. `onClaim` tells a claim that has
+// the code only in forms that may not back the item (a suspected disease beside a drug) from
+// one that lacks it, which the doctor must add.
+struct DialogLineOfDisease {
+    int line = -1;
+    bool onClaim = false;
+};
+DialogLineOfDisease LearningDialogLineOf(const Claim& claim, const ClaimItem& item,
+                                         const std::string& diseaseCode, const CheckRules& rules);
 
 // What a choice in the learning dialog stored.
 enum class Taught { Link, Exemption };

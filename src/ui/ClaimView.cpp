@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "check/ClaimLines.h"
+#include "check/Lookups.h"
 #include "check/MonthReport.h"
 #include "learning/Teaching.h"
 #include "paper/ClaimPrint.h"
@@ -39,22 +40,25 @@ const std::vector<Place>& Places() {
         {"materialsCaption", {16, 529, 64, 16}},
         {"basicInfo", {8, 30, 473, 131}},
         {"diseases", {512, 30, 497, 131}},
-        {"procedures", {16, 198, 465, 307}},
-        {"drugs", {512, 198, 497, 307}},
+        {"procedures", {16, 198, 465, 217}},
+        {"drugs", {512, 198, 497, 217}},
+        {"candidatesCaption", {16, 421, 993, 16}},
+        {"candidates", {16, 441, 993, 72}},
         {"materials", {8, 551, 552, 115}},
         {"closeButton", {576, 529, 113, 57}},
         {"priorButton", {728, 528, 113, 57}},
         {"nextButton", {888, 528, 121, 57}},
         {"priorUnbackedButton", {728, 593, 113, 36}},
         {"nextUnbackedButton", {888, 593, 121, 36}},
-        {"noteLabel", {576, 645, 433, 20}},
+        {"noteLabel", {576, 637, 433, 44}},
     };
     return places;
 }
 
 // How a control takes what the client has beyond its designed size: the left and right
 // columns share the width, the item lists take the height (the top lists a third of any
-// growth), and the buttons keep their distance from the bottom right corner.
+// growth), the candidates keep their five lines under them, and the buttons keep their
+// distance from the bottom right corner.
 const std::vector<Stretch>& Stretches() {
     using enum Share;
     static const std::vector<Stretch> stretches = {
@@ -65,6 +69,8 @@ const std::vector<Stretch>& Stretches() {
         {"drugsCaption", Left, Top, None, None},
         {"procedures", None, Top, Left, Bottom},
         {"drugs", Left, Top, Right, Bottom},
+        {"candidatesCaption", None, AllY, AllX, None},
+        {"candidates", None, AllY, AllX, None},
         {"materialsCaption", None, AllY, None, None},
         {"materials", None, AllY, Left, None},
         {"closeButton", AllX, AllY, None, None},
@@ -75,6 +81,16 @@ const std::vector<Stretch>& Stretches() {
         {"noteLabel", AllX, AllY, None, None},
     };
     return stretches;
+}
+
+// What is said of a candidate the claim has in no form that may back the item: a link to it
+// would leave the item unbacked here.
+QString NotOnTheClaim(const QString& disease, bool suspectedOnly) {
+    return (suspectedOnly ? QStringLiteral("このレセプトの「%1」は疑い病名のため、この項目を"
+                                           "裏付けません。")
+                          : QStringLiteral("「%1」はこのレセプトにない病名です。"))
+               .arg(disease) +
+           QStringLiteral("病名の追加は医師に依頼してください");
 }
 
 void Fill(QListWidget* list, const std::vector<std::string>& lines, int selected) {
@@ -127,6 +143,12 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : PlacedWindow(parent), 
     procedures_ = MakeListBox(client_, "procedures", 13);
     drugs_ = MakeListBox(client_, "drugs", 13);
     materials_ = MakeListBox(client_, "materials", 13);
+    candidatesCaption_ = MakeLabel(client_, "candidatesCaption", QString(), 16);
+    candidateList_ = MakeListBox(client_, "candidates", 13);
+    // Alt+K from any list: the keyboard's way to the candidates of the item it was on.
+    candidatesCaption_->setBuddy(candidateList_);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPushButton* closeButton = MakeButton(client_, "closeButton", QStringLiteral("閉じる"));
     QPushButton* prior = MakeButton(client_, "priorButton", QStringLiteral("前"));
     QPushButton* next = MakeButton(client_, "nextButton", QStringLiteral("次"));
@@ -146,7 +168,8 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : PlacedWindow(parent), 
     setTabOrder(procedures_, diseases_);
     setTabOrder(diseases_, basicInfo_);
     setTabOrder(basicInfo_, drugs_);
-    setTabOrder(drugs_, materials_);
+    setTabOrder(drugs_, candidateList_);
+    setTabOrder(candidateList_, materials_);
     setTabOrder(materials_, next);
     setTabOrder(next, prior);
     setTabOrder(prior, closeButton);
@@ -174,6 +197,13 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : PlacedWindow(parent), 
         drugs_, [this] { StudyDrug(); }, EnterKeys());
     OnListActivated(
         materials_, [this] { StudyMaterial(); }, EnterKeys());
+    OnListActivated(
+        candidateList_, [this] { ChooseCandidate(); }, EnterKeys());
+    for (QListWidget* list : {procedures_, drugs_, materials_}) {
+        connect(list, &QListWidget::currentRowChanged, this,
+                [this, list] { ShowCandidates(list); });
+        list->installEventFilter(this); // the focus: the candidates of its row
+    }
 
     choosePrinter = PrintDialogOver(this);
     choosePdfFile = PdfFileDialogOver(this);
@@ -192,6 +222,7 @@ void ClaimView::SetWindows(LearningDialog* learning, ReviewWindow* review, About
 void ClaimView::ShowClaim(Claim claim) {
     claim_ = std::move(claim);
     noteLabel_->clear(); // a saved PDF was another patient's
+    candidateNote_ = false;
     Fill(basicInfo_, BasicInfoLines(claim_), -1);
     Fill(diseases_, DiseaseLines(claim_), -1);
     const std::pair<QListWidget*, ItemKind> lists[] = {{procedures_, ItemKind::Procedure},
@@ -200,13 +231,99 @@ void ClaimView::ShowClaim(Claim claim) {
     QListWidget* firstFlagged = nullptr;
     for (const auto& [list, kind] : lists) {
         const ItemLines lines = ItemListLines(claim_, kind);
+        const QSignalBlocker quiet(list); // the candidates follow once, below
         Fill(list, lines.lines, lines.selected);
         if (!firstFlagged && lines.selected >= 0)
             firstFlagged = list;
     }
+    ShowCandidates(firstFlagged);
     // Enter hands the first unbacked item to the learning dialog at once.
     if (firstFlagged)
         firstFlagged->setFocus(Qt::OtherFocusReason);
+}
+
+ItemKind ClaimView::KindOf(const QListWidget* itemList) const {
+    return itemList == drugs_       ? ItemKind::Drug
+           : itemList == materials_ ? ItemKind::Material
+                                    : ItemKind::Procedure;
+}
+
+const ClaimItem* ClaimView::ItemOn(const QListWidget* itemList) const {
+    if (!itemList)
+        return nullptr;
+    const std::vector<ClaimItem>& items = claim_.Items(KindOf(itemList));
+    const int row = itemList->currentRow();
+    return row >= 0 && static_cast<std::size_t>(row) < items.size()
+               ? &items[static_cast<std::size_t>(row)]
+               : nullptr;
+}
+
+void ClaimView::ShowCandidates(QListWidget* itemList) {
+    candidatesOf_ = itemList;
+    candidates_.clear();
+    candidateList_->clear();
+    if (candidateNote_)
+        SetCandidateNote(QString());
+    const QString caption = QStringLiteral("候補病名(&K)");
+    const ClaimItem* item = ItemOn(itemList);
+    // A backed item needs none.
+    if (!item || !item->unbacked) {
+        candidatesCaption_->setText(caption);
+        return;
+    }
+    candidatesCaption_->setText(caption + QStringLiteral("　") +
+                                FromSjis(item->name).replace('&', QStringLiteral("&&")));
+    CheckRules rules;
+    try {
+        // Ordered for this claim: the disease more of its unbacked items lack first.
+        candidates_ = host_.Candidates().Of(claim_).For(
+            KindOf(itemList), static_cast<std::size_t>(itemList->currentRow()));
+        rules = host_.DataLookups().Rules();
+    } catch (const std::exception& e) {
+        // The claim stays on show without them.
+        candidates_.clear();
+        const QString failure = FailureBoxText(e);
+        SetCandidateNote(QStringLiteral("候補病名を読めませんでした: ") + failure, failure);
+        return;
+    }
+    if (candidates_.empty()) {
+        candidateList_->addItem(QStringLiteral("候補なし"));
+        candidateList_->item(0)->setFlags(Qt::NoItemFlags);
+        return;
+    }
+    for (const Candidate& c : candidates_) {
+        candidateList_->addItem(FromSjis(CandidateWithSource(c)));
+        const DialogLineOfDisease at = LearningDialogLineOf(claim_, *item, c.code, rules);
+        if (at.line < 0)
+            candidateList_->item(candidateList_->count() - 1)
+                ->setToolTip(NotOnTheClaim(FromSjis(c.name), at.onClaim));
+    }
+}
+
+void ClaimView::SetCandidateNote(const QString& text, const QString& tip) {
+    noteLabel_->setText(text);
+    noteLabel_->setToolTip(tip);
+    candidateNote_ = !text.isEmpty();
+}
+
+void ClaimView::ChooseCandidate() {
+    RunHandler(host_.Errors(), [&] {
+        const int chosen = candidateList_->currentRow();
+        const ClaimItem* item = ItemOn(candidatesOf_);
+        if (chosen < 0 || static_cast<std::size_t>(chosen) >= candidates_.size() || !item ||
+            !learning_)
+            return; // "候補なし", or no item
+        const Candidate candidate = candidates_[static_cast<std::size_t>(chosen)];
+        const DialogLineOfDisease at =
+            LearningDialogLineOf(claim_, *item, candidate.code, host_.DataLookups().Rules());
+        if (at.line < 0) {
+            SetCandidateNote(NotOnTheClaim(FromSjis(candidate.name), at.onClaim));
+            return;
+        }
+        SetCandidateNote(QString());
+        learning_->Study(StudyItemOf(claim_, KindOf(candidatesOf_), candidatesOf_->currentRow()),
+                         claim_, at.line);
+    });
 }
 
 void ClaimView::ShowNextPatient() {
@@ -268,6 +385,12 @@ void ClaimView::LayoutClient() {
 bool ClaimView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
         LayoutClient();
+    // An item list the keyboard comes to shows its row's candidates; one without a row leaves
+    // those on show, so that the keys pass through it on their way to them.
+    if (event->type() == QEvent::FocusIn && watched != candidatesOf_)
+        for (QListWidget* list : {procedures_, drugs_, materials_})
+            if (watched == list && list->currentRow() >= 0)
+                ShowCandidates(list);
     return PlacedWindow::eventFilter(watched, event);
 }
 
@@ -330,5 +453,6 @@ void ClaimView::SavePdf() {
         });
         noteLabel_->setText(QStringLiteral("PDF に保存しました: ") + QFileInfo(path).fileName());
         noteLabel_->setToolTip(path);
+        candidateNote_ = false;
     });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/Candidates.h"
 #include "claim/Claim.h"
 #include "ui/WindowHost.h"
 
@@ -19,8 +20,9 @@ class AboutWindow;
 struct PrintSection;
 
 // The individual view: one patient's claim in five lists, the unbacked items marked and the
-// first of each item list selected. Shown modally by the main window; the claim it shows is
-// its own, read for it by the main window.
+// first of each item list selected; under them the candidates of the unbacked item on the row
+// of the item list the keyboard was last in. Shown modally by the main window; the claim it
+// shows is its own, read for it by the main window.
 class ClaimView : public PlacedWindow<QDialog> {
     Q_OBJECT
 public:
@@ -38,6 +40,10 @@ public:
     void StudyProcedure(); // a procedure line handed to the learning dialog
     void StudyDrug();
     void StudyMaterial();
+    // A double-click or Enter on a candidate: the learning dialog with that disease chosen, when
+    // the claim has it in a form that may back the item; else the note says the doctor must add
+    // it, and nothing opens.
+    void ChooseCandidate();
     void ShowReview();
     void ShowAbout();
     void ShowNextUnbacked() { JumpToUnbacked(1); }
@@ -59,6 +65,11 @@ protected:
 
 private:
     void Study(QListWidget* list, ItemKind kind);
+    ItemKind KindOf(const QListWidget* itemList) const;
+    // The item on the list's row, nullptr for none.
+    const ClaimItem* ItemOn(const QListWidget* itemList) const;
+    void ShowCandidates(QListWidget* itemList);
+    void SetCandidateNote(const QString& text, const QString& tip = {});
     QStringList PrintHeader() const;
     void LayoutClient();
     void JumpToUnbacked(int step);
@@ -74,5 +85,10 @@ private:
     QListWidget* procedures_;
     QListWidget* drugs_;
     QListWidget* materials_;
-    QLabel* noteLabel_ = nullptr; // a saved PDF confirmed
+    QLabel* candidatesCaption_;
+    QListWidget* candidateList_;
+    QListWidget* candidatesOf_ = nullptr; // the item list whose row the candidates are of
+    std::vector<Candidate> candidates_;   // as listed
+    QLabel* noteLabel_ = nullptr;         // a saved PDF confirmed, a candidate the claim lacks
+    bool candidateNote_ = false; // the note is about the candidates: it goes when they change
 };

@@ -74,7 +74,7 @@ void LearningDialog::SetCaption(const std::string& sjisCaption) {
     itemCaption_->adjustSize();
 }
 
-void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
+void LearningDialog::Study(const StudyItem& item, const Claim& claim, int chosenLine) {
     studyKey_ = item.key;
     studyItemName_ = item.name;
     studyKind_ = item.kind;
@@ -97,8 +97,10 @@ void LearningDialog::Study(const StudyItem& item, const Claim& claim) {
     // The list's focus would make its first line current, the uncoded disease when the claim
     // has no other: none is chosen in advance then, nor a line that cannot be chosen.
     const Disease* first = LearningDialogDisease(claim_, 0);
-    if (first &&
-        (first->code == kUncodedDisease || !(diseaseList_->item(0)->flags() & Qt::ItemIsEnabled)))
+    if (chosenLine >= 0)
+        diseaseList_->setCurrentRow(chosenLine);
+    else if (first && (first->code == kUncodedDisease ||
+                       !(diseaseList_->item(0)->flags() & Qt::ItemIsEnabled)))
         diseaseList_->setCurrentIndex(QModelIndex());
     // A disease the master lacks shows as its bare code: said, so that a number is not taken
     // for a name.

@@ -23,8 +23,9 @@ public:
     LearningDialog(WindowHost& host, const WebPages& web, QWidget* parent = nullptr);
 
     // Opens the dialog for an item of the claim on display: its key, name and caption, the
-    // claim's diseases in the list; shown modally.
-    void Study(const StudyItem& item, const Claim& claim);
+    // claim's diseases in the list; shown modally. `chosenLine` (a line of LearningDialogLines
+    // that may be chosen) is current when the dialog opens, so that Enter stores it.
+    void Study(const StudyItem& item, const Claim& claim, int chosenLine = -1);
 
     // Kept between showings: what the last opening set.
     const std::string& StudyKey() const { return studyKey_; }           // code + kind tag

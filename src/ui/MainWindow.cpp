@@ -143,7 +143,9 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    // The program's last handler: the data files' upkeep and close.
+    // The program's last handler: the data files' upkeep and close, the statistics the
+    // candidates read closed first.
+    candidates_.reset();
     RunHandler(errors_, [&] { session_.Finish(); });
 }
 
@@ -216,6 +218,7 @@ void MainWindow::CloseTab(int index) {
     }
     tabs_->removeTab(index);
     delete tab;
+    DropCandidates();
     ShowTab();
 }
 
@@ -233,6 +236,7 @@ std::vector<const ClaimFile*> MainWindow::LoadedFiles() const {
 
 void MainWindow::ClearFile(ClaimTab& tab) {
     tab.Clear();
+    DropCandidates();
     tabs_->setTabText(tabs_->indexOf(&tab), QStringLiteral("（なし）"));
     tabs_->setTabToolTip(tabs_->indexOf(&tab), QString());
     ShowTab();
@@ -278,6 +282,7 @@ void MainWindow::Open(ClaimTab& tab, const QString& path) {
         throw;
     }
     tab.path = path;
+    DropCandidates();
     ShowFile(tab);
     // The lines are gathered and put into the list at once where the pass ends, as it ends or
     // where a failure ends it: one insertion of a month's lines instead of one each.
@@ -357,7 +362,17 @@ void MainWindow::ShowSelectedPatient() {
         view_->ShowClaim(std::move(claim));
 }
 
+CandidateFinder& MainWindow::Candidates() {
+    if (!candidates_)
+        candidates_ = std::make_unique<CandidateFinder>(CurrentLookups(), LoadedFiles());
+    return *candidates_;
+}
+
+void MainWindow::DropCandidates() { candidates_.reset(); }
+
 void MainWindow::LearnedDataChanged() {
+    if (candidates_)
+        candidates_->LearnedDataChanged();
     // Every verdict of every file follows what is learned now; the lines are replaced in place,
     // and what each tab's filter shows follows them.
     class Recheck : public PassListener {

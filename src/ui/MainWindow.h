@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "check/Candidates.h"
 #include "check/FilePass.h"
 #include "check/Lookups.h"
 #include "check/Verdicts.h"
@@ -82,6 +83,7 @@ public:
     void LearnedDataChanged() override;
     const DataPlace& Storage() const override { return place_; }
     Lookups& DataLookups() override { return CurrentLookups(); }
+    CandidateFinder& Candidates() override;
     void ShowModal(QDialog& window) override { showModal(window); }
     const WindowPlaces& WindowPlacement() const override { return places_; }
     const ErrorSink& Errors() const override { return errors_; }
@@ -163,6 +165,9 @@ private:
     void Open(ClaimTab& tab, const QString& path);
     void ShowFile(ClaimTab& tab);
     void ClearFile(ClaimTab& tab);
+    // After a file came, changed or went, or the masters changed: the candidates are found anew
+    // when next asked for, over the files open then.
+    void DropCandidates();
     // What the window says of the tab on show: caption, summary, path, counts, note, menus.
     void ShowTab();
     void SetNote(ClaimTab& tab, const QString& note);
@@ -197,6 +202,8 @@ private:
     ErrorSink errors_;
     DataSession session_;
     Lookups lookups_;
+    // Over the files of the tabs as they were when it was made; none until asked for.
+    std::unique_ptr<CandidateFinder> candidates_;
     bool viewOnDisplay_ = false;
 
     ClaimView* view_ = nullptr;

@@ -228,7 +228,9 @@ void MainWindow::AfterImport(const QString& heading, const std::vector<ImportCou
     for (const ImportCounts& n : counts)
         text += "\n" + JapaneseCounts(n);
     // A folder set up just now: the start-up's steps run again. Otherwise the names and the
-    // indications changed, and so may the verdicts of the file on show.
+    // indications changed, and so may the verdicts of the file on show; the candidates read
+    // them anew.
+    DropCandidates();
     if (!session_.Started())
         StartDataFiles();
     else

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr QSize kClientSize(600, 600);
+// It opens wider than laid out, so that the candidates after the patients show.
+constexpr QSize kOpeningSize(800, 600);
 
 const std::vector<Place>& Places() {
     static const std::vector<Place> places = {
@@ -50,7 +52,7 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     setObjectName("monthItemsWindow");
     setWindowTitle(QStringLiteral("まとめて学習"));
     setFont(TahomaFont(11));
-    resize(kClientSize);
+    resize(kOpeningSize);
     // Each list still shows some eight lines.
     setMinimumSize(480, 440);
 
@@ -61,6 +63,7 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     searchField_->setPlaceholderText(QStringLiteral("検索（コード・品名・病名）"));
     searchField_->setClearButtonEnabled(true);
     itemList_ = MakeListBox(this, "itemList", 13);
+    CutLinesAtTheEdge(itemList_); // the candidates after the patients may run long
     diseasesCaption_ = MakeLabel(this, "diseasesCaption", QString(), 16);
     diseaseList_ = MakeListBox(this, "diseaseList", 13);
     noteLabel_ = MakeLabel(this, "noteLabel", QString(), 12);
@@ -125,11 +128,32 @@ void MonthItemsWindow::Refill(const std::string& key, int row) {
             ? QStringLiteral("レセプトファイルが開かれていません")
             : QStringLiteral("病名のない項目 %1件（のべ %2人）").arg(items_.size()).arg(patients));
     itemsCaption_->adjustSize();
+    // The candidates after each line; a failure to read them leaves the table without them.
+    std::vector<std::vector<Candidate>> candidates(items_.size());
+    QString failure;
+    try {
+        CandidateFinder& finder = host_.Candidates();
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            ClaimItem item;
+            item.code = items_[i].code;
+            item.name = items_[i].name;
+            candidates[i] = finder.For(items_[i].kind, item);
+        }
+    } catch (const std::exception& e) {
+        candidates.assign(items_.size(), {});
+        failure = FailureBoxText(e);
+    }
     {
         const QSignalBlocker quiet(itemList_);
         itemList_->clear();
-        for (const MonthItem& item : items_)
-            itemList_->addItem(FromSjis(MonthItemLine(item)));
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            itemList_->addItem(FromSjis(MonthItemLine(items_[i], candidates[i])));
+            // The line gives way at the window's edge; the tooltip has them whole.
+            QStringList whole;
+            for (const Candidate& c : candidates[i])
+                whole << FromSjis(CandidateWithSource(c));
+            itemList_->item(static_cast<int>(i))->setToolTip(whole.join('\n'));
+        }
     }
     ApplySearch();
     int chosen = -1;
@@ -145,6 +169,8 @@ void MonthItemsWindow::Refill(const std::string& key, int row) {
             chosen = r;
     itemList_->setCurrentRow(chosen);
     ShowDiseases();
+    if (!failure.isEmpty())
+        host_.Errors()(ApplicationTitle(), failure);
 }
 
 const MonthItem* MonthItemsWindow::ChosenItem() const {

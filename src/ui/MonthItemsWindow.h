@@ -16,12 +16,13 @@ class QListWidget;
 class QPushButton;
 
 // まとめて学習: every item that no disease backs over the open files, each once, most patients
-// first; below, the diseases it stands beside on those claims, most frequent first, and
-// "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter on a disease
-// links the item to it, on "学習不要" stores the item as needing none, as the learning dialog
-// does; the Delete key on an item stores 学習不要. Asked first: 学習不要 for a drug, a material
-// or an item with diseases beside it (saying how many patients of the open files it takes out
-// of the check), for an item without any disease beside it, and a link to the uncoded disease.
+// first, the names of its candidates after the patients (cut at the list's edge, whole with
+// their sources in the tooltip); below, the diseases it stands beside on those claims, most
+// frequent first, and "学習不要". Enter (or a double-click) on an item goes to its diseases; Enter
+// on a disease links the item to it, on "学習不要" stores the item as needing none, as the learning
+// dialog does; the Delete key on an item stores 学習不要. Asked first: 学習不要 for a drug, a
+// material or an item with diseases beside it (saying how many patients of the open files it takes
+// out of the check), for an item without any disease beside it, and a link to the uncoded disease.
 // Every store checks every open file again and reads the table afresh. 元に戻す (Ctrl+Z,
 // wherever the focus is) takes the last store back, one per press, also after the window was
 // closed and opened again. The search field keeps the items whose line or diseases hold the
@@ -36,7 +37,8 @@ public:
     // before is still there to undo.
     void ShowTable();
     // Reads the table again from the open files, the item `key` chosen (else the row at
-    // `row`, else the first shown). Raises what the check raises.
+    // `row`, else the first shown). Raises what the check raises; candidates that cannot be
+    // read leave the lines without them and go to the error box.
     void Refill(const std::string& key = {}, int row = 0);
 
     const std::vector<MonthItem>& Items() const { return items_; }

@@ -150,7 +150,15 @@ std::vector<Place> Stretched(std::vector<Place> places, const std::vector<Stretc
 
 QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    // Cut: every line taken for one pixel wide is given the list's width, and its text gives way
+    // in it.
+    return {cut_ ? 1 : QStyledItemDelegate::sizeHint(option, index).width(), height_};
+}
+
+void CutLinesAtTheEdge(QListWidget* list) {
+    QAbstractItemDelegate* before = list->itemDelegate();
+    list->setItemDelegate(new FixedRowDelegate(list->font().pixelSize(), list, true));
+    delete before;
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -66,15 +66,21 @@ std::vector<Place> Stretched(std::vector<Place> places, const std::vector<Stretc
 // The designed rectangle of a control.
 QRect PlaceOf(const std::vector<Place>& places, const char* name);
 
-// A list line height fixed in pixels, as the list boxes of the windows have.
+// A list line height fixed in pixels, as the list boxes of the windows have. A line wider than
+// its list scrolls the list sideways, or, `cut`, gives way at the list's right edge ("…").
 class FixedRowDelegate : public QStyledItemDelegate {
 public:
-    FixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    FixedRowDelegate(int height, QObject* parent, bool cut = false)
+        : QStyledItemDelegate(parent), height_(height), cut_(cut) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int height_;
+    bool cut_;
 };
+// Cuts the list box's lines at its right edge, whatever its width, instead of scrolling it
+// sideways.
+void CutLinesAtTheEdge(QListWidget* list);
 
 // A label that answers a click, like the path label of the main window.
 class ClickLabel : public QLabel {

@@ -10,6 +10,7 @@
 #include "ui/WindowPlaces.h"
 
 class QDialog;
+class CandidateFinder;
 class ClaimFile;
 class Lookups;
 
@@ -48,6 +49,10 @@ public:
     virtual const DataPlace& Storage() const = 0;
     // The lookups over the data files opened at start-up (raises for a file that did not open).
     virtual Lookups& DataLookups() = 0;
+    // The candidates of the items of every open file, from one finder: made when first asked
+    // for, made anew when a file opens or a tab closes, told of every store by
+    // LearnedDataChanged. Raises what opening the data raises.
+    virtual CandidateFinder& Candidates() = 0;
 
     virtual void ShowModal(QDialog& window) = 0;
     // Where the windows open, and where they were left.

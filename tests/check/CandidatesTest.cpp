@@ -6,6 +6,7 @@
 #include "check/Candidates.h"
 #include "check/MonthReport.h"
 #include "data/DataFiles.h"
+#include "db/DatabaseError.h"
 #include "db/FileDatabase.h"
 
 namespace {
@@ -191,6 +192,20 @@ TEST_F(Candidates, TheReportsWritingLineNamesThem) {
                   std::string(15, ' ') + std::string(76, '_')}));
     EXPECT_EQ(writing[1], std::vector<std::string>{std::string(15, ' ') + "追加する病名：" +
                                                    std::string(62, '_')});
+}
+
+// A read that fails is not taken for links that are not there: the next call reads again.
+TEST_F(Candidates, AFailedReadIsReadAgainNotTakenForNothing) {
+    Start();
+    session_.Learned().ExecSQL("ALTER TABLE brain RENAME TO away;");
+    ClaimItem item;
+    item.code = "620000001";
+    item.name = Utf8ToSjis("鎮痛薬Ａ");
+    EXPECT_THROW(finder_->For(ItemKind::Drug, item), DatabaseError);
+    session_.Learned().ExecSQL("ALTER TABLE away RENAME TO brain;");
+    const std::vector<std::string> shown = Shown(ItemKind::Drug, "620000001", "鎮痛薬Ａ");
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], "8830052 腰痛症（学習済み 2人）");
 }
 
 TEST(CandidateTexts, NamesForTheReportCodesForTheCsv) {

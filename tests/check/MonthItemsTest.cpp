@@ -269,6 +269,13 @@ TEST(MonthItemLines, KeepTheirColumnsAndNameLongDiseasesWhole) {
     item.patients = 12345;
     EXPECT_EQ(SjisToUtf8(MonthItemLine(item)),
               "医薬品   620000002 " + std::string(22, 'x') + "あいうえおかきくけ" + " 12345人");
+    // The candidates' names after the patients; none, nothing after them.
+    std::vector<Candidate> candidates(2);
+    candidates[0].name = S("急性上気道炎");
+    candidates[1].name = S("頭痛");
+    EXPECT_EQ(SjisToUtf8(MonthItemLine(item, candidates)),
+              SjisToUtf8(MonthItemLine(item)) + "　候補：急性上気道炎・頭痛");
+    EXPECT_EQ(MonthItemLine(item, {}), MonthItemLine(item));
     const MonthDisease disease{"8830052", S("腰痛症"), S("腰痛症の疑い"), 3};
     EXPECT_EQ(SjisToUtf8(MonthDiseaseLine(disease)),
               "腰痛症の疑い" + std::string(28, ' ') + "    3人");

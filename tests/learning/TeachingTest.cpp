@@ -128,6 +128,42 @@ TEST_F(Teaching, EachLineStandsForTheDiseaseItShows) {
     EXPECT_THROW(LearningDialogDisease(claim, -1), std::out_of_range);
 }
 
+// A candidate disease is chosen in the dialog on the first line of its code that may back the
+// item: a suspected form beside a drug is on the claim but backs nothing there.
+TEST(DialogLineOfADisease, IsTheFirstFormThatMayBackTheItem) {
+    Claim claim;
+    claim.diseases = {{"0000999", {}, {}, S("例外コード")},
+                      {"8830052", {}, {}, S("腰痛症"), {{"8002", S("の疑い")}}},
+                      {"4600002", {}, {}, S("胃炎"), {{"8002", S("の疑い")}}},
+                      {"8830052", {}, {}, S("腰痛症")}};
+    // Lines: 腰痛症の疑い, 胃炎の疑い, 腰痛症, 例外コード, 学習不要.
+    ClaimItem drug, test;
+    test.section = "60";
+    const struct {
+        const char* what;
+        const ClaimItem& item;
+        std::string code;
+        CheckRules rules;
+        int line;
+        bool onClaim;
+    } cases[] = {
+        {"beside a drug, the confirmed form", drug, "8830052", {}, 2, true},
+        {"beside a test, the suspected form first", test, "8830052", {}, 0, true},
+        {"only suspected beside a drug", drug, "4600002", {}, -1, true},
+        {"only suspected, the rule off", drug, "4600002", {true, false, true}, 1, true},
+        {"not on the claim", drug, "2500013", {}, -1, false},
+        {"the uncoded disease", drug, "0000999", {}, 3, true},
+    };
+    for (const auto& c : cases) {
+        const DialogLineOfDisease found = LearningDialogLineOf(claim, c.item, c.code, c.rules);
+        EXPECT_EQ(found.line, c.line) << c.what;
+        EXPECT_EQ(found.onClaim, c.onClaim) << c.what;
+        if (found.line >= 0) {
+            EXPECT_EQ(LearningDialogDisease(claim, found.line)->code, c.code) << c.what;
+        }
+    }
+}
+
 TEST_F(Teaching, TheSameChoiceTwiceStoresTwoRows) {
     const Claim claim = WithDiseases({{"8830052", "腰痛症"}});
     for (int i = 0; i < 2; ++i)
