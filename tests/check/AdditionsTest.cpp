@@ -50,17 +50,14 @@ protected:
     // columns, as a folder never imported has them).
     void OpenWith(const std::string& learned, const std::string& records,
                   bool shortMaster = false) {
-        BuildDataSet(dir_.path(), std::string(kMasters) + learned);
+        std::vector<std::string> columns;
         if (!shortMaster) {
-            FileDatabase masters(dir_.file(kMasterFileName));
             for (const char* c : {"c38", "c39", "c102", "c105", "c108", "c111"})
-                masters.ExecSQL(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + c + " TEXT;");
-            for (const char* sql : kAdditionColumns)
-                masters.ExecSQL(sql);
+                columns.push_back(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + c +
+                                  " TEXT;");
+            columns.insert(columns.end(), std::begin(kAdditionColumns), std::end(kAdditionColumns));
         }
-        session_.Start();
-        file_ = ClaimFile::Load(
-            dir_.write("claim.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n" + records + "GO\n")));
+        OpenPatient(std::string(kMasters) + learned, columns, records);
     }
 };
 

@@ -8,9 +8,11 @@
 #include "check/Check.h"
 #include "check/Lookups.h"
 #include "claim/ClaimFile.h"
+#include "data/DataFiles.h"
 #include "data/Session.h"
 #include "dataset/DataSet.h"
 #include "db/DatabaseError.h"
+#include "db/FileDatabase.h"
 #include "support/Lines.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
@@ -36,6 +38,21 @@ protected:
             rows.push_back(row);
         }
         return rows;
+    }
+
+    // One patient's records after its RE line on a data set whose code masters then get what the
+    // data-set tool does not make (`masterSql`: the official master's further columns, say).
+    void OpenPatient(const std::string& dataSet, const std::vector<std::string>& masterSql,
+                     const std::string& records) {
+        BuildDataSet(dir_.path(), dataSet);
+        {
+            FileDatabase masters(dir_.file(kMasterFileName));
+            for (const std::string& sql : masterSql)
+                masters.ExecSQL(sql);
+        }
+        session_.Start();
+        file_ = ClaimFile::Load(
+            dir_.write("claim.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n" + records + "GO\n")));
     }
 
     Claim Checked(int patient) { return CheckPatient(file_, patient, lookups_); }

@@ -39,16 +39,12 @@ protected:
     // with the name columns only).
     void OpenWith(const std::string& learned, const std::string& records,
                   bool shortMaster = false) {
-        BuildDataSet(dir_.path(), std::string(kData) + learned);
+        std::vector<std::string> columns;
         if (!shortMaster) {
-            FileDatabase masters(dir_.file(kMasterFileName));
-            masters.ExecSQL("ALTER TABLE iyakuhin ADD COLUMN c37 TEXT;");
-            for (const char* sql : kGeneralNames)
-                masters.ExecSQL(sql);
+            columns.push_back("ALTER TABLE iyakuhin ADD COLUMN c37 TEXT;");
+            columns.insert(columns.end(), std::begin(kGeneralNames), std::end(kGeneralNames));
         }
-        session_.Start();
-        file_ = ClaimFile::Load(
-            dir_.write("claim.UKE", ClaimBytes("IR\nRE,1,1,42204,A\n" + records + "GO\n")));
+        OpenPatient(std::string(kData) + learned, columns, records);
     }
 };
 

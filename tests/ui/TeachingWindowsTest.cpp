@@ -53,6 +53,15 @@ protected:
             Claim(("IR,1,13,1\nRE,1,1112,42204,患者Ａ,1,3450612\n" + records + "GO\n").c_str())));
     }
 
+    // The lines a search leaves in sight.
+    static QStringList VisibleLines(QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden())
+                lines << list->item(i)->text();
+        return lines;
+    }
+
     LearningDialog& Dialog() { return windows_->Learning(); }
     ReviewWindow& Review() { return windows_->Review(); }
     QListWidget* DialogList() { return Find<QListWidget>(&Dialog(), "diseaseList"); }
@@ -618,13 +627,6 @@ TEST_F(Teach, TheReviewsSearchEvensOutWidthsAndEscapeEmptiesItFirst) {
                       "('k2', 'ＰＬ配合顆粒', '感冒');");
         learn.ExecSQL("INSERT INTO musi VALUES ('1SI-', 'ＣＲＰ'), ('2SI-', 'ＴＰ');");
     }
-    const auto visible = [](QListWidget* list) {
-        QStringList lines;
-        for (int i = 0; i < list->count(); ++i)
-            if (!list->item(i)->isHidden())
-                lines << list->item(i)->text();
-        return lines;
-    };
     Start();
     main_->ShowReview();
     Review().show();
@@ -647,8 +649,8 @@ TEST_F(Teach, TheReviewsSearchEvensOutWidthsAndEscapeEmptiesItFirst) {
     };
     for (const auto& c : searches) {
         search->setText(QString::fromUtf8(c.text));
-        EXPECT_EQ(visible(links), c.links) << c.text;
-        EXPECT_EQ(visible(exemptions), c.exemptions) << c.text;
+        EXPECT_EQ(VisibleLines(links), c.links) << c.text;
+        EXPECT_EQ(VisibleLines(exemptions), c.exemptions) << c.text;
     }
     for (QWidget* focused : {static_cast<QWidget*>(search), static_cast<QWidget*>(links)}) {
         SCOPED_TRACE(focused->objectName().toStdString());
@@ -656,7 +658,7 @@ TEST_F(Teach, TheReviewsSearchEvensOutWidthsAndEscapeEmptiesItFirst) {
         focused->setFocus();
         QTest::keyClick(focused, Qt::Key_Escape);
         EXPECT_EQ(search->text(), "");
-        EXPECT_EQ(visible(links).size(), 2);
+        EXPECT_EQ(VisibleLines(links).size(), 2);
         EXPECT_TRUE(Review().isVisible());
     }
     QTest::keyClick(links, Qt::Key_Escape);
@@ -678,13 +680,6 @@ TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
         learn.ExecSQL("INSERT INTO musi_group VALUES ('2SI-', '再診料', 'basic-fees'), "
                       "('3SI-', '処方料', 'common-fees');");
     }
-    const auto visible = [](QListWidget* list) {
-        QStringList lines;
-        for (int i = 0; i < list->count(); ++i)
-            if (!list->item(i)->isHidden())
-                lines << list->item(i)->text();
-        return lines;
-    };
     Start();
     main_->ShowReview();
     QListWidget* links = Find<QListWidget>(&Review(), "linkList");
@@ -693,19 +688,19 @@ TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
     QPushButton* undo = Find<QPushButton>(&Review(), "undoButton");
     EXPECT_EQ(Lines(exemptions), (QStringList{"初診料", "▶ 基本診療料（1件）", "  再診料",
                                               "▶ 病名不要の算定料（1件）", "  処方料"}));
-    EXPECT_EQ(visible(exemptions),
+    EXPECT_EQ(VisibleLines(exemptions),
               (QStringList{"初診料", "▶ 基本診療料（1件）", "▶ 病名不要の算定料（1件）"}));
     EXPECT_FALSE(undo->isEnabled());
 
     // A heading opens and folds; it deletes nothing.
     DoubleClickLine(exemptions, 1);
-    WAIT_EQ(visible(exemptions), (QStringList{"初診料", "▼ 基本診療料（1件）", "  再診料",
-                                              "▶ 病名不要の算定料（1件）"}));
+    WAIT_EQ(VisibleLines(exemptions), (QStringList{"初診料", "▼ 基本診療料（1件）", "  再診料",
+                                                   "▶ 病名不要の算定料（1件）"}));
     Key(exemptions, Qt::Key_Return);
-    EXPECT_EQ(visible(exemptions).size(), 3);
+    EXPECT_EQ(VisibleLines(exemptions).size(), 3);
     Key(exemptions, Qt::Key_Delete);
     QTest::qWait(20);
-    EXPECT_EQ(visible(exemptions).size(), 3);
+    EXPECT_EQ(VisibleLines(exemptions).size(), 3);
     EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"3"});
 
     // The search: both lists, folded groups' lines too, headings only over a match.
@@ -723,8 +718,8 @@ TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
     };
     for (const auto& c : searches) {
         search->setText(QString::fromUtf8(c.text)); // as typed: the text changes
-        EXPECT_EQ(visible(links), c.links) << c.text;
-        EXPECT_EQ(visible(exemptions), c.exemptions) << c.text;
+        EXPECT_EQ(VisibleLines(links), c.links) << c.text;
+        EXPECT_EQ(VisibleLines(exemptions), c.exemptions) << c.text;
     }
 
     // Two deletions, then two undos, the last first.
@@ -737,13 +732,13 @@ TEST_F(Teach, TheReviewGroupsSearchesAndUndoes) {
     EXPECT_EQ(Learned("SELECT c3 FROM musi_group"), Rows{"common-fees"});
     EXPECT_TRUE(undo->isEnabled());
     search->clear();
-    EXPECT_EQ(visible(exemptions), (QStringList{"初診料", "▶ 病名不要の算定料（1件）"}));
+    EXPECT_EQ(VisibleLines(exemptions), (QStringList{"初診料", "▶ 病名不要の算定料（1件）"}));
 
     undo->click();
     EXPECT_EQ(Learned("SELECT c1, c2, c3 FROM musi_group ORDER BY c1"),
               (Rows{"2SI-|再診料|basic-fees", "3SI-|処方料|common-fees"}));
     EXPECT_EQ(Learned("SELECT c1 FROM musi ORDER BY c1"), (Rows{"111000110SI-", "2SI-", "3SI-"}));
-    EXPECT_EQ(visible(exemptions),
+    EXPECT_EQ(VisibleLines(exemptions),
               (QStringList{"初診料", "▶ 基本診療料（1件）", "▶ 病名不要の算定料（1件）"}));
     Review().Undo();
     EXPECT_EQ(Learned("SELECT c1, c2, c3 FROM brain ORDER BY c1"),
