@@ -173,7 +173,7 @@ std::string OutcomeWord(const std::string& code) {
 namespace {
 
 // The positions a claim's records are read at (0 to 13) of one line, as views into it: what
-// Explode gives for them, without a text of its own for each of the 51.
+// SplitAtCommas gives for them, without a text of its own for each of the 51.
 constexpr std::size_t kReadPositions = 14;
 using Fields = std::array<std::string_view, kReadPositions>;
 

@@ -7,26 +7,26 @@
 #include "common/FileBytes.h"
 #include "common/Sjis.h"
 
-void Explode(std::string_view separator, std::string_view line, FieldArray& fields) {
+void SplitAtCommas(std::string_view line, FieldArray& fields) {
     for (auto& f : fields)
         f.clear();
-    // The line is treated as if a separator followed it; the last separator closes the last
-    // field and adds none of its own.
+    // The line is treated as if a comma followed it; the last comma closes the last field and
+    // adds none of its own.
     size_t pos = 0;
     for (size_t start = 0; start < line.size() + 1 && pos < fields.size(); ++pos) {
-        size_t end = line.find(separator, start);
+        size_t end = line.find(',', start);
         if (end == std::string_view::npos)
             end = line.size();
         fields[pos].assign(line.substr(start, end - start));
-        start = end + separator.size();
+        start = end + 1;
         if (start > line.size())
             break;
     }
 }
 
-FieldArray Explode(std::string_view line) {
+FieldArray SplitAtCommas(std::string_view line) {
     FieldArray fields;
-    Explode(",", line, fields);
+    SplitAtCommas(line, fields);
     return fields;
 }
 

@@ -40,8 +40,8 @@ private:
 
 // Splits at commas, byte by byte (0x2C never occurs inside a Shift_JIS character). Fields
 // beyond position 50 are dropped.
-void Explode(std::string_view separator, std::string_view line, FieldArray& fields);
-FieldArray Explode(std::string_view line);
+void SplitAtCommas(std::string_view line, FieldArray& fields);
+FieldArray SplitAtCommas(std::string_view line);
 
 // The lines of a loaded file: the bytes as read, kept whole, and where each line starts. A
 // line is a view into the bytes without its line end. A file of very many short lines takes
@@ -117,7 +117,7 @@ private:
 // Raises NoPatientsError for a file without any patient.
 void RequirePatients(const ClaimFile& file);
 
-// The text at position `position` of a record line, as Explode would give it, as a view.
+// The text at position `position` of a record line, as SplitAtCommas would give it, as a view.
 std::string_view FieldAt(std::string_view line, std::size_t position);
 
 // The file's IR record (its header, the first before any patient), or "" when it has none.

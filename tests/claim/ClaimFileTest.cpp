@@ -12,13 +12,13 @@
 
 namespace {
 
-struct ExplodeCase {
+struct SplitCase {
     std::string line;
     std::vector<std::string> fields; // positions 0 .. n-1; every later position reads empty
 };
 
-TEST(Explode, SplitsAtEveryComma) {
-    const ExplodeCase cases[] = {
+TEST(SplitAtCommas, SplitsAtEveryComma) {
+    const SplitCase cases[] = {
         {"RE,1,1112,42204,\x82\x60\x82\x61\x81\x40\x82\x62\x82\x63,1",
          {"RE", "1", "1112", "42204", "\x82\x60\x82\x61\x81\x40\x82\x62\x82\x63", "1"}},
         {"A,,B", {"A", "", "B"}},
@@ -29,7 +29,7 @@ TEST(Explode, SplitsAtEveryComma) {
         {std::string("a\0b,c", 5), {std::string("a\0b", 3), "c"}},
     };
     for (const auto& c : cases) {
-        const FieldArray f = Explode(c.line);
+        const FieldArray f = SplitAtCommas(c.line);
         for (size_t p = 0; p < f.size(); ++p) {
             const std::string expected = p < c.fields.size() ? c.fields[p] : "";
             EXPECT_EQ(f[p], expected) << "line '" << c.line << "' position " << p;
@@ -37,19 +37,19 @@ TEST(Explode, SplitsAtEveryComma) {
     }
 }
 
-TEST(Explode, DropsFieldsBeyondPosition50) {
+TEST(SplitAtCommas, DropsFieldsBeyondPosition50) {
     std::string line;
     for (int i = 0; i < 60; ++i)
         line += std::to_string(i) + ",";
-    const FieldArray f = Explode(line);
+    const FieldArray f = SplitAtCommas(line);
     EXPECT_EQ(f[0], "0");
     EXPECT_EQ(f[50], "50");
 }
 
-TEST(Explode, ReusedArrayForgetsThePreviousLine) {
+TEST(SplitAtCommas, ReusedArrayForgetsThePreviousLine) {
     FieldArray f;
-    Explode(",", "a,b,c,d", f);
-    Explode(",", "x", f);
+    SplitAtCommas("a,b,c,d", f);
+    SplitAtCommas("x", f);
     EXPECT_EQ(f[0], "x");
     EXPECT_EQ(f[1], "");
     EXPECT_EQ(f[3], "");
