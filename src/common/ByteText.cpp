@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-std::string LeftStr(std::string_view text, std::size_t n) { return std::string(text.substr(0, n)); }
-
-std::string RightStr(std::string_view text, std::size_t n) {
-    if (text.size() <= n)
-        return std::string(text);
-    return std::string(text.substr(text.size() - n));
-}
-
 // The fields are cut from the text before anything is copied: a name may be as long as the line
 // it stands in, and the field keeps a few bytes of it.
 std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep) {

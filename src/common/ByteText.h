@@ -6,10 +6,6 @@
 // Layout helpers for byte-laid list lines. All counts are bytes of Shift_JIS text, so a cut may
 // leave the first byte of a double-byte character at the end.
 
-// The first n bytes of text (the whole text when it is shorter).
-std::string LeftStr(std::string_view text, std::size_t n);
-// The last n bytes of text (the whole text when it is shorter).
-std::string RightStr(std::string_view text, std::size_t n);
 // A name field: text followed by `spaces` blanks, cut to its first `keep` bytes.
 std::string PadCutLeft(std::string_view text, std::size_t spaces, std::size_t keep);
 // A name field that never cuts the name: text followed by blanks up to `width` bytes; the whole

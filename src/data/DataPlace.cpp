@@ -102,9 +102,3 @@ std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place) {
         RequireDataFiles(place.dir, {kLearnFileName});
     return OpenLearned(place);
 }
-
-std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place) {
-    if (!place.OnServer())
-        RequireDataFiles(place.dir, {kAutoStudyFileName});
-    return OpenStatistics(place);
-}

@@ -33,10 +33,9 @@ std::unique_ptr<Database> OpenLearned(const DataPlace& place);
 // The statistics: AutoStudy.SQ3 of the folder, or the server's tables.
 std::unique_ptr<Database> OpenStatistics(const DataPlace& place);
 
-// The same, for work that needs them there already: a missing data.dll is refused
+// The same, for work that needs it there already: a missing data.dll is refused
 // (DataFolderError) instead of being made empty.
 std::unique_ptr<Database> OpenExistingLearned(const DataPlace& place);
-std::unique_ptr<Database> OpenExistingStatistics(const DataPlace& place);
 
 // Whether the learned data holds the table of exemption groups: a data.dll made before groups
 // lacks it until a group is first stored; a server always has it (its set-up makes it).

@@ -34,7 +34,6 @@ public:
     DataSession(const DataSession&) = delete;
     DataSession& operator=(const DataSession&) = delete;
 
-    const std::filesystem::path& Dir() const { return place_.dir; }
     const DataPlace& Place() const { return place_; }
 
     // The three files of the check; the automatic learning needs AutoStudy.SQ3 as well.

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 
@@ -15,11 +13,11 @@
 #include "data/DataFiles.h"
 #include "data/Session.h"
 #include "paper/Fonts.h"
+#include "ui/Dialogs.h"
 #include "ui/Widgets.h"
 
 namespace {
 
-const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
 // In the state file: the kinds as `sorinel-cli learn --kinds` takes them.
 const QString kKindsKey = QStringLiteral("autoLearning/kinds");
 
@@ -108,16 +106,6 @@ AutoLearningWindow::AutoLearningWindow(WindowHost& host, const DataPlace& place,
     setTabOrder(registerButton, reset);
     setTabOrder(reset, nextItem);
 
-    chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
-    };
-    askYesNo = [this](const QString& text) {
-        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
-    showNotice = [this](const QString& text) {
-        QMessageBox::information(this, windowTitle(), text);
-    };
     connect(readClaims, &QPushButton::clicked, this, &AutoLearningWindow::ReadClaims);
     connect(registerButton, &QPushButton::clicked, this, &AutoLearningWindow::RegisterChosen);
     connect(nextItem, &QPushButton::clicked, this, &AutoLearningWindow::NextItem);
@@ -189,7 +177,7 @@ void AutoLearningWindow::ShowLearning() {
     learnedChanged_ = false;
     RecallKinds();
     Refresh();
-    host_.ShowModal(*this);
+    host_.UserDialogs().ShowModal(*this);
     if (learnedChanged_)
         host_.LearnedDataChanged();
 }
@@ -216,7 +204,8 @@ void AutoLearningWindow::ReadClaims() {
         // A month counted twice doubles its scores: only when the clerk says so.
         const auto countAgain = [&](const CountedMonth& before) {
             busy.Off();
-            const bool again = askYesNo(
+            const bool again = host_.UserDialogs().AskToCountAgain(
+                this,
                 QStringLiteral("このレセプトファイルは %1 に「%2」として読み込み済みです。"
                                "もう一度読み込むと、同じ月が二重に数えられます。"
                                "もう一度読み込みますか？")
@@ -226,15 +215,19 @@ void AutoLearningWindow::ReadClaims() {
             return again;
         };
         Show(learning.Collect(
-            host_.DataLookups(), [&] { return chooseFile().toStdString(); }, started, countAgain));
+            host_.DataLookups(),
+            [&] { return host_.UserDialogs().ChooseClaimFile(this).toStdString(); }, started,
+            countAgain));
     });
 }
 
 void AutoLearningWindow::RegisterChosen() {
     // Nothing is stored and the proposal stays: the clerk chooses, or goes on with 次項目.
     if (proposalList_->count() > 0 && proposalList_->selectedItems().isEmpty()) {
-        showNotice(QStringLiteral("登録する病名が選ばれていません。病名を選んでから登録してください"
-                                  "（次の項目へ進むには「次項目」）。"));
+        host_.UserDialogs().ShowNotice(
+            this, windowTitle(),
+            QStringLiteral("登録する病名が選ばれていません。病名を選んでから登録してください"
+                           "（次の項目へ進むには「次項目」）。"));
         return;
     }
     RunHandler(host_.Errors(), [&] {

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "learning/AutoLearning.h"
@@ -29,19 +28,13 @@ public:
     AutoLearningWindow(WindowHost& host, const DataPlace& place, QWidget* parent = nullptr);
     ~AutoLearningWindow() override;
 
-    // Seams: the open dialog's answer ("" when cancelled), the answer to whether a month read
-    // before is to be counted once more (a question whose default is "いいえ").
-    std::function<QString()> chooseFile;
-    std::function<bool(const QString& question)> askYesNo;
-    // And what the clerk is told, in a message box.
-    std::function<void(const QString& text)> showNotice;
-
     // Shown from the main window's menu: the kinds as last chosen, the proposal as the
     // statistics stand, shown modally,
     // and afterwards, when a pass or a registration stored links, the host told.
     void ShowLearning();
 
-    // Handlers.
+    // Handlers. The pass reads the claim file the user chooses, and counts a month read before
+    // again only when the user says so ("いいえ" by default).
     void Refresh();        // the proposal as the statistics stand
     void ReadClaims();     // レセプト読み込み
     void RegisterChosen(); // 登録

@@ -21,6 +21,7 @@
 #include "paper/ClaimPrint.h"
 #include "paper/Fonts.h"
 #include "ui/AboutWindow.h"
+#include "ui/Dialogs.h"
 #include "ui/LearningDialog.h"
 #include "ui/ReviewWindow.h"
 #include "ui/Widgets.h"
@@ -205,8 +206,6 @@ ClaimView::ClaimView(WindowHost& host, QWidget* parent) : PlacedWindow(parent), 
         list->installEventFilter(this); // the focus: the candidates of its row
     }
 
-    choosePrinter = PrintDialogOver(this);
-    choosePdfFile = PdfFileDialogOver(this);
     client_->installEventFilter(this);
     resize(kClientWidth, kClientHeight + menu->sizeHint().height());
     LayoutClient();
@@ -365,7 +364,7 @@ void ClaimView::ShowReview() {
 void ClaimView::ShowAbout() {
     RunHandler(host_.Errors(), [&] {
         if (about_)
-            host_.ShowModal(*about_);
+            host_.UserDialogs().ShowModal(*about_);
     });
 }
 
@@ -435,7 +434,7 @@ void ClaimView::PrintClaim() {
     RunHandler(host_.Errors(), [&] {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(windowTitle());
-        if (choosePrinter(printer))
+        if (host_.UserDialogs().ChoosePrinter(this, printer))
             PaintClaim(printer, windowTitle(), Sections(), PrintHeader());
     });
 }
@@ -443,7 +442,8 @@ void ClaimView::PrintClaim() {
 void ClaimView::SavePdf() {
     RunHandler(host_.Errors(), [&] {
         const QString folder = QFileInfo(QString::fromStdString(host_.ClaimFilePath())).path();
-        QString path = choosePdfFile(QDir(folder).filePath(FromSjis(PatientPdfName(claim_))));
+        QString path = host_.UserDialogs().ChoosePdfFile(
+            this, QDir(folder).filePath(FromSjis(PatientPdfName(claim_))));
         if (path.isEmpty())
             return;
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

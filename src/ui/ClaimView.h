@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QPrinter;
 class LearningDialog;
 class ReviewWindow;
 class AboutWindow;
@@ -49,12 +47,9 @@ public:
     void ShowNextUnbacked() { JumpToUnbacked(1); }
     void ShowPriorUnbacked() { JumpToUnbacked(-1); }
 
-    // The claim on paper and as PDF, under the file, the month and the day of printing. Seams:
-    // the print dialog (answers whether to print, having set up the printer) and the PDF file
-    // chosen given the suggested one, the chart number and month beside the claim file ("" to
-    // cancel). A saved PDF is confirmed in the note line at the foot of the view.
-    std::function<bool(QPrinter&)> choosePrinter;
-    std::function<QString(const QString& suggested)> choosePdfFile;
+    // The claim on paper and as PDF, under the file, the month and the day of printing. The PDF
+    // file suggested is the chart number and month beside the claim file. A saved PDF is
+    // confirmed in the note line at the foot of the view.
     void PrintClaim();
     void SavePdf();
     // The five lists as shown, under their captions, in reading order.

@@ -11,6 +11,7 @@
 #include "common/WebAddress.h"
 #include "learning/Teaching.h"
 #include "paper/Fonts.h"
+#include "ui/Dialogs.h"
 #include "ui/TeachingQuestions.h"
 #include "ui/WebLinks.h"
 #include "ui/Widgets.h"
@@ -57,10 +58,6 @@ LearningDialog::LearningDialog(WindowHost& host, const WebPages& web, QWidget* p
         diseaseList_, [this] { ChooseLine(); }, EnterKeys());
     connect(closeButton, &QPushButton::clicked, this, &LearningDialog::CloseAndShow);
     connect(webSearch, &QPushButton::clicked, this, &LearningDialog::SearchWeb);
-    confirmExemption = [this](const QString& question) {
-        return AskDefaultingToNo(this, question);
-    };
-    confirmUncodedLink = confirmExemption;
     Manage(host_.WindowPlacement(), WindowPlaces::Origin::TopLeft);
 }
 
@@ -118,7 +115,7 @@ void LearningDialog::Study(const StudyItem& item, const Claim& claim, int chosen
                             : QStringLiteral("「%1」は傷病名マスターにないコードです"
                                              "（名前の代わりにコードを表示しています）。")
                                   .arg(missing.join(QStringLiteral("」「"))));
-    host_.ShowModal(*this);
+    host_.UserDialogs().ShowModal(*this);
 }
 
 void LearningDialog::ChooseLine() {
@@ -133,20 +130,23 @@ void LearningDialog::ChooseLine() {
                 noteLabel_->setText(kSuspectedOnlyTip);
                 return;
             }
-            if (disease->code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
+            if (disease->code == kUncodedDisease &&
+                !host_.UserDialogs().ConfirmUncodedLink(this, UncodedLinkQuestion(name)))
                 return;
         } else if (studyKind_ != ItemKind::Procedure) {
             // A drug or a material is given for some disease.
             const int patients = PatientsWithItem(host_.LoadedFiles(), studyKind_, studyCode_);
-            if (!confirmExemption(WideExemptionQuestion(
-                    claim_.diseases.empty() ? noDisease : QString(), studyKind_, name, patients)))
+            if (!host_.UserDialogs().ConfirmExemption(
+                    this, WideExemptionQuestion(claim_.diseases.empty() ? noDisease : QString(),
+                                                studyKind_, name, patients)))
                 return;
         } else if (claim_.diseases.empty() &&
-                   !confirmExemption(noDisease +
-                                     QStringLiteral("\n\n「%1」を「学習不要」（病名のいらない項目）"
-                                                    "として登録すると、これからはどの患者でも"
-                                                    "病名もれになりません。登録しますか？")
-                                         .arg(name))) {
+                   !host_.UserDialogs().ConfirmExemption(
+                       this,
+                       noDisease + QStringLiteral("\n\n「%1」を「学習不要」（病名のいらない項目）"
+                                                  "として登録すると、これからはどの患者でも"
+                                                  "病名もれになりません。登録しますか？")
+                                       .arg(name))) {
             return;
         }
         TeachChoice(host_.Storage(), studyKey_, studyItemName_, claim_, i);

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 
 #include "claim/Claim.h"
@@ -31,15 +30,11 @@ public:
     const std::string& StudyKey() const { return studyKey_; }           // code + kind tag
     const std::string& StudyItemName() const { return studyItemName_; } // Shift_JIS
 
-    // Seams, boxes whose default is "いいえ" unless a test replaces them. Asked before "学習不要"
-    // is stored for a drug or a material (with how many patients of the open files it takes out
-    // of the check) or for an item of a claim without any disease, where it is the only line and
-    // one Enter would exempt the item for every patient to come; one box when both hold.
-    std::function<bool(const QString& question)> confirmExemption;
-    // Asked before a link to the uncoded disease, which backs the item beside every one.
-    std::function<bool(const QString& question)> confirmUncodedLink;
-
-    // Handlers.
+    // Handlers. A line chosen asks first (UserDialogs): before "学習不要" is stored for a drug or
+    // a material (with how many patients of the open files it takes out of the check) or for an
+    // item of a claim without any disease, where it is the only line and one Enter would exempt
+    // the item for every patient to come, one box when both hold (ConfirmExemption); before a
+    // link to the uncoded disease, which backs the item beside every one (ConfirmUncodedLink).
     void ChooseLine();   // a double-click or Enter on a line
     void CloseAndShow(); // 閉じる: the view is read again, nothing is written
     void SearchWeb();    // WEB検索

@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
@@ -24,13 +22,12 @@
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimTab.h"
 #include "ui/ClaimView.h"
+#include "ui/Dialogs.h"
 #include "ui/MonthItemsWindow.h"
 #include "ui/ReviewWindow.h"
 #include "ui/Widgets.h"
 
 namespace {
-
-const QString kFilter = QStringLiteral("レセプトファイル (*.UKE);;すべてのファイル (*.*)");
 
 constexpr int kClientWidth = 503;
 constexpr int kClientHeight = 739;
@@ -48,8 +45,8 @@ const std::vector<Place>& Places() {
 
 } // namespace
 
-MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
-    : PlacedWindow(parent), place_(std::move(place)),
+MainWindow::MainWindow(DataPlace place, Dialogs& dialogs, ErrorSink errors, QWidget* parent)
+    : PlacedWindow(parent), place_(std::move(place)), dialogs_(dialogs),
       errors_(errors ? std::move(errors) : MessageBoxSink(this)), session_(place_),
       lookups_(session_), places_([this] { return State(); }) {
     setObjectName("mainWindow");
@@ -92,13 +89,6 @@ MainWindow::MainWindow(DataPlace place, ErrorSink errors, QWidget* parent)
     countLabel_ = MakeLabel(client_, "countLabel", QString(), 13);
     noteLabel_ = MakeLabel(client_, "noteLabel", QString(), 13);
 
-    chooseFiles = [this] {
-        return QFileDialog::getOpenFileNames(this, QString(), StartFolder(), kFilter);
-    };
-    showModal = [](QDialog& window) { window.exec(); };
-    showNotice = [this](const QString& text) {
-        QMessageBox::information(this, ApplicationTitle(), text);
-    };
     connect(open, &QAction::triggered, this, &MainWindow::OpenClaimFile);
     connect(pathLabel_, &ClickLabel::clicked, this, &MainWindow::OpenClaimFile);
     connect(autoLearning, &QAction::triggered, this, &MainWindow::ShowAutoLearning);
@@ -162,7 +152,7 @@ void MainWindow::SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* 
 
 void MainWindow::OpenClaimFile() {
     RunHandler(errors_, [&] {
-        const QStringList paths = chooseFiles();
+        const QStringList paths = dialogs_.ChooseClaimFiles(this, StartFolder());
         if (!paths.isEmpty())
             OpenFiles(paths);
     });
@@ -266,6 +256,10 @@ void MainWindow::SetNote(ClaimTab& tab, const QString& note) {
     }
 }
 
+void MainWindow::ShowNotice(const QString& text) {
+    dialogs_.ShowNotice(this, ApplicationTitle(), text);
+}
+
 void MainWindow::Open(ClaimTab& tab, const QString& path) {
     pathLabel_->setText(path);
     pathLabel_->adjustSize();
@@ -312,7 +306,7 @@ void MainWindow::Open(ClaimTab& tab, const QString& path) {
     });
     CheckFile(tab.file, CurrentLookups(), gather);
     if (tab.file.PatientCount() == 0)
-        showNotice(
+        ShowNotice(
             QStringLiteral("このファイルには患者のレセプト（RE レコード）がひとつもありません。"
                            "レセプトファイルではないようです。\n") +
             path);
@@ -421,7 +415,7 @@ void MainWindow::ShowPatient() {
         // Until the view is closed (its finished signal): what is learned meanwhile shows there.
         viewOnDisplay_ = true;
         try {
-            showModal(*view_);
+            dialogs_.ShowModal(*view_);
         } catch (...) {
             viewOnDisplay_ = false;
             throw;
@@ -453,7 +447,7 @@ void MainWindow::ShowAutoLearning() {
 void MainWindow::ShowAbout() {
     RunHandler(errors_, [&] {
         if (about_)
-            showModal(*about_);
+            dialogs_.ShowModal(*about_);
     });
 }
 

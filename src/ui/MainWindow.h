@@ -3,7 +3,6 @@
 #include <QMainWindow>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "check/Candidates.h"
@@ -17,7 +16,6 @@
 
 class QLabel;
 class QTabWidget;
-class QPrinter;
 struct Printout;
 class QMimeData;
 class QSettings;
@@ -29,6 +27,7 @@ class AboutWindow;
 class AutoLearningWindow;
 class MonthItemsWindow;
 struct GroupCount;
+class Dialogs;
 
 // The main window: every patient of the claim files it shows, each file in a tab of its own
 // (ClaimTab) with its verdicts, list, counts and export. It holds the data files open (one
@@ -38,19 +37,15 @@ class MainWindow : public PlacedWindow<QMainWindow>, public WindowHost {
     Q_OBJECT
 public:
     // The start-up: caption, then the data of `place` checked and opened, or the user
-    // told in Japanese what to do. A failure is shown and the window still comes up.
-    explicit MainWindow(DataPlace place, ErrorSink errors = {}, QWidget* parent = nullptr);
+    // told in Japanese what to do. A failure is shown and the window still comes up. Every
+    // window asks the user through `dialogs`, which outlives them.
+    MainWindow(DataPlace place, Dialogs& dialogs, ErrorSink errors = {}, QWidget* parent = nullptr);
     // The end: the data files' upkeep and close.
     ~MainWindow() override;
 
     // The windows the main window opens.
     void SetWindows(ClaimView* view, ReviewWindow* review, AboutWindow* about,
                     AutoLearningWindow* autoLearning, MonthItemsWindow* monthItems);
-
-    // Seams: what the open dialog answers (the files chosen, none to cancel) and how every
-    // window is shown modally.
-    std::function<QStringList()> chooseFiles;
-    std::function<void(QDialog&)> showModal;
 
     // Handlers.
     void OpenClaimFile(); // 開く, or a click on the path label
@@ -84,15 +79,11 @@ public:
     const DataPlace& Storage() const override { return place_; }
     Lookups& DataLookups() override { return CurrentLookups(); }
     CandidateFinder& Candidates() override;
-    void ShowModal(QDialog& window) override { showModal(window); }
+    Dialogs& UserDialogs() override { return dialogs_; }
     const WindowPlaces& WindowPlacement() const override { return places_; }
     const ErrorSink& Errors() const override { return errors_; }
 
     // Working through a month: counts, jumps, the remembered folder, drops, the CSV.
-    // Seams: what the save dialog answers (given the suggested path) and how a notice that
-    // needs no answer is shown (a message box by default).
-    std::function<QString(const QString& suggested)> chooseSaveFile;
-    std::function<void(const QString& text)> showNotice;
     // What the program remembers between runs (the last opened file's folder, where each window
     // was left): its state file beside the user's settings by default, which it never writes;
     // tests give a file of their own.
@@ -108,16 +99,6 @@ public:
     static QStringList DroppedClaimFiles(const QMimeData* data);
     static QString DroppedClaimFile(const QMimeData* data);
 
-    // Setting the data up from the window: the imports and the groups of exemptions. Seams: the
-    // file dialogs' answers, the question before a group is applied or taken back, and the
-    // choice among the applied groups (their headings; "" when none is chosen).
-    std::function<QStringList()> chooseMasterFiles;
-    std::function<QString()> chooseIndicationFile;
-    std::function<bool(const QString& question)> askYesNo;
-    std::function<QString(const QStringList& groups)> chooseGroup;
-    // The question after a procedure master's import whether to apply the groups not applied
-    // yet; its default is yes.
-    std::function<bool(const QString& question)> askToApplyGroups;
     // Finding a patient in the tab on show: the search field's text typed (the patient found
     // from the selected one on) and Enter in it (the next match, Shift+Enter the previous
     // one); the filter "病名もれのみ", which hides the "○" lines while the counts stay those of
@@ -130,14 +111,12 @@ public:
     void StepTab(int step);
     void SetUnbackedOnly(bool on);
 
-    // The month report ("病名もれ一覧") of the file on show on paper and as PDF. Seams: the print
-    // dialog (answers whether to print, having set up the printer) and the PDF file chosen
-    // given the suggested path ("" to cancel).
-    std::function<bool(QPrinter&)> choosePrinter;
-    std::function<QString(const QString& suggested)> choosePdfFile;
+    // The month report ("病名もれ一覧") of the file on show on paper and as PDF.
     void PrintMonthReport();
     void SaveMonthReportPdf();
 
+    // Setting the data up: the imports, and the groups of exemptions, each applied or taken
+    // back after a question.
     void ImportMasterFiles();
     void ImportIndicationFile();
     void ExemptBasicFeesOfTheMaster() { ApplyGroup("basic-fees"); }
@@ -171,6 +150,8 @@ private:
     // What the window says of the tab on show: caption, summary, path, counts, note, menus.
     void ShowTab();
     void SetNote(ClaimTab& tab, const QString& note);
+    // A message box under the program's title.
+    void ShowNotice(const QString& text);
     // A patient's line as its check left it; its verdict counted. ShowVerdict replaces a line
     // on show; the counts beside the summary follow at the end of a pass (ShowVerdictCounts).
     static QString VerdictText(ClaimTab& tab, int index, const Claim& claim);
@@ -199,6 +180,7 @@ private:
     Lookups& CurrentLookups();
 
     DataPlace place_;
+    Dialogs& dialogs_;
     ErrorSink errors_;
     DataSession session_;
     Lookups lookups_;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include "paper/ClaimPrint.h"
 #include "paper/Fonts.h"
 #include "ui/ClaimTab.h"
+#include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
 
@@ -65,13 +65,6 @@ void MainWindow::AddMonthTools(QMenu* fileMenu, QMenu* jumpMenu) {
                             QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     connect(nextTab, &QAction::triggered, this, [this] { StepTab(1); });
     connect(priorTab, &QAction::triggered, this, [this] { StepTab(-1); });
-
-    chooseSaveFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QString(), suggested,
-                                            QStringLiteral("CSV (*.csv)"));
-    };
-    choosePrinter = PrintDialogOver(this);
-    choosePdfFile = PdfFileDialogOver(this);
 }
 
 void MainWindow::ShowVerdictCounts() {
@@ -166,7 +159,7 @@ void MainWindow::ExportResult() {
         ClaimTab& tab = Tab();
         const QFileInfo claim(tab.path);
         const QString suggested = claim.dir().filePath(claim.completeBaseName() + ".csv");
-        const QString path = chooseSaveFile(suggested);
+        const QString path = dialogs_.ChooseCsvFile(this, suggested);
         if (path.isEmpty())
             return;
         // The file on show, read afresh as the view reads it. The list is not touched: every
@@ -198,7 +191,7 @@ void MainWindow::PrintMonthReport() {
         const Printout report = MonthReportNow();
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(FromSjis(report.title));
-        if (choosePrinter(printer))
+        if (dialogs_.ChoosePrinter(this, printer))
             PaintPrintouts(printer, {report});
     });
 }
@@ -206,8 +199,9 @@ void MainWindow::PrintMonthReport() {
 void MainWindow::SaveMonthReportPdf() {
     RunHandler(errors_, [&] {
         const QFileInfo claim(Tab().path);
-        QString path = choosePdfFile(
-            claim.dir().filePath(claim.completeBaseName() + QStringLiteral("_病名もれ一覧.pdf")));
+        QString path =
+            dialogs_.ChoosePdfFile(this, claim.dir().filePath(claim.completeBaseName() +
+                                                              QStringLiteral("_病名もれ一覧.pdf")));
         if (path.isEmpty())
             return;
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

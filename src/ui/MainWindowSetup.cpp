@@ -2,10 +2,7 @@
 // masters and indications with their progress, and the basic fees.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +16,7 @@
 #include "learning/ExemptionGroups.h"
 #include "learning/Review.h"
 #include "paper/Fonts.h"
+#include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/Widgets.h"
 
@@ -113,32 +111,6 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
     connect(inclusive, &QAction::triggered, this, [this] { ApplyGroup("inclusive-fees"); });
     connect(all, &QAction::triggered, this, &MainWindow::ExemptAllGroups);
     connect(takeBack, &QAction::triggered, this, &MainWindow::TakeBackExemptionGroup);
-
-    chooseMasterFiles = [this] {
-        return QFileDialog::getOpenFileNames(
-            this, QStringLiteral("マスターファイルを選んでください（複数可）"), QString(),
-            QStringLiteral("マスターファイル (*.csv *.txt);;すべてのファイル (*)"));
-    };
-    chooseIndicationFile = [this] {
-        return QFileDialog::getOpenFileName(
-            this, QStringLiteral("効能効果のファイルを選んでください"), QString(),
-            QStringLiteral("効能効果 (*.csv *.tsv *.txt);;すべてのファイル (*)"));
-    };
-    askYesNo = [this](const QString& text) {
-        return QMessageBox::question(this, ApplicationTitle(), text) == QMessageBox::Yes;
-    };
-    askToApplyGroups = [this](const QString& text) {
-        return QMessageBox::question(this, ApplicationTitle(), text,
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
-    };
-    chooseGroup = [this](const QStringList& groups) {
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(
-            this, ApplicationTitle(), QStringLiteral("取り消す学習不要グループを選んでください"),
-            groups, 0, false, &ok);
-        return ok ? chosen : QString();
-    };
     QString whereText =
         QStringLiteral("データの場所: ") + QString::fromStdString(place_.dir.string());
     if (place_.OnServer())
@@ -215,7 +187,7 @@ void MainWindow::StartDataFiles() {
     // Said once the window is up. Before a problem nothing is opened, so nothing is created
     // empty or written into a foreign file.
     if (!notice.isEmpty())
-        QTimer::singleShot(0, this, [this, notice] { showNotice(notice); });
+        QTimer::singleShot(0, this, [this, notice] { ShowNotice(notice); });
 }
 
 template <class Import> auto MainWindow::WithProgress(Import import) {
@@ -235,12 +207,12 @@ void MainWindow::AfterImport(const QString& heading, const std::vector<ImportCou
         StartDataFiles();
     else
         LearnedDataChanged();
-    showNotice(text);
+    ShowNotice(text);
 }
 
 void MainWindow::ImportMasterFiles() {
     RunHandler(errors_, [&] {
-        const QStringList chosen = chooseMasterFiles();
+        const QStringList chosen = dialogs_.ChooseMasterFiles(this);
         if (chosen.isEmpty())
             return;
         std::vector<std::filesystem::path> files;
@@ -258,7 +230,7 @@ void MainWindow::ImportMasterFiles() {
 
 void MainWindow::ImportIndicationFile() {
     RunHandler(errors_, [&] {
-        const QString chosen = chooseIndicationFile();
+        const QString chosen = dialogs_.ChooseIndicationFile(this);
         if (chosen.isEmpty())
             return;
         const ImportCounts counts = WithProgress([&](ImportProgress& progress) {
@@ -297,12 +269,13 @@ void MainWindow::OfferExemptionGroups() {
     QString list;
     for (const ExemptionGroup& g : groups)
         list += QStringLiteral("\n・") + GroupContent(g.id);
-    if (!askToApplyGroups(
+    if (!dialogs_.AskToApplyGroups(
+            this,
             QStringLiteral("病名不要の算定料をグループで学習不要にしますか？\n\n"
                            "初診料や処方箋料など病名のいらない算定料は、「学習不要」にするまで"
                            "「病名もれ」になります。「はい」で、診療行為マスターの次の項目を"
                            "「学習不要」として登録します（登録済みのものはそのままです）。") +
-            list))
+                list))
         return;
     std::vector<GroupCount> counts;
     for (const ExemptionGroup& g : groups)
@@ -321,7 +294,7 @@ void MainWindow::ShowGroupsApplied(const std::vector<GroupCount>& counts) {
     }
     if (session_.Started())
         LearnedDataChanged();
-    showNotice(
+    ShowNotice(
         QStringLiteral("合わせて %1 件を「学習不要」として登録しました。まとめて取り消すには、"
                        "「学習不要グループの取り消し…」を選んでください。")
             .arg(total) +
@@ -333,10 +306,11 @@ void MainWindow::ExemptAllGroups() {
         QString list;
         for (const ExemptionGroup& g : ExemptionGroups())
             list += QStringLiteral("\n・") + GroupContent(g.id);
-        if (!askYesNo(
+        if (!dialogs_.AskYesNo(
+                this,
                 QStringLiteral("診療行為マスターの次の項目をすべて「学習不要」として登録します。"
                                "登録済みのものはそのままです。よろしいですか？") +
-                list))
+                    list))
             return;
         ShowGroupsApplied(ApplyAllExemptionGroups(place_));
     });
@@ -346,13 +320,14 @@ void MainWindow::ApplyGroup(const std::string& id) {
     RunHandler(errors_, [&] {
         const QString name = QString::fromStdString(ExemptionGroupName(id));
         const QString what = QStringLiteral("診療行為マスターの") + GroupContent(id);
-        if (!askYesNo(what + QStringLiteral("をすべて「学習不要」として登録します。登録済みのものは"
+        if (!dialogs_.AskYesNo(
+                this, what + QStringLiteral("をすべて「学習不要」として登録します。登録済みのものは"
                                             "そのままです。よろしいですか？")))
             return;
         const int added = ApplyExemptionGroup(place_, id);
         if (session_.Started())
             LearnedDataChanged();
-        showNotice(QStringLiteral("%1 %2 件を「学習不要」として登録しました。まとめて取り消すには、"
+        ShowNotice(QStringLiteral("%1 %2 件を「学習不要」として登録しました。まとめて取り消すには、"
                                   "「学習不要グループの取り消し…」を選んでください。")
                        .arg(name)
                        .arg(added));
@@ -362,10 +337,11 @@ void MainWindow::ApplyGroup(const std::string& id) {
 void MainWindow::TakeBackAllExemptionGroups() {
     RunHandler(errors_, [&] {
         if (AppliedExemptionGroups(place_).empty()) {
-            showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
+            ShowNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
             return;
         }
-        if (!askYesNo(
+        if (!dialogs_.AskYesNo(
+                this,
                 QStringLiteral("まとめて登録した「学習不要」をすべてのグループについて削除します。"
                                "ご自分で登録した学習不要項目はそのままです。よろしいですか？")))
             return;
@@ -375,7 +351,7 @@ void MainWindow::TakeBackAllExemptionGroups() {
         lookups_.ForgetKeptKeys();
         if (session_.Started())
             LearnedDataChanged();
-        showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
+        ShowNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
     });
 }
 
@@ -389,20 +365,21 @@ void MainWindow::TakeBackExemptionGroup() {
             ids.push_back(g.id);
         }
         if (ids.empty()) {
-            showNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
+            ShowNotice(QStringLiteral("まとめて登録した学習不要項目はありません。"));
             return;
         }
-        const qsizetype chosen = headings.indexOf(chooseGroup(headings));
+        const qsizetype chosen = headings.indexOf(dialogs_.ChooseGroup(this, headings));
         if (chosen < 0)
             return;
-        if (!askYesNo(headings[chosen] +
-                      QStringLiteral("の「学習不要」をまとめて削除します。ご自分で登録した"
-                                     "学習不要項目はそのままです。よろしいですか？")))
+        if (!dialogs_.AskYesNo(
+                this, headings[chosen] +
+                          QStringLiteral("の「学習不要」をまとめて削除します。ご自分で登録した"
+                                         "学習不要項目はそのままです。よろしいですか？")))
             return;
         const int removed = RemoveExemptionGroup(place_, ids[static_cast<std::size_t>(chosen)]);
         lookups_.ForgetKeptKeys();
         if (session_.Started())
             LearnedDataChanged();
-        showNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
+        ShowNotice(QStringLiteral("%1 件の「学習不要」を削除しました。").arg(removed));
     });
 }

@@ -13,6 +13,7 @@
 #include "check/PatientSearch.h"
 #include "common/Sjis.h"
 #include "paper/Fonts.h"
+#include "ui/Dialogs.h"
 #include "ui/TeachingQuestions.h"
 #include "ui/Widgets.h"
 
@@ -94,10 +95,6 @@ MonthItemsWindow::MonthItemsWindow(WindowHost& host, QWidget* parent)
     auto* undoKey = new QShortcut(QKeySequence::Undo, this);
     connect(undoKey, &QShortcut::activated, this, &MonthItemsWindow::Undo);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
-    confirmExemption = [this](const QString& question) {
-        return AskDefaultingToNo(this, question);
-    };
-    confirmUncodedLink = confirmExemption;
     Manage(host_.WindowPlacement(), WindowPlaces::Origin::Centred);
 }
 
@@ -111,7 +108,7 @@ void MonthItemsWindow::ShowTable() {
         noteLabel_->clear();
     Refill();
     itemList_->setFocus(Qt::OtherFocusReason);
-    host_.ShowModal(*this);
+    host_.UserDialogs().ShowModal(*this);
 }
 
 void MonthItemsWindow::Refill(const std::string& key, int row) {
@@ -232,7 +229,8 @@ void MonthItemsWindow::Teach(const MonthItem& chosen, int line) {
         stored.key = item.Key();
         if (static_cast<std::size_t>(line) < item.diseases.size()) {
             const MonthDisease& d = item.diseases[static_cast<std::size_t>(line)];
-            if (d.code == kUncodedDisease && !confirmUncodedLink(UncodedLinkQuestion(name)))
+            if (d.code == kUncodedDisease &&
+                !host_.UserDialogs().ConfirmUncodedLink(this, UncodedLinkQuestion(name)))
                 return;
             Disease disease;
             disease.code = d.code;
@@ -244,16 +242,18 @@ void MonthItemsWindow::Teach(const MonthItem& chosen, int line) {
             const QString noDisease = QStringLiteral("「%1」のレセプトには傷病名がありません。");
             if (WideExemption(item)) {
                 const int patients = PatientsWithItem(host_.LoadedFiles(), item.kind, item.code);
-                if (!confirmExemption(WideExemptionQuestion(
-                        item.diseases.empty() ? noDisease.arg(name) : QString(), item.kind, name,
-                        patients)))
+                if (!host_.UserDialogs().ConfirmExemption(
+                        this, WideExemptionQuestion(item.diseases.empty() ? noDisease.arg(name)
+                                                                          : QString(),
+                                                    item.kind, name, patients)))
                     return;
             } else if (item.diseases.empty() &&
-                       !confirmExemption(
-                           noDisease.arg(name) +
-                           QStringLiteral("\n\n「学習不要」（病名のいらない項目）として登録すると、"
-                                          "これからはどの患者でも病名もれになりません。"
-                                          "登録しますか？"))) {
+                       !host_.UserDialogs().ConfirmExemption(
+                           this, noDisease.arg(name) +
+                                     QStringLiteral(
+                                         "\n\n「学習不要」（病名のいらない項目）として登録すると、"
+                                         "これからはどの患者でも病名もれになりません。"
+                                         "登録しますか？"))) {
                 return;
             }
             stored.choice = TeachExemption(host_.Storage(), item.Key(), item.name);

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,12 +41,6 @@ public:
     void Refill(const std::string& key = {}, int row = 0);
 
     const std::vector<MonthItem>& Items() const { return items_; }
-
-    // Seams: asked before "学習不要" is stored where WideExemption holds or the item has no disease
-    // beside it, and before a link to the uncoded disease, as the learning dialog asks. Boxes
-    // whose default is "いいえ" unless a test replaces them.
-    std::function<bool(const QString& question)> confirmExemption;
-    std::function<bool(const QString& question)> confirmUncodedLink;
 
     // Handlers.
     void ShowDiseases(); // the chosen item's diseases below

@@ -3,15 +3,19 @@
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimView.h"
+#include "ui/Dialogs.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MonthItemsWindow.h"
 #include "ui/ReviewWindow.h"
 #include "ui/ServerWaitWindow.h"
 
-ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors)
-    : serverWait_(std::make_unique<ServerWaitWindow>()), web_(std::move(siteBase)) {
-    main_ = std::make_unique<MainWindow>(std::move(place), std::move(errors));
+ProgramWindows::ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors,
+                               Dialogs* dialogs)
+    : qtDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>()),
+      serverWait_(std::make_unique<ServerWaitWindow>()), web_(std::move(siteBase)) {
+    main_ = std::make_unique<MainWindow>(std::move(place), dialogs ? *dialogs : *qtDialogs_,
+                                         std::move(errors));
     web_.opener = WebPages::BrowserOpener(
         QStringLiteral("xdg-open"),
         [errors = main_->Errors()](const QString& text) { errors(ApplicationTitle(), text); });

@@ -9,6 +9,7 @@
 #include "ui/ErrorBoxes.h"
 #include "ui/WebLinks.h"
 
+class Dialogs;
 class MainWindow;
 class ClaimView;
 class LearningDialog;
@@ -23,8 +24,10 @@ class ServerWaitWindow;
 // window's end (the data files' upkeep and close) comes last.
 class ProgramWindows {
 public:
-    // `errors` replaces the error boxes (tests, the screenshot tool).
-    ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors = {});
+    // `errors` replaces the error boxes and `dialogs`, when given, Qt's dialogs (tests, the
+    // screenshot tool); it outlives the windows.
+    ProgramWindows(DataPlace place, QString siteBase, ErrorSink errors = {},
+                   Dialogs* dialogs = nullptr);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -39,6 +42,7 @@ public:
     WebPages& Web() { return web_; }
 
 private:
+    std::unique_ptr<Dialogs> qtDialogs_; // when none was given
     // First made, last gone: every window may wait for the server.
     std::unique_ptr<ServerWaitWindow> serverWait_;
     WebPages web_;

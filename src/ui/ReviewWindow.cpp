@@ -11,6 +11,7 @@
 #include "check/PatientSearch.h"
 #include "common/Sjis.h"
 #include "paper/Fonts.h"
+#include "ui/Dialogs.h"
 #include "ui/Widgets.h"
 
 namespace {
@@ -174,7 +175,7 @@ void ReviewWindow::ShowReviewed() {
     undo_.clear();
     undoButton_->setEnabled(false);
     Refill();
-    host_.ShowModal(*this);
+    host_.UserDialogs().ShowModal(*this);
     if (changed_)
         host_.LearnedDataChanged();
 }

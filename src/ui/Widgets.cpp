@@ -1,11 +1,8 @@
 #include "Widgets.h"
 
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -165,18 +162,4 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
-}
-
-std::function<bool(QPrinter&)> PrintDialogOver(QWidget* parent) {
-    return [parent](QPrinter& printer) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-}
-
-std::function<QString(const QString& suggested)> PdfFileDialogOver(QWidget* parent) {
-    return [parent](const QString& suggested) {
-        return QFileDialog::getSaveFileName(parent, QString(), suggested,
-                                            QStringLiteral("PDF (*.pdf)"));
-    };
 }

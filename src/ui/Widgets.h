@@ -11,7 +11,6 @@
 #include <vector>
 
 class QListWidget;
-class QPrinter;
 class QPushButton;
 
 // The controls of the windows, made alike: names the tests find them by, fonts, line heights,
@@ -37,11 +36,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int pi
 
 // Where each control of a window stands at the window's designed size: the one place a
 // window's geometry is written. Controls are found by their object names.
-// The windows' default answers to "print where?" and "which PDF file?" (the suggested path
-// given): the print dialog, and the save dialog for PDF files, over `parent`.
-std::function<bool(QPrinter&)> PrintDialogOver(QWidget* parent);
-std::function<QString(const QString& suggested)> PdfFileDialogOver(QWidget* parent);
-
 struct Place {
     const char* name;
     QRect rect;

@@ -9,15 +9,15 @@
 #include "ui/ErrorBoxes.h"
 #include "ui/WindowPlaces.h"
 
-class QDialog;
 class CandidateFinder;
 class ClaimFile;
 class Lookups;
+class Dialogs;
 
 // What the windows opened from the main window ask of it: the patient lines of its list, the
-// reading of the selected patient into the view, the data files it holds open, how a window is
-// shown modally and where failures go. It answers for the claim file it shows; no other window
-// loads into it.
+// reading of the selected patient into the view, the data files it holds open, the dialogs that
+// ask the user (and show a window modally) and where failures go. It answers for the claim file it
+// shows; no other window loads into it.
 class WindowHost {
 public:
     virtual ~WindowHost() = default;
@@ -54,7 +54,8 @@ public:
     // LearnedDataChanged. Raises what opening the data raises.
     virtual CandidateFinder& Candidates() = 0;
 
-    virtual void ShowModal(QDialog& window) = 0;
+    // One for every window of the program.
+    virtual Dialogs& UserDialogs() = 0;
     // Where the windows open, and where they were left.
     virtual const WindowPlaces& WindowPlacement() const = 0;
     virtual const ErrorSink& Errors() const = 0;

@@ -4,13 +4,6 @@
 
 namespace {
 
-TEST(ByteText, RightStrKeepsLastBytes) {
-    EXPECT_EQ(RightStr("12345", 4), "2345");
-    EXPECT_EQ(RightStr("12", 4), "12");
-    EXPECT_EQ(RightStr("", 3), "");
-    EXPECT_EQ(RightStr("abc", 0), "");
-}
-
 TEST(ByteText, FieldsPadAndCutByBytes) {
     struct Case {
         std::string text;

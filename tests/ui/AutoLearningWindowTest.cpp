@@ -32,7 +32,7 @@ protected:
     void Open() {
         Start();
         u5_ = &windows_->AutoLearning();
-        u5_->chooseFile = [this] {
+        user_.chooseClaimFile = [this] {
             ++learnDialogs_;
             return learnFile_;
         };
@@ -132,6 +132,7 @@ TEST_F(AutoWindow, NextItemResetAndACancelledDialog) {
     learnFile_ = QString::fromStdString(dir_.write("learn2.UKE", ClaimBytes(kLearnClaim)));
     Click("readClaimsButton");
     EXPECT_EQ(recountQuestions_.size(), 1);
+    EXPECT_EQ(user_.over, u5_);
     ASSERT_EQ(Label(), "胃薬Ｂ");
     Click("resetButton"); // reset
     EXPECT_EQ(Label(), "データなし");

@@ -125,6 +125,7 @@ TEST_F(MonthTable, TheKeysTeachEveryOpenFileAndCtrlZTakesBack) {
     confirm_ = false; // "いいえ", the question's default
     QTest::keyClick(Items(), Qt::Key_Delete);
     ASSERT_EQ(questions_.size(), 1);
+    EXPECT_EQ(user_.over, &windows_->MonthItems());
     EXPECT_TRUE(questions_[0].contains("特定機材エラー700010000"));
     EXPECT_EQ(Learned("SELECT count(*) FROM musi"), Rows{"1"}); // the data set's own
     confirm_ = true;

@@ -60,12 +60,15 @@ TEST_F(ServerWindows, ALinkTaughtAtOneTerminalBacksThePatientAtTheOtherAfterItsN
     TempDir other;
     BuildDataSet(other.path(), kData);
     std::vector<Shown> otherErrors;
-    ProgramWindows second(DataPlace(other.path(), server_), QString(),
-                          [&](const QString& t, const QString& m) {
-                              otherErrors.push_back({t, m});
-                          });
+    TestDialogs otherUser;
+    otherUser.showNotice = [](const QString&) {};
+    ProgramWindows second(
+        DataPlace(other.path(), server_), QString(),
+        [&](const QString& t, const QString& m) {
+            otherErrors.push_back({t, m});
+        },
+        &otherUser);
     second.Main().SetSettingsFile(QString::fromStdString(other.file("settings.ini")));
-    second.Main().showNotice = [](const QString&) {};
     const QString claim =
         QString::fromStdString(other.write("claim.UKE", ClaimBytes(kServerClaim)));
     second.Main().OpenFile(claim);

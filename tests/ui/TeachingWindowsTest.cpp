@@ -98,6 +98,7 @@ TEST_F(Teach, ADoubleClickedDiseaseBacksTheDrugAndThePatientTurnsClean) {
     confirm_ = false;
     DoubleClickLine(DialogList(), 0);
     WAIT_EQ(questions_.size(), 1);
+    EXPECT_EQ(user_.over, &Dialog()); // over the dialog, not behind it
     for (const char* part : {"このレセプトには傷病名がありません。",
                              "医薬品「胃薬Ｂ」を「学習不要」", "「胃薬Ｂ」のある2人の患者"})
         EXPECT_TRUE(questions_[0].contains(part)) << questions_[0].toStdString();
@@ -239,6 +240,7 @@ TEST_F(Teach, UncodedDiseasesComeLastAndEachLineTeachesItsOwn) {
     confirm_ = false;
     DoubleClickLine(DialogList(), 2);
     WAIT_EQ(questions_.size(), 1);
+    EXPECT_EQ(user_.over, &Dialog());
     EXPECT_TRUE(questions_[0].contains("書かれた病名が何であっても"))
         << questions_[0].toStdString();
     EXPECT_TRUE(Dialog().isVisible());
@@ -381,7 +383,7 @@ TEST_F(Teach, ALinkTaughtOnOnePatientBacksEveryPatientOfEveryOpenFile) {
                                             "RE,1,1112,42204,患者Ｄ,1,3450612,,,,,,,4\n"
                                             "SY,8830052,4220401,1\n"
                                             "IY,,,620000002,1,12,7\n")));
-    main_->chooseFiles = [&] { return QStringList{shaho, kokuho}; };
+    user_.chooseClaimFiles = [&] { return QStringList{shaho, kokuho}; };
     main_->OpenClaimFile();
     QTabWidget* tabs = Find<QTabWidget>(main_, "fileTabs");
     ASSERT_EQ(tabs->currentIndex(), 1);
@@ -417,7 +419,7 @@ TEST_F(Teach, ALinkTaughtOnOnePatientBacksEveryPatientOfEveryOpenFile) {
     tabs->setCurrentIndex(0);
     saveAs_ = QString::fromStdString(dir_.file("result.csv"));
     Find<QAction>(main_, "exportAction")->trigger();
-    main_->choosePdfFile = [&](const QString&) {
+    user_.choosePdfFile = [&](const QString&) {
         return QString::fromStdString(dir_.file("report.pdf"));
     };
     Find<QAction>(main_, "reportPdfAction")->trigger();

@@ -20,6 +20,7 @@
 #include "support/TempDir.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimView.h"
+#include "ui/Dialogs.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MonthItemsWindow.h"
@@ -63,52 +64,136 @@ struct Shown {
     QString title, text;
 };
 
-// The real windows over a data directory of their own, with the dialogs replaced by seams.
+// The user's answers to the windows' dialogs, each what its function gives; a dialog without one
+// fails the test (and is cancelled) instead of waiting for a user who is not there. `over` is the
+// window that asked last (a window shown modally is not asked).
+class TestDialogs : public Dialogs {
+public:
+    std::function<void(QDialog&)> showModal;
+    std::function<void(const QString& text)> showNotice;
+    std::function<QStringList()> chooseClaimFiles;
+    std::function<QString()> chooseClaimFile;
+    std::function<QStringList()> chooseMasterFiles;
+    std::function<QString()> chooseIndicationFile;
+    std::function<QString(const QString& suggested)> chooseCsvFile;
+    std::function<QString(const QString& suggested)> choosePdfFile;
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<bool(const QString& question)> askYesNo;
+    std::function<bool(const QString& question)> askToApplyGroups;
+    std::function<bool(const QString& question)> askToCountAgain;
+    std::function<bool(const QString& question)> confirmExemption;
+    std::function<bool(const QString& question)> confirmUncodedLink;
+    std::function<QString(const QStringList& groups)> chooseGroup;
+    QWidget* over = nullptr;
+
+    void ShowModal(QDialog& window) override {
+        if (showModal)
+            showModal(window);
+        else
+            ADD_FAILURE() << "a window shown modally that no test closes: "
+                          << window.objectName().toStdString();
+    }
+    void ShowNotice(QWidget* w, const QString&, const QString& text) override {
+        Answer(showNotice, "ShowNotice", w, text);
+    }
+    QStringList ChooseClaimFiles(QWidget* w, const QString&) override {
+        return Answer(chooseClaimFiles, "ChooseClaimFiles", w);
+    }
+    QString ChooseClaimFile(QWidget* w) override {
+        return Answer(chooseClaimFile, "ChooseClaimFile", w);
+    }
+    QStringList ChooseMasterFiles(QWidget* w) override {
+        return Answer(chooseMasterFiles, "ChooseMasterFiles", w);
+    }
+    QString ChooseIndicationFile(QWidget* w) override {
+        return Answer(chooseIndicationFile, "ChooseIndicationFile", w);
+    }
+    QString ChooseCsvFile(QWidget* w, const QString& suggested) override {
+        return Answer(chooseCsvFile, "ChooseCsvFile", w, suggested);
+    }
+    QString ChoosePdfFile(QWidget* w, const QString& suggested) override {
+        return Answer(choosePdfFile, "ChoosePdfFile", w, suggested);
+    }
+    bool ChoosePrinter(QWidget* w, QPrinter& printer) override {
+        return Answer(choosePrinter, "ChoosePrinter", w, printer);
+    }
+    bool AskYesNo(QWidget* w, const QString& question) override {
+        return Answer(askYesNo, "AskYesNo", w, question);
+    }
+    bool AskToApplyGroups(QWidget* w, const QString& question) override {
+        return Answer(askToApplyGroups, "AskToApplyGroups", w, question);
+    }
+    bool AskToCountAgain(QWidget* w, const QString& question) override {
+        return Answer(askToCountAgain, "AskToCountAgain", w, question);
+    }
+    bool ConfirmExemption(QWidget* w, const QString& question) override {
+        return Answer(confirmExemption, "ConfirmExemption", w, question);
+    }
+    bool ConfirmUncodedLink(QWidget* w, const QString& question) override {
+        return Answer(confirmUncodedLink, "ConfirmUncodedLink", w, question);
+    }
+    QString ChooseGroup(QWidget* w, const QStringList& groups) override {
+        return Answer(chooseGroup, "ChooseGroup", w, groups);
+    }
+
+private:
+    template <class Function, class... Given>
+    typename Function::result_type Answer(const Function& answer, const char* dialog,
+                                          QWidget* asking, Given&... given) {
+        over = asking;
+        using Result = typename Function::result_type;
+        if (answer)
+            return answer(given...);
+        ADD_FAILURE() << "a dialog that no test answers: " << dialog;
+        return Result();
+    }
+};
+
+// The real windows over a data directory of their own, every dialog answered by dialogs_.
 class WindowsFixture : public ::testing::Test {
 protected:
     void SetUp() override { BuildDataSet(dir_.path(), kData); }
 
     void Start(QString siteBase = "https://clinic-supplier.example/base/") {
-        windows_ = std::make_unique<ProgramWindows>(DataPlace(dir_.path(), server_), siteBase,
-                                                    [this](const QString& t, const QString& m) {
-                                                        errors_.push_back({t, m});
-                                                    });
-        main_ = &windows_->Main();
-        view_ = &windows_->View();
-        main_->showModal = [this](QDialog& window) {
+        // No test may wait on a dialog: every one the tests meet is answered here or by the test.
+        user_ = TestDialogs();
+        user_.showModal = [this](QDialog& window) {
             ++modals_;
             shown_.push_back(window.objectName());
             if (onModal_)
                 onModal_(window);
         };
-        main_->chooseFiles = [this] {
+        user_.chooseClaimFiles = [this] {
             ++dialogs_;
             return chosen_.isEmpty() ? QStringList() : QStringList{chosen_};
         };
-        windows_->Web().opener = [this](const std::string& address) { opened_.push_back(address); };
-        // No test may write the user's settings or wait on a message box.
-        main_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
-        main_->showNotice = [this](const QString& text) { notices_.push_back(text); };
-        main_->askYesNo = [](const QString&) { return true; };
-        main_->askToApplyGroups = [](const QString&) { return false; };
-        windows_->AutoLearning().askYesNo = [this](const QString& question) {
+        user_.showNotice = [this](const QString& text) { notices_.push_back(text); };
+        user_.askYesNo = [](const QString&) { return true; };
+        user_.askToApplyGroups = [](const QString&) { return false; };
+        user_.askToCountAgain = [this](const QString& question) {
             recountQuestions_ << question;
             return recount_;
         };
-        windows_->AutoLearning().showNotice = [this](const QString& text) {
-            notices_.push_back(text);
-        };
-        windows_->Learning().confirmExemption = [this](const QString& question) {
+        user_.confirmExemption = [this](const QString& question) {
             questions_ << question;
             return confirm_;
         };
-        windows_->Learning().confirmUncodedLink = windows_->Learning().confirmExemption;
-        windows_->MonthItems().confirmExemption = windows_->Learning().confirmExemption;
-        windows_->MonthItems().confirmUncodedLink = windows_->Learning().confirmExemption;
-        main_->chooseSaveFile = [this](const QString& suggested) {
+        user_.confirmUncodedLink = user_.confirmExemption;
+        user_.chooseCsvFile = [this](const QString& suggested) {
             suggested_ = suggested;
             return saveAs_;
         };
+        windows_ = std::make_unique<ProgramWindows>(
+            DataPlace(dir_.path(), server_), siteBase,
+            [this](const QString& t, const QString& m) {
+                errors_.push_back({t, m});
+            },
+            &user_);
+        main_ = &windows_->Main();
+        view_ = &windows_->View();
+        windows_->Web().opener = [this](const std::string& address) { opened_.push_back(address); };
+        // Nor write the user's settings.
+        main_->SetSettingsFile(QString::fromStdString(dir_.file("settings.ini")));
     }
 
     // Ends the program as closing the main window does: the windows go in reverse order.
@@ -154,6 +239,7 @@ protected:
 
     TempDir dir_;
     std::string server_; // the server of the learned data; empty: the folder's files
+    TestDialogs user_;   // outlives the windows
     std::unique_ptr<ProgramWindows> windows_;
     MainWindow* main_ = nullptr;
     ClaimView* view_ = nullptr;

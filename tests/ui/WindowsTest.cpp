@@ -190,7 +190,7 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
     // 初診料 in a procedure master file, chosen in the import's dialog.
     const std::string master =
         dir_.write("s.csv", Utf8ToSjis("\"0\",\"S\",\"111000110\",\"3\",\"初診料\",\"x\"\r\n"));
-    main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(master)}; };
+    user_.chooseMasterFiles = [&] { return QStringList{QString::fromStdString(master)}; };
     notices_.clear();
     QTest::mouseClick(Find<QWidget>(main_, "client"), Qt::LeftButton); // nothing happens
     Find<QAction>(main_, "importMastersAction")->trigger();
@@ -208,7 +208,7 @@ TEST_F(Windows, FirstStartSaysWhatToDoAndAnImportSetsTheFolderUp) {
 TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
     Start();
     const std::string bad = dir_.write("bad.csv", "\"0\",\"Y\",\"12a\",\"3\",\"x\"\r\n");
-    main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(bad)}; };
+    user_.chooseMasterFiles = [&] { return QStringList{QString::fromStdString(bad)}; };
     main_->ImportMasterFiles();
     ASSERT_EQ(errors_.size(), 1u);
     // The command line's words, after the Japanese sentence.
@@ -221,13 +221,13 @@ TEST_F(Windows, ARefusedImportSaysWhyAndWritesNothing) {
 
     // The indication file likewise, and the basic fees only when the user says yes.
     const std::string indications = dir_.write("i.tsv", "620000002\t胃炎\n");
-    main_->chooseIndicationFile = [&] { return QString::fromStdString(indications); };
+    user_.chooseIndicationFile = [&] { return QString::fromStdString(indications); };
     main_->ImportIndicationFile();
     ASSERT_EQ(notices_.size(), 1);
     EXPECT_TRUE(notices_[0].startsWith("効能効果を取り込みました。\n効能効果（spine）: "))
         << notices_[0].toStdString();
     int asked = 0;
-    main_->askYesNo = [&](const QString&) { return ++asked, false; };
+    user_.askYesNo = [&](const QString&) { return ++asked, false; };
     main_->ExemptBasicFeesOfTheMaster();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(notices_.size(), 1);
@@ -252,10 +252,10 @@ TEST_F(Windows, ExemptionGroupsAreAppliedAndTakenBackFromTheMenu) {
     EXPECT_EQ(main_->findChild<QAction*>("exemptCommonFeesAction")->text(),
               "病名不要の算定料を学習不要にする…");
     QStringList questions;
-    main_->askYesNo = [&](const QString& q) { return questions << q, true; };
+    user_.askYesNo = [&](const QString& q) { return questions << q, true; };
     QStringList offered;
     QString answer;
-    main_->chooseGroup = [&](const QStringList& groups) { return offered = groups, answer; };
+    user_.chooseGroup = [&](const QStringList& groups) { return offered = groups, answer; };
 
     main_->TakeBackExemptionGroup();
     ASSERT_EQ(notices_.size(), 1);
@@ -308,7 +308,7 @@ TEST_F(Windows, EveryGroupIsAppliedAndTakenBackAtOnceFromTheMenu) {
         EXPECT_EQ(action->text(), text);
     }
     QStringList questions;
-    main_->askYesNo = [&](const QString& q) { return questions << q, true; };
+    user_.askYesNo = [&](const QString& q) { return questions << q, true; };
     main_->ExemptAllGroups();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("包括診療料（小児科外来診療料、小児かかりつけ診療料）"))
@@ -341,9 +341,9 @@ TEST_F(Windows, TheMastersImportOffersTheGroupsNotAppliedYet) {
     Start();
     QStringList questions;
     bool answer = false;
-    main_->askToApplyGroups = [&](const QString& q) { return questions << q, answer; };
+    user_.askToApplyGroups = [&](const QString& q) { return questions << q, answer; };
     const auto import = [&](const std::string& file) {
-        main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
+        user_.chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
         notices_.clear();
         main_->ImportMasterFiles();
     };
@@ -439,7 +439,7 @@ TEST_F(Windows, TheImportsProgressMovesWhileItWorks) {
         bytes += "\"0\",\"Y\",\"" + std::to_string(610000000 + i) + "\",\"3\",\"x" +
                  std::to_string(i) + "\"\r\n";
     const std::string file = dir_.write("y.csv", bytes);
-    main_->chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
+    user_.chooseMasterFiles = [&] { return QStringList{QString::fromStdString(file)}; };
     std::vector<int> seen;
     QString title;
     QTimer watch;
@@ -736,7 +736,7 @@ TEST_F(Windows, SeveralFilesOpenInTabsOfTheirOwn) {
         dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
                                             "RE,1,1112,42204,国保　一,1,3450612,,,,,,,77\n"
                                             "IY,,,620000002,1,12,7\n")));
-    main_->chooseFiles = [&] { return QStringList{shaho, kokuho}; };
+    user_.chooseClaimFiles = [&] { return QStringList{shaho, kokuho}; };
     main_->OpenClaimFile();
     ASSERT_EQ(main_->TabCount(), 2);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
@@ -809,7 +809,7 @@ TEST_F(Windows, TheUsualShortcutsWork) {
     const QString kokuho = QString::fromStdString(
         dir_.write("kokuho.UKE", ClaimBytes("IR,2,13,1,1234567,,テスト医院\n"
                                             "RE,1,1112,42204,国保　一,1,3450612,,,,,,,77\n")));
-    main_->chooseFiles = [&] {
+    user_.chooseClaimFiles = [&] {
         ++dialogs_;
         return QStringList{shaho, kokuho};
     };
@@ -833,7 +833,7 @@ TEST_F(Windows, TheUsualShortcutsWork) {
     EXPECT_EQ(main_->TabCount(), 1);
     EXPECT_EQ(QString::fromStdString(main_->ClaimFilePath()), shaho);
     bool printed = false;
-    main_->choosePrinter = [&](QPrinter&) { return printed = true, false; };
+    user_.choosePrinter = [&](QPrinter&) { return printed = true, false; };
     QTest::keyClick(MainList(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(printed);
     main_->hide();
@@ -1047,17 +1047,18 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
 
     const std::string pdf = dir_.file("view.pdf");
     QString suggested;
-    view_->choosePdfFile = [&](const QString& offered) {
+    user_.choosePdfFile = [&](const QString& offered) {
         suggested = offered;
         return QString::fromStdString(dir_.file("view"));
     };
     Find<QAction>(view_, "pdfAction")->trigger();
+    EXPECT_EQ(user_.over, view_);
     // The chart number and the month, beside the claim file; the save said at the foot.
     EXPECT_EQ(suggested, QString::fromStdString(dir_.file("9_201004.pdf")));
     EXPECT_EQ(Find<QLabel>(view_, "noteLabel")->text(), "PDF に保存しました: view.pdf");
     const std::string printed = dir_.file("printed.pdf");
     int dialogs = 0;
-    view_->choosePrinter = [&](QPrinter& printer) {
+    user_.choosePrinter = [&](QPrinter& printer) {
         ++dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(printed));
@@ -1078,9 +1079,9 @@ TEST_F(Windows, ViewPrintsItsFiveListsToPaperAndPdf) {
 
     // Cancelled dialogs print nothing.
     std::filesystem::remove(printed);
-    view_->choosePrinter = [](QPrinter&) { return false; };
+    user_.choosePrinter = [](QPrinter&) { return false; };
     Find<QAction>(view_, "printAction")->trigger();
-    view_->choosePdfFile = [](const QString&) { return QString(); };
+    user_.choosePdfFile = [](const QString&) { return QString(); };
     Find<QAction>(view_, "pdfAction")->trigger();
     EXPECT_FALSE(std::filesystem::exists(printed));
     EXPECT_TRUE(errors_.empty());
@@ -1203,17 +1204,18 @@ TEST_F(Windows, MonthReportGoesToPaperAndPdf) {
     ASSERT_TRUE(pdf->isEnabled());
 
     QString suggested;
-    main_->choosePdfFile = [&](const QString& offered) {
+    user_.choosePdfFile = [&](const QString& offered) {
         suggested = offered;
         return QString::fromStdString(dir_.file("report"));
     };
     pdf->trigger();
+    EXPECT_EQ(user_.over, main_);
     EXPECT_EQ(suggested, QString::fromStdString(dir_.file("claim_病名もれ一覧.pdf")));
     const std::string saved = dir_.file("report.pdf");
     EXPECT_EQ(Find<QLabel>(main_, "noteLabel")->text(),
               "病名もれ一覧を保存しました: " + QString::fromStdString(saved));
     const std::string printed = dir_.file("printed.pdf");
-    main_->choosePrinter = [&](QPrinter& printer) {
+    user_.choosePrinter = [&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(printed));
         return true;
@@ -1230,9 +1232,9 @@ TEST_F(Windows, MonthReportGoesToPaperAndPdf) {
     }
 
     // Cancelled: nothing; a folder that cannot be written: said, nothing left.
-    main_->choosePdfFile = [](const QString&) { return QString(); };
+    user_.choosePdfFile = [](const QString&) { return QString(); };
     pdf->trigger();
-    main_->choosePdfFile = [&](const QString&) {
+    user_.choosePdfFile = [&](const QString&) {
         return QString::fromStdString(dir_.file("gone/report.pdf"));
     };
     pdf->trigger();
@@ -1286,7 +1288,7 @@ TEST_F(Windows, EveryWindowFitsALaptopsScreenWithEveryControl) {
     const QString third = QString::fromStdString(dir_.write(
         "1312345670_03_RECEIPTC.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\nRE,1,1112,"
                                                  "42204,社保　二,1,3450612,,,,,,,78\n")));
-    main_->chooseFiles = [&] { return QStringList{third, kokuho, shaho}; };
+    user_.chooseClaimFiles = [&] { return QStringList{third, kokuho, shaho}; };
     main_->OpenClaimFile();
     ASSERT_EQ(main_->TabCount(), 3);
     main_->show();

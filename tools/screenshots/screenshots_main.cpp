@@ -30,11 +30,35 @@
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ClaimView.h"
+#include "ui/Dialogs.h"
 #include "ui/LearningDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MonthItemsWindow.h"
 #include "ui/ProgramWindows.h"
 #include "ui/ReviewWindow.h"
+
+namespace {
+
+// The windows side by side instead of one over the other, so that each can be taken; the claim
+// file and the report's PDF given; a notice is a failure of the run.
+class ScreenshotDialogs : public QtDialogs {
+public:
+    ScreenshotDialogs(QString claimFile, QString reportPdf, ErrorSink errors)
+        : claimFile_(std::move(claimFile)), reportPdf_(std::move(reportPdf)),
+          errors_(std::move(errors)) {}
+    void ShowModal(QDialog& window) override { window.show(); }
+    void ShowNotice(QWidget*, const QString&, const QString& text) override {
+        errors_(QStringLiteral("notice"), text);
+    }
+    QString ChooseClaimFile(QWidget*) override { return claimFile_; }
+    QString ChoosePdfFile(QWidget*, const QString&) override { return reportPdf_; }
+
+private:
+    QString claimFile_, reportPdf_;
+    ErrorSink errors_;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -48,13 +72,13 @@ int main(int argc, char** argv) {
         std::cerr << title.toStdString() << ": " << text.toStdString() << '\n';
         ++failures;
     };
-    ProgramWindows windows(DataPlace{argv[1]}, WebPages::DefaultSiteBase(), errors);
+    ScreenshotDialogs dialogs(QString::fromLocal8Bit(argv[2]), out + "/month-report.pdf", errors);
+    ProgramWindows windows(DataPlace{argv[1]}, WebPages::DefaultSiteBase(), errors, &dialogs);
     MainWindow& main = windows.Main();
     ClaimView& view = windows.View();
     // The user's remembered folder stays as it is.
     const QString settings = QDir(out).filePath(QStringLiteral(".screenshots.ini"));
     main.SetSettingsFile(settings);
-    main.showNotice = [&](const QString& text) { errors(QStringLiteral("notice"), text); };
     main.show();
     main.OpenFile(QString::fromLocal8Bit(argv[2]));
 
@@ -64,8 +88,6 @@ int main(int argc, char** argv) {
         if (patients->item(i)->text().endsWith(QStringLiteral("病名もれ")))
             patient = i;
     patients->setCurrentRow(std::max(patient, 0));
-    // Shown side by side instead of one over the other, so that each can be taken.
-    main.showModal = [](QDialog& window) { window.show(); };
     main.ShowPatient();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
 
@@ -125,7 +147,6 @@ int main(int argc, char** argv) {
         windows.Review().findChild<QLineEdit*>("searchField")->setText(QStringLiteral("判断料"));
         saved = windows.Review().grab().save(out + "/review-search.png") && saved;
         AutoLearningWindow& learning = windows.AutoLearning();
-        learning.chooseFile = [&] { return QString::fromLocal8Bit(argv[2]); };
         main.ShowAutoLearning();
         learning.ReadClaims();
         QTimer::singleShot(500, [&] {
@@ -136,7 +157,6 @@ int main(int argc, char** argv) {
             windows.Learning().close();
             view.close();
             // The month report of the first file, then a second file beside it.
-            main.choosePdfFile = [&](const QString&) { return out + "/month-report.pdf"; };
             main.SaveMonthReportPdf();
             QTemporaryDir second;
             const QString kokuho = second.filePath(QStringLiteral("KOKUHO.UKE"));
