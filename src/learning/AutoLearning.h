@@ -1,16 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "claim/Claim.h"
@@ -18,81 +11,12 @@
 #include "data/DataPlace.h"
 #include "data/StatisticsNames.h"
 #include "db/Database.h"
+#include "learning/LearnKinds.h"
+#include "learning/MonthFile.h"
+#include "learning/Proposals.h"
+#include "learning/ScoreStatistics.h"
 
 class Lookups;
-
-// Which items a pass gathers: drugs alone unless more are asked for, as earlier versions did.
-class LearnKinds {
-public:
-    LearnKinds() = default;
-    explicit LearnKinds(std::initializer_list<ItemKind> kinds);
-    static LearnKinds None() { return LearnKinds(std::initializer_list<ItemKind>{}); }
-    bool Has(ItemKind kind) const { return (bits_ & Bit(kind)) != 0; }
-    bool Empty() const { return bits_ == 0; }
-    LearnKinds With(ItemKind kind) const;
-    LearnKinds Without(LearnKinds other) const;
-    // "procedures,drugs,materials", the kinds there in that order.
-    std::string Text() const;
-    bool operator==(const LearnKinds&) const = default;
-
-private:
-    static unsigned Bit(ItemKind kind) { return 1u << static_cast<unsigned>(kind); }
-    unsigned bits_ = Bit(ItemKind::Drug);
-};
-// "drugs", "procedures" and "materials" separated by commas, in any order, each once. Raises
-// std::invalid_argument saying what is wrong.
-LearnKinds ParseLearnKinds(std::string_view text);
-
-// What the automatic-learning window shows.
-struct Proposal {
-    // The heading (Shift_JIS): the drug, the procedure or material after its kind ("［診療行為］",
-    // "［特定機材］"), "自動学習終了" or "データなし"
-    std::string label;
-    std::vector<std::string> lines; // disease - score, "+" after a line the disease rule chose
-    std::vector<bool> selected;     // one per line
-    // One per line: what its score rests on, "3人・2か月" (patients, passes), "" where that was
-    // not counted (a row of an earlier version).
-    std::vector<std::string> support;
-};
-
-// 登録 with no line selected: nothing is stored, and the item stays proposed.
-class NothingToRegister : public std::runtime_error {
-public:
-    NothingToRegister();
-};
-
-// Statistics of a set of scores in 64-bit integers: the truncated mean, the variance around it
-// in integer division, and the integer square root of that.
-struct ScoreStatistics {
-    std::int64_t mean = 0, variance = 0, deviation = 0;
-};
-ScoreStatistics StatisticsOf(const std::vector<std::int64_t>& scores);
-// The same from the number of scores, their sum and the sum of their squares: the squares
-// around the truncated mean m are sumSquares - 2 m sum + n m², exactly.
-ScoreStatistics StatisticsOfSums(std::int64_t count, std::int64_t sum, std::int64_t sumSquares);
-std::int64_t IntegerSquareRoot(std::int64_t v);
-
-// The weight of a claim with n diseases: 100 div (n × n); 0 for no disease.
-std::int64_t ClaimWeight(std::size_t diseases);
-
-// A month as a pass counts it: the claim file's name (without its folder), the SHA-256 of its
-// bytes, and, once counted, when (LocalTimeNow). The bytes tell the month: a file of the same
-// name may be next month's, and a copy under another name is the same month.
-struct CountedMonth {
-    std::string name, checksum, when;
-};
-
-// A claim file read for a pass: what it holds, and the month it is (its name and checksum).
-struct MonthFile {
-    ClaimFile file;
-    CountedMonth month;
-};
-// Reads the file as ClaimFile::Load does (ClaimFileError) and takes the checksum of its bytes.
-MonthFile LoadMonthFile(const std::string& path);
-
-// Whether to count once more a month that was counted before (`before`: its latest count).
-// Asked after the pass counted nothing, outside its transaction; none answers no.
-using CountAgain = std::function<bool(const CountedMonth& before)>;
 
 // The automatic learning without its window: the statistics in AutoStudy.SQ3 (scores of drugs
 // met unbacked together with diseases, and how often each drug was met), gathered by the
@@ -130,28 +54,17 @@ public:
     // The same pass over a file its caller loaded and accepted (RequireMedicalClaims).
     Proposal Collect(Lookups& lookups, const MonthFile& month, const CountAgain& countAgain = {});
 
-    // The proposal of the statistics as they stand, through a connection of its own: the most
-    // counted drug with its lines, less those whose key is a learned link of the place already
-    // (its data.dll, or the server's brain read in the same snapshot). A drug all of whose lines
-    // are linked is passed over for the next in count order, without writing anything; one
-    // without any score row is still proposed, with no line, so that 次項目 can drop it. A line
-    // whose score rests on a single patient is never selected.
-    Proposal CurrentProposal();
-    // Stores the selected lines of the current proposal as learned links through `learnDb`,
-    // each unless the same link is there already, then drops the drug from the counts (its
-    // scores stay); answers the next proposal. With lines proposed and none selected, raises
-    // NothingToRegister and changes nothing; with no line proposed, answers the proposal again.
-    Proposal Register(const std::vector<bool>& selected, Database& learnDb);
-    // Drops the proposed drug, its scores and its count; answers the next proposal.
-    Proposal NextItem();
-    // Erases all statistics, the months counted too; answers the erased state ("データなし", no
-    // line).
-    Proposal Reset();
-
-    // The current proposal's Auto rows, one per line (UTF-8, unchanged).
-    const std::vector<std::string>& CandKeys() const { return candKeys_; }
-    const std::vector<std::string>& CandDrugs() const { return candDrugs_; }
-    const std::vector<std::string>& CandDiseases() const { return candDiseases_; }
+    // The proposals (Proposals): the one of the statistics as they stand, and what the clerk
+    // does with it.
+    Proposal CurrentProposal() { return proposals_.Current(); }
+    Proposal Register(const std::vector<bool>& selected, Database& learnDb) {
+        return proposals_.Register(selected, learnDb);
+    }
+    Proposal NextItem() { return proposals_.NextItem(); }
+    Proposal Reset() { return proposals_.Reset(); }
+    const std::vector<std::string>& CandKeys() const { return proposals_.CandKeys(); }
+    const std::vector<std::string>& CandDrugs() const { return proposals_.CandDrugs(); }
+    const std::vector<std::string>& CandDiseases() const { return proposals_.CandDiseases(); }
 
 private:
     // The pass over a loaded file, or the cancelled one (no file): the proposals afresh.
@@ -165,21 +78,10 @@ private:
     };
     std::optional<Counted> Count(Lookups& lookups, const MonthFile& month, LearnKinds kinds,
                                  bool again);
-    struct Gathered;
-    void Write(const Gathered& gathered);
-    void ScoreRowByRow(const Claim& claim, int patient, ItemKind kind, const ClaimItem& item);
-    void Clear();
-    Proposal Erased();
 
     DataPlace place_;
     std::unique_ptr<Database> autoDb_;
-    std::vector<std::string> candKeys_, candDrugs_, candDiseases_;
-    // UTF-8, as stored; none when no drug is proposed. A drug may be stored with an empty name
-    // (a master row without one), and must still be the one that 次項目 drops.
-    std::optional<std::string> proposedDrug_;
     bool straightforward_;
     LearnKinds kinds_;
-    // The row-by-row pass's memory of the keys its pass, and its patient, scored already.
-    std::unordered_set<std::string> passKeys_, patientKeys_;
-    int rowPatient_ = -1;
+    Proposals proposals_;
 };

@@ -743,6 +743,93 @@ TEST_F(AutoLearn, AMonthOfManyNewRowsIsWrittenAsMetAndIndexedAgain) {
               (Rows{"Auto_c2", "Auto_c3", "CountIY_c1"}));
 }
 
+// A month of many new rows over several patients: the first patient's ten thousand rows are
+// written while the others are gathered, two of them are scored again afterwards, the later
+// patients bring new rows and score a row there before. (The row-by-row pass would take minutes
+// over it: a commit per new row.)
+struct ManyPatients {
+    std::string data = "[syoubyoumei]\n";
+    std::string claim = "IR\nRE,1,1,42204,A\n";
+    static std::string Drug(int i) { return std::to_string(630000000 + i); }
+    static std::string Disease(int d) { return std::to_string(2000000 + d); }
+    static std::string Key(int i, int d) { return Drug(i) + "IY-" + Disease(d) + "SY"; }
+
+    ManyPatients() {
+        for (int d = 0; d < 101; ++d) {
+            data += Disease(d) + " | 病" + std::to_string(d) + "\n";
+            claim += "SY," + Disease(d) + "\n";
+        }
+        data += "[iyakuhin]\n";
+        for (int i = 0; i < 102; ++i)
+            data += Drug(i) + " | 薬" + std::to_string(i) + "\n";
+        for (int i = 0; i < 100; ++i)
+            claim += "IY,,," + Drug(i) + "\n";
+        claim += "RE,1,1,42204,B\nSY," + Disease(0) + "\nSY," + Disease(1) + "\nIY,,," + Drug(0) +
+                 "\nIY,,," + Drug(100) + "\n";
+        claim += "RE,1,1,42204,C\nSY," + Disease(2) + "\nIY,,," + Drug(101) + "\nGO\n";
+    }
+    // The row there before, of the key C scores.
+    static void Before(const std::filesystem::path& dir) {
+        FileDatabase stats(dir / kAutoStudyFileName);
+        stats.ExecSQL("INSERT INTO Auto VALUES ('" + Key(101, 2) + "', '薬101', '病2', 7, 1, 1);");
+        stats.ExecSQL("INSERT INTO CountIY VALUES ('薬101', 2);");
+    }
+};
+
+TEST_F(AutoLearn, AMonthWrittenWhileItIsGatheredEndsAsWrittenAtOnce) {
+    const ManyPatients month;
+    const auto key = ManyPatients::Key;
+    const auto row = [&](int rowid, int i, int d, const std::string& values) {
+        return std::to_string(rowid) + "|" + key(i, d) + "|薬" + std::to_string(i) + "|病" +
+               std::to_string(d) + "|" + values;
+    };
+    // The row there before gets C's score (one disease: 100), its patient and its month; A's
+    // rows come as met, drug by drug, scored 0 (101 diseases), two of them then 25 by B (two
+    // diseases); B's new rows follow. The counts: the one there before, then as met.
+    Rows expected = {row(1, 101, 2, "107|2|2")};
+    for (int i = 0; i < 100; ++i)
+        for (int d = 0; d < 101; ++d)
+            expected.push_back(row(2 + i * 101 + d, i, d, i == 0 && d < 2 ? "25|2|1" : "0|1|1"));
+    expected.push_back(row(10102, 100, 0, "25|1|1"));
+    expected.push_back(row(10103, 100, 1, "25|1|1"));
+    expected.push_back("1|薬101|3");
+    expected.push_back("2|薬0|1");
+    for (int i = 1; i <= 100; ++i)
+        expected.push_back(std::to_string(i + 2) + "|薬" + std::to_string(i) + "|0");
+    EXPECT_EQ(PassOver(month.data, month.claim, false, true, ManyPatients::Before), expected);
+}
+
+// A failure of the write on its thread (here the insert of a row of the first patient) fails the
+// pass, which leaves the statistics as they were, indexes and all, and counts no month.
+TEST_F(AutoLearn, AFailureOfTheWriteWhileGatheringLeavesTheStatisticsAsTheyWere) {
+    const ManyPatients month;
+    TempDir dir;
+    BuildDataSet(dir.path(), month.data);
+    ManyPatients::Before(dir.path());
+    FileDatabase(dir.path() / kAutoStudyFileName)
+        .ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON Auto WHEN NEW.c1 = '" +
+                 ManyPatients::Key(50, 50) + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const auto everything = [&] {
+        Rows rows = StatisticsRows(dir.path(), true);
+        for (const std::string& row : RowsOf(dir.path() / kAutoStudyFileName,
+                                             "SELECT type, name FROM sqlite_master ORDER BY name"))
+            rows.push_back(row);
+        return rows;
+    };
+    DataSession session(dir.path());
+    session.Start();
+    Lookups lookups(session);
+    AutoLearning learning(dir.path());
+    const Rows before = everything();
+    const std::string file = dir.write("m.UKE", ClaimBytes(month.claim));
+    EXPECT_NE(MessageOf([&] {
+                  learning.Collect(
+                      lookups, [&] { return file; }, [] {});
+              }).find("refused"),
+              std::string::npos);
+    EXPECT_EQ(everything(), before); // no table of months either
+}
+
 // A link stored between the proposal and its registration (by another terminal, or by a
 // registration killed between its links and its count) is not stored a second time.
 TEST_F(AutoLearn, RegisteringALinkThatIsThereStoresNoSecondCopy) {
