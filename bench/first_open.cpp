@@ -2,15 +2,20 @@
 // indications and stores them, against the second, which finds them stored. Each first pass runs
 // on a fresh copy of DATADIR in a session of its own, each second on the copy one first pass
 // left, in a session of its own too, so that neither finds the other's caches. The claim file is
-// loaded once, outside the timing: only the pass differs between the two.
+// loaded once, outside the timing: only the pass differs between the two. Beside the wall time,
+// the wall time less what the pass waited for a processor (the kernel's run-queue wait): on a
+// machine loaded by other work that is near what the pass takes on an idle one, the waits for
+// the disk included.
 //
 //   sorinel-bench-first DATADIR FILE RUNS
-//       prints: first-ms second-ms ratio derived-links (medians of RUNS)
+//       prints: first-ms second-ms ratio first-unqueued-ms second-unqueued-ms ratio
+//       derived-links (medians of RUNS)
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,14 +33,28 @@ public:
     void PatientChecked(int, const Claim&) override {}
 };
 
-double PassMs(const std::filesystem::path& dir, const ClaimFile& file) {
+// How long this thread has waited for a processor, in ms (the second field of schedstat).
+double QueuedMs() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    double onCpu = 0, queued = 0;
+    in >> onCpu >> queued;
+    return queued / 1e6;
+}
+
+struct Times {
+    double wall, unqueued;
+};
+
+Times PassMs(const std::filesystem::path& dir, const ClaimFile& file) {
     DataSession session(DataPlace{dir.string()});
     session.Start();
     Lookups lookups(session);
     Quiet quiet;
+    const double queuedBefore = QueuedMs();
     const double ms = 1000 * Seconds([&] { CheckFile(file, lookups, quiet); });
+    const double queued = QueuedMs() - queuedBefore;
     session.Finish();
-    return ms;
+    return {ms, ms - queued};
 }
 
 long LinkCount(const std::filesystem::path& dir) {
@@ -62,18 +81,24 @@ int main(int argc, char** argv) {
         const fs::path copy =
             fs::temp_directory_path() / ("sorinel-bench-first-" + std::to_string(::getpid()));
         const long before = LinkCount(base);
-        std::vector<double> first, second;
+        std::vector<double> first, second, firstUnqueued, secondUnqueued;
         long derived = 0;
         for (int r = 0; r < runs; ++r) {
             fs::remove_all(copy);
             fs::copy(base, copy, fs::copy_options::recursive);
-            first.push_back(PassMs(copy, file));
-            second.push_back(PassMs(copy, file));
+            const Times f = PassMs(copy, file);
+            const Times s = PassMs(copy, file);
+            first.push_back(f.wall);
+            second.push_back(s.wall);
+            firstUnqueued.push_back(f.unqueued);
+            secondUnqueued.push_back(s.unqueued);
             derived = LinkCount(copy) - before;
         }
         fs::remove_all(copy);
         const double f = Median(first), s = Median(second);
-        std::cout << f << ' ' << s << ' ' << f / s << ' ' << derived << '\n';
+        const double fu = Median(firstUnqueued), su = Median(secondUnqueued);
+        std::cout << f << ' ' << s << ' ' << f / s << ' ' << fu << ' ' << su << ' ' << fu / su
+                  << ' ' << derived << '\n';
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "sorinel-bench-first: " << e.what() << '\n';

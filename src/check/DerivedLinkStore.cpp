@@ -111,12 +111,15 @@ void DerivedLinkStore::StoreInBatch(std::vector<Link> links) {
                      std::make_move_iterator(kept_.end()));
         kept_.clear();
     }
-    if (batchOpen_ && db.OnServer()) {
+    if (batchOpen_) {
         // Written with the batch's commit, in one go: a server is asked once per batch, not per
-        // link. Until then they back their drugs as stored ones would. A file takes them at once,
-        // which costs it nothing more and keeps its batches as long as the pass's work.
+        // link, and a file counts and inserts the batch's rows in one run of each statement
+        // rather than one per drug. The batch holds the write lock already, so that the count
+        // then finds what it finds now. Until then they back their drugs as stored ones would.
+        const bool server = db.OnServer();
         for (Link& link : links) {
-            keptKeys_.Insert(link.key);
+            if (server || !keys_.Remember(link.key))
+                keptKeys_.Insert(link.key);
             unwritten_.push_back(std::move(link));
         }
     } else {

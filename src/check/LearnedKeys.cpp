@@ -151,6 +151,13 @@ void LearnedKeys::Stored(const std::string& key) {
         foundLinks_.Insert(key);
 }
 
+bool LearnedKeys::Remember(const std::string& key) {
+    if (!snapshot_ || snapshot_->fromServer)
+        return false;
+    snapshot_->links.Insert(key);
+    return true;
+}
+
 void LearnedKeys::BeginPass(std::size_t expectedLookups) {
     Database& learned = session_.Learned();
     const auto keys = [&] {

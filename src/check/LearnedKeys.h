@@ -49,6 +49,10 @@ public:
 
     // A key the pass stored itself: asked again, it is there.
     void Stored(const std::string& key);
+    // A key the pass will store with its batch's commit, answered from the file's keys read
+    // whole when the pass read them (they go with the pass); false when the key must be held
+    // elsewhere till then.
+    bool Remember(const std::string& key);
     // The pass rolled back keys it had stored: what it read stays for the pass, not after.
     void MarkStale() { snapshotStale_ = true; }
 
