@@ -2,7 +2,8 @@
 # Times the whole `sorinel-cli check` on a generated hospital month (5,000 patients): the first
 # run, which derives the links from the indications, and the second run, which has nothing left
 # to derive, each beside the same run done the straightforward way (every statement prepared per
-# use, every lookup its own read, every derived link committed by itself). Then weighs reading
+# use, every lookup its own read, every derived link committed by itself), and the open pass
+# alone in one process, first against second (sorinel-bench-first). Then weighs reading
 # the learned keys into memory against looking them up, on 30,000 and on 300,000 learned links,
 # for the month and for a small clinic's 300 patients. Then loads 10 MiB of bare CRs. Prints
 # medians and compares them with the targets:
@@ -21,7 +22,7 @@ runs=${1:-5}
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$(nproc)" --target sorinel-cli sorinel-benchgen \
-    sorinel-bench-straightforward sorinel-bench-pass >/dev/null
+    sorinel-bench-straightforward sorinel-bench-pass sorinel-bench-first >/dev/null
 bin=build/release
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
@@ -77,6 +78,14 @@ awk -v f="$first" -v pf="$plain_first" -v s="$second" -v p="$plain_second" -v m=
     printf "         second %.2f s (<= 0.20) %s; speed-up %.1fx (>= 30) %s; memory %d KiB (<= %d) %s\n",
         s, (s <= 0.20 ? "met" : "MISSED"), p / s, (p / s >= 30 ? "met" : "MISSED"),
         m, l, (m <= l ? "met" : "MISSED") }'
+
+# The open pass alone: what the first pays for the links it derives and stores, without the
+# process's start and the file's load; and less the waits for a processor, near an idle machine's.
+read -r pf ps pr puf pus pur plinks < <("$bin/bench/sorinel-bench-first" "$work/base" "$claim" "$runs")
+awk -v f="$pf" -v s="$ps" -v r="$pr" -v uf="$puf" -v us="$pus" -v ur="$pur" -v l="$plinks" 'BEGIN {
+    printf "open pass in process (%d links derived), median of runs: first %.0f ms, second %.0f ms: %.2fx;\n", l, f, s, r
+    printf "         less the run-queue wait: first %.0f ms, second %.0f ms: %.2fx (<= 1.5) %s\n",
+        uf, us, ur, (ur <= 1.5 ? "met" : "MISSED") }'
 
 # The learned keys: read whole against looked up, on the folder each case's first check left.
 echo "learned keys (ms, median of 3): read whole | pass from memory incl. the read | pass by lookups"
