@@ -613,14 +613,20 @@ TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
         << r.err;
 
     const std::string text = PdfText(pdf);
-    // A reason longer than the page is wide goes on on the line under it.
-    std::string firstPage = text.substr(0, text.find('\f'));
-    std::replace(firstPage.begin(), firstPage.end(), '\n', ' ');
+    // A reason longer than the page is wide goes on on the line under it, wherever the width
+    // ends, inside a file's name too (a temporary folder's name is as long as the system makes
+    // it): the page's words are compared without their spaces and line ends.
+    const auto unspaced = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+        return s;
+    };
+    const std::string firstPage = unspaced(text.substr(0, text.find('\f')));
     std::size_t at = 0;
-    for (const std::string& expected :
+    for (const std::string& words :
          {std::string("確認できなかったファイル"), std::string("次の 3 件のファイルは"), dental,
           "理由: " + dentalWhy, missing, "理由: " + missingWhy, empty, emptyWhy,
           std::string("鈴木")}) {
+        const std::string expected = unspaced(words);
         const std::size_t found = firstPage.find(expected, at);
         EXPECT_NE(found, std::string::npos) << expected << "\n" << firstPage;
         at = found == std::string::npos ? at : found + expected.size();

@@ -6,14 +6,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,25 +33,37 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+// Processor time, user and system, of one run.
+using Cpu = std::chrono::microseconds;
 
 namespace {
 
 constexpr int kKills = 12;        // at least this many runs really killed per scenario
-constexpr int kMaxAttempts = 40;  // runs that ended before their kill do not count
+constexpr int kMostKills = 48;    // while the kills have not yet met what the scenario must see
+constexpr int kMostLate = 40;     // runs that ended before their moment, drawn again
 constexpr unsigned kSeed = 13013; // the moments are drawn from this
 
 // A kill of the process, not of the machine: what it wrote reached the system's file cache and
 // survives it, exactly as on a disk. So the files live in memory where the system has it, and
 // the runs are not slowed, by every commit's sync to a disk shared with others, to a length
-// that varies from run to run.
+// that varies from run to run. A folder of this process's own, as every test process has.
 class FilesInMemory : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::error_code ec;
-        if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0)
-            setenv("TMPDIR", "/dev/shm", 1);
+        std::string pattern = "/dev/shm/sorinel-kill-XXXXXX";
+        if (access("/dev/shm", W_OK) != 0 || mkdtemp(pattern.data()) == nullptr)
+            return;
+        folder_ = pattern;
+        setenv("TMPDIR", folder_.c_str(), 1);
     }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!folder_.empty())
+            fs::remove_all(folder_, ignored);
+    }
+
+private:
+    fs::path folder_;
 };
 const auto* const kFilesInMemory = ::testing::AddGlobalTestEnvironment(new FilesInMemory);
 
@@ -81,6 +97,8 @@ public:
         posix_spawn_file_actions_destroy(&files);
         if (rc != 0)
             throw std::runtime_error("cannot start " + std::string(SORINEL_CLI));
+        if (clock_getcpuclockid(pid_, &clock_) != 0)
+            throw std::runtime_error("no processor clock of " + std::string(SORINEL_CLI));
     }
     ~Cli() {
         if (pid_ > 0) {
@@ -91,6 +109,18 @@ public:
     Cli(const Cli&) = delete;
     Cli& operator=(const Cli&) = delete;
 
+    // Whether the run has ended (it stays to be waited for).
+    bool Ended() const {
+        siginfo_t info{};
+        return waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+    }
+    // The processor time the run has used so far.
+    Cpu SoFar() const {
+        timespec t{};
+        clock_gettime(clock_, &t);
+        return std::chrono::seconds(t.tv_sec) +
+               std::chrono::duration_cast<Cpu>(std::chrono::nanoseconds(t.tv_nsec));
+    }
     // Answers whether the kill met a running process (not one that had already ended).
     bool Kill() {
         kill(pid_, SIGKILL);
@@ -102,32 +132,39 @@ public:
         const int status = Wait();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The processor time of the whole run, once it has been waited for.
+    Cpu Used() const { return used_; }
     std::string Out() const { return ReadFile(out_); }
     std::string Err() const { return ReadFile(err_); }
 
 private:
     int Wait() {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        rusage usage{};
+        wait4(pid_, &status, 0, &usage);
         pid_ = -1;
+        const auto cpu = [](const timeval& t) {
+            return std::chrono::seconds(t.tv_sec) + Cpu(t.tv_usec);
+        };
+        used_ = cpu(usage.ru_utime) + cpu(usage.ru_stime);
         return status;
     }
 
     pid_t pid_ = -1;
+    clockid_t clock_{};
+    Cpu used_{0};
     std::string out_, err_;
 };
 
 struct Finished {
     int status;
     std::string out, err;
-    Clock::duration took;
 };
 
 Finished RunToEnd(const std::vector<std::string>& args, const fs::path& outDir) {
-    const auto start = Clock::now();
     Cli cli(args, outDir);
     const int status = cli.Finish();
-    return {status, cli.Out(), cli.Err(), Clock::now() - start};
+    return {status, cli.Out(), cli.Err()};
 }
 
 std::vector<std::string> Rows(const fs::path& file, const std::string& sql) {
@@ -154,39 +191,96 @@ void CopyFiles(const fs::path& from, const fs::path& to) {
                           fs::copy_options::overwrite_existing);
 }
 
+// The run's arguments, "DIR" standing for its folder.
+std::vector<std::string> InFolder(const std::vector<std::string>& args, const fs::path& dir) {
+    std::vector<std::string> in;
+    for (const std::string& a : args)
+        in.push_back(a.starts_with("DIR") ? dir.string() + a.substr(3) : a);
+    return in;
+}
+
+// The files a run writes in its folder (its databases and their journals, not its output), as
+// they stand: name, size and time of the last change.
+std::vector<std::string> FolderState(const fs::path& dir) {
+    std::vector<std::string> state;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "stdout.txt" || name == "stderr.txt")
+            continue;
+        std::error_code ec;
+        const auto size = entry.file_size(ec);
+        const auto changed = entry.last_write_time(ec).time_since_epoch().count();
+        state.push_back(name + " " + std::to_string(size) + " " + std::to_string(changed));
+    }
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
+// An unkilled run of a scenario, watched: the processor time it used in all, and how much of it
+// had gone when its first change to the folder's files showed.
+struct Measured {
+    Cpu writing, used;
+};
+
+Measured MeasureRun(const fs::path& pristine, const std::vector<std::string>& args) {
+    TempDir run;
+    CopyFiles(pristine, run.path());
+    const std::vector<std::string> before = FolderState(run.path());
+    Cli cli(InFolder(args, run.path()), run.path());
+    std::optional<Cpu> writing;
+    while (!cli.Ended()) {
+        const Cpu now = cli.SoFar();
+        if (!writing && FolderState(run.path()) != before)
+            writing = now;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    cli.Finish();
+    // A run that writes only at its end (a short one) gives the moments its last quarter.
+    return {std::min(writing.value_or(Cpu(0)), cli.Used() * 3 / 4), cli.Used()};
+}
+
 // Runs the killed runs of one scenario: a fresh copy of `pristine` each time, a moment drawn
-// between 0 and `span`, then what `watch(dir)` answers (what is committed by then; made before
+// while the run writes, then what `watch(dir)` answers (what is committed by then; made before
 // the run starts) right before the kill, then `verify(dir, observed)`. Stops after kKills real
-// kills.
-template <class Watch, class Verify>
-void KillAtRandom(const fs::path& pristine, Clock::duration span,
-                  const std::vector<std::string>& args, Watch watch, Verify verify) {
+// kills once `enough()` says they met what the scenario must see, or after kMostKills.
+//
+// A moment is a point of the processor time the run has used, not of the clock on the wall: the
+// same point of the work however busy the machine is. It is drawn between the points where an
+// unkilled run, measured just before, began to change its files and where it ended; a kill
+// before any write would test nothing. A run that ended before its moment was quicker than the
+// one measured: its own time is the end from then on, and the moment is drawn again.
+template <class Watch, class Verify, class Enough>
+void KillAtRandom(const fs::path& pristine, const std::vector<std::string>& args, Watch watch,
+                  Verify verify, Enough enough) {
+    Measured measured = MeasureRun(pristine, args);
     std::mt19937 rng(kSeed);
-    std::uniform_int_distribution<long long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
-    int kills = 0;
-    for (int attempt = 0; attempt < kMaxAttempts && kills < kKills; ++attempt) {
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    int kills = 0, late = 0;
+    while (kills < kKills || (!enough() && kills < kMostKills)) {
         TempDir run;
         CopyFiles(pristine, run.path());
         const fs::path dir = run.path();
-        std::vector<std::string> runArgs;
-        for (const std::string& a : args) // "DIR" stands for the run's directory
-            runArgs.push_back(a.starts_with("DIR") ? dir.string() + a.substr(3) : a);
-        const auto at = std::chrono::microseconds(moment(rng));
+        const Cpu at =
+            measured.writing +
+            Cpu(static_cast<Cpu::rep>(
+                fraction(rng) * static_cast<double>((measured.used - measured.writing).count())));
         const auto observe = watch(dir);
-        Cli cli(runArgs, dir);
-        std::this_thread::sleep_for(at);
+        Cli cli(InFolder(args, dir), dir);
+        while (!cli.Ended() && cli.SoFar() < at)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         const auto seen = observe();
-        if (!cli.Kill())
-            continue; // it had finished: nothing was cut short
+        if (!cli.Kill()) { // it had finished: nothing was cut short
+            measured.used = std::max(cli.Used(), measured.writing);
+            ASSERT_LT(++late, kMostLate) << "the runs kept ending before their moments";
+            continue;
+        }
         ++kills;
-        SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+        SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of processor time");
         ExpectIntact(dir);
         verify(dir, seen);
         if (::testing::Test::HasFailure())
             return;
     }
-    EXPECT_EQ(kills, kKills) << "too few runs were still going when their moment came";
 }
 
 // ---- the check: links derived from indications, committed in batches ---------------------
@@ -266,7 +360,7 @@ TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne)
 
     int midway = 0; // kills that cut the derivations short
     KillAtRandom(
-        pristine.path(), never.took, {"check", "--data-dir", "DIR", "DIR/C.UKE"},
+        pristine.path(), {"check", "--data-dir", "DIR", "DIR/C.UKE"},
         [](const fs::path& dir) { return CommittedLinks(dir); },
         [&](const fs::path& dir, const std::vector<std::string>& committed) {
             const std::vector<std::string> kept = Links(dir);
@@ -280,7 +374,8 @@ TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne)
             EXPECT_EQ(next.status, never.status);
             EXPECT_TRUE(next.out == never.out) << next.out.substr(0, 300);
             ExpectIntact(dir);
-        });
+        },
+        [&] { return midway >= 3; });
     EXPECT_GE(midway, 3) << "the moments missed the writing";
 }
 
@@ -340,7 +435,7 @@ TEST(KillAtRandom, MasterImportLeavesEachTableEntirelyOldOrEntirelyNew) {
     std::vector<std::string> args = {"import-masters", "--data-dir", "DIR"};
     args.insert(args.end(), newFiles.begin(), newFiles.end());
     KillAtRandom(
-        pristine.path(), never.took, args, [](const fs::path&) { return [] { return 0; }; },
+        pristine.path(), args, [](const fs::path&) { return [] { return 0; }; },
         [&](const fs::path& dir, int) {
             bool older = false; // the files are applied in order: no new table after an old one
             int news = 0;
@@ -358,7 +453,8 @@ TEST(KillAtRandom, MasterImportLeavesEachTableEntirelyOldOrEntirelyNew) {
             for (std::size_t t = 0; t < std::size(kMasterTables); ++t)
                 EXPECT_EQ(Table(dir, kMasterTables[t]), after[t]) << kMasterTables[t];
             ExpectIntact(dir);
-        });
+        },
+        [&] { return mixed >= 1; });
     EXPECT_GE(mixed, 1) << "no kill fell between two files";
 }
 
@@ -450,7 +546,7 @@ void LearnKilledAtRandom(const LearningMonth& month) {
     // never in between; the next pass ends with the month counted once, row for row.
     int cut = 0; // kills before the commit
     KillAtRandom(
-        pristine.path(), never.took, {"learn", "--data-dir", "DIR", "DIR/L.UKE"},
+        pristine.path(), {"learn", "--data-dir", "DIR", "DIR/L.UKE"},
         [](const fs::path&) { return [] { return 0; }; },
         [&](const fs::path& dir, int) {
             const std::vector<std::string> kept = Statistics(dir);
@@ -468,7 +564,8 @@ void LearnKilledAtRandom(const LearningMonth& month) {
             EXPECT_EQ(months(dir), std::vector<std::string>{"1"});
             EXPECT_EQ(next.out, never.out);
             ExpectIntact(dir);
-        });
+        },
+        [&] { return cut >= 3; });
     EXPECT_GE(cut, 3) << "the moments missed the pass";
 }
 
@@ -508,9 +605,8 @@ TEST(KillAtRandom, RegisteringNeverStoresALinkTwice) {
     const std::vector<std::string> links = Links(reference.path());
     ASSERT_EQ(links.size(), 2u);
 
-    // A short run that varies from one to the next: the moments are drawn from its first part.
     KillAtRandom(
-        pristine.path(), never.took * 3 / 4, {"proposals", "--register", "--data-dir", "DIR"},
+        pristine.path(), {"proposals", "--register", "--data-dir", "DIR"},
         [](const fs::path&) { return [] { return 0; }; },
         [&](const fs::path& dir, int) {
             const std::vector<std::string> kept = Links(dir);
@@ -521,7 +617,8 @@ TEST(KillAtRandom, RegisteringNeverStoresALinkTwice) {
             EXPECT_EQ(Links(dir), links);
             EXPECT_EQ(next.out, "自動学習終了\n");
             ExpectIntact(dir);
-        });
+        },
+        [] { return true; });
 }
 
 } // namespace

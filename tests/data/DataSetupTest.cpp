@@ -12,6 +12,7 @@
 #include "db/FileDatabase.h"
 #include "db/Transaction.h"
 #include "learning/ExemptionGroups.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -158,17 +159,18 @@ TEST(DataSetup, TheDataFolderIsChosenInOrder) {
 }
 
 TEST(DataSetup, TheUsersFolderFollowsXdg) {
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string keep = saved ? saved : "";
-    setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
-    EXPECT_EQ(UserDataDir(), std::filesystem::path("/tmp/xdg-data/sorinel"));
-    setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
-    EXPECT_EQ(UserDataDir(), std::filesystem::path(std::getenv("HOME")) / ".local/share/sorinel");
-    if (saved)
-        setenv("XDG_DATA_HOME", keep.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME"); // the test process's own
+    ASSERT_NE(home, nullptr);
+    const std::filesystem::path byHome = std::filesystem::path(home) / ".local/share/sorinel";
+    const std::pair<std::optional<std::string>, std::filesystem::path> cases[] = {
+        {"/srv/xdg-data", "/srv/xdg-data/sorinel"},
+        {"relative/ignored", byHome},
+        {std::nullopt, byHome},
+    };
+    for (const auto& [xdg, folder] : cases) {
+        const ScopedEnv data("XDG_DATA_HOME", xdg);
+        EXPECT_EQ(UserDataDir(), folder) << xdg.value_or("unset");
+    }
 }
 
 TEST(DataSetup, BasicFeesAreExemptedOnceEach) {

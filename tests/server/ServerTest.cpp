@@ -72,8 +72,6 @@ class Server : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("SORINEL_SERVER");
-        // The tests' own settings file: never the user's.
-        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
         address_ = TestServer::Shared().NewDatabase();
     }
 

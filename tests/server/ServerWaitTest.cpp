@@ -114,7 +114,6 @@ protected:
     void SetUp() override {
         unsetenv("SORINEL_SERVER");
         unsetenv("SORINEL_SERVER_TIMEOUT");
-        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
         // A wait of this process that never ends is a failure, not a test run that never ends.
         alarm(240);
     }

@@ -22,11 +22,20 @@ start)
     [ ${#as[@]} -gt 0 ] && chown postgres "$dir"
     "${as[@]}" "$bin/initdb" -D "$dir/data" -A trust -U sorinel -E UTF8 --locale=C --no-sync \
         >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-    # Another test run may take a port between the choice and the start: try a few.
+    # Below the system's ephemeral ports, which every client connection (and a test's relay)
+    # takes: none may hold the port of a halted server when it starts again. Nor may another test
+    # server, halted or not (its folder names its port). Another test run may take a port
+    # between the choice and the start: try a few.
+    low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+    first=10000 count=$((low - 10000))
+    [ "$count" -ge 1000 ] || first=20000 count=40000
     for attempt in 1 2 3 4 5 6 7 8; do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+        port=$((first + (RANDOM * 32768 + RANDOM) % count))
         if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
             continue # in use
+        fi
+        if grep -qsx "$port" /tmp/sorinel-pg-*/port; then
+            continue # another test server's
         fi
         if "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 start \
             -o "-k $dir -p $port -h 127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=100" \

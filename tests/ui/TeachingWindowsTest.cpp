@@ -10,6 +10,7 @@
 #include "data/LearnedTables.h"
 #include "data/MasterTables.h"
 #include "support/Rows.h"
+#include "support/ScopedEnv.h"
 #include "ui/AboutWindow.h"
 #include "ui/LearningDialog.h"
 #include "ui/ReviewWindow.h"
@@ -842,18 +843,12 @@ TEST_F(Teach, TheAboutWindowShowsTheVersionAndOpensThePages) {
 // SiteBase is read from the settings file by the reader that reads the server's line there.
 TEST(WebPagesSetting, SiteBaseComesFromTheSettingsFile) {
     TempDir home;
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = before ? before : "";
-    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+    const ScopedEnv settings("XDG_CONFIG_HOME", home.path().string());
     std::filesystem::create_directories(home.path() / "sorinel");
     EXPECT_EQ(WebPages::FromSettings(), WebPages::DefaultSiteBase()); // no file
     home.write("sorinel/sorinel.conf", "[General]\nServer=postgresql://a,b/sorinel\n"
                                        "SiteBase=\"https://clinic-supplier.example/base/\"\n");
     EXPECT_EQ(WebPages::FromSettings(), "https://clinic-supplier.example/base/");
-    if (before)
-        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(Teach, PageButtonsWaitForTheSiteBase) {

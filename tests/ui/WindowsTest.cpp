@@ -31,6 +31,7 @@
 #include "support/PdfText.h"
 #include "support/ProcedureRows.h"
 #include "support/Rows.h"
+#include "support/ScopedEnv.h"
 #include "ui/AboutWindow.h"
 #include "ui/AutoLearningWindow.h"
 #include "ui/ErrorBoxes.h"
@@ -869,16 +870,11 @@ TEST_F(Windows, TheLastFolderOfEarlierVersionsIsReadFromTheSettingsFile) {
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(dir_.path() / "config/sorinel");
     dir_.write("config/sorinel/sorinel.conf", "[General]\nLastFolder=" + folder.string() + "\n");
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = before ? before : "";
-    setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+    // A settings file of the test's own: the tests after it read the process's.
+    const ScopedEnv settings("XDG_CONFIG_HOME", (dir_.path() / "config").string());
     Start();
     main_->SetSettingsFile(QString());
     EXPECT_EQ(main_->StartFolder(), QString::fromStdString(folder.string()));
-    if (before)
-        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 // Without a file of the test's own, what the program remembers goes into its state file; the
