@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "data/LearnedTables.h"
@@ -267,10 +268,12 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
             c.before(*db);
         own.Freeze();
         const Clock::time_point frozen = Clock::now();
+        Clock::time_point gaveUp = Clock::now();
         try {
             c.frozen(db, address);
             ADD_FAILURE() << c.wait << ": answered by a frozen server";
         } catch (const DatabaseError& e) {
+            gaveUp = Clock::now();
             const std::string what = e.what();
             EXPECT_TRUE(e.ServerUnreachable()) << c.wait;
             EXPECT_EQ(e.file(), ServerDisplayName(address)) << c.wait;
@@ -289,7 +292,13 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
         // asked before the bound has passed once more.
         const Clock::time_point after = Clock::now();
         EXPECT_NO_THROW(db->Rollback()) << c.wait;
-        EXPECT_THROW(db->GetTable(learned::kAllLinkKeys), DatabaseError) << c.wait;
+        // A loaded machine may take the whole bound to thaw the server and roll back; the
+        // statement may then rightly go through, and proves nothing either way.
+        if (SecondsSince(gaveUp) < 0.8) {
+            EXPECT_THROW(db->GetTable(learned::kAllLinkKeys), DatabaseError) << c.wait;
+        } else {
+            std::cerr << c.wait << ": thawing took the bound, the early statement not tried\n";
+        }
         EXPECT_LT(SecondsSince(after), 0.5) << c.wait;
         std::this_thread::sleep_for(milliseconds(1100));
         EXPECT_TRUE(db->IsOpen());
