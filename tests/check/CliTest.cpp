@@ -19,6 +19,7 @@
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
 #include "db/FileDatabase.h"
+#include "support/Corpus.h"
 #include "support/Fifo.h"
 #include "support/PdfText.h"
 #include "support/ProcedureRows.h"
@@ -854,8 +855,7 @@ TEST_F(Cli, ReportKeepsEachPatientWholeOnItsPages) {
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
     const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(real))
-        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    SKIP_WITHOUT_CORPUS(real);
     BuildDataSet(dir_.path(), kData);
     const CliRun r = Exec("check " + Data() + real);
     EXPECT_EQ(r.err, "");
@@ -1224,14 +1224,12 @@ struct RealMonth {
     std::filesystem::path corpus = SORINEL_CORPUS_DIR;
     std::filesystem::path masters = corpus / "masters";
     std::filesystem::path claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    bool Here() const { return std::filesystem::exists(masters) && std::filesystem::exists(claim); }
 };
 
 // From an empty folder to a month's check with the official files, as the README says.
 TEST_F(Cli, FromNothingToARealCheck) {
     const RealMonth real;
-    if (!real.Here())
-        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    SKIP_WITHOUT_CORPUS(real.masters, real.claim);
     const auto& masters = real.masters;
     const auto& claim = real.claim;
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
@@ -1284,8 +1282,7 @@ TEST_F(Cli, FromNothingToARealCheck) {
 // long uncoded disease read to its end.
 TEST_F(Cli, RealMonthsReportKeepsEachPatientWhole) {
     const RealMonth real;
-    if (!real.Here())
-        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    SKIP_WITHOUT_CORPUS(real.masters, real.claim);
     if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
@@ -1314,8 +1311,7 @@ TEST_F(Cli, RealMonthsReportKeepsEachPatientWhole) {
 // as unbacked, with the rule and without it, and every group taken back at once.
 TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
     const RealMonth real;
-    if (!real.Here())
-        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    SKIP_WITHOUT_CORPUS(real.masters, real.claim);
     const auto& masters = real.masters;
     const auto& claim = real.claim;
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
@@ -1732,8 +1728,7 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
 // backs the item beside either.
 TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCode) {
     const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(real))
-        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    SKIP_WITHOUT_CORPUS(real);
     BuildDataSet(dir_.path(), kData);
     const auto rows = [](const std::string& out) {
         std::vector<std::string> lines;
