@@ -524,8 +524,7 @@ TEST_F(Cli, SeveralFilesAreCheckedInTurnAndTheWorstStatusWins) {
 
 // The month report as PDF, painted without any display, each file's from a new page.
 TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), kData);
     const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
     const std::string clean = dir_.write("kokuho.UKE", ClaimBytes(kCleanClaim));
@@ -557,8 +556,7 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
 // The doctor reads the claim's diseases as written, a code the master lacks in words, and
 // writes the disease to add under each item; the other outputs keep the names they had.
 TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n");
     const std::string claim =
         dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
@@ -586,8 +584,7 @@ TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
 // the check): the report holds the others, its first page saying which were left out and why
 // as standard error says it; with none checked there is no report, and one there stays.
 TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), kData);
     const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
     const std::string dental =
@@ -647,8 +644,7 @@ TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
 // Every page of every file says where it comes from: the title, the file, its clinic and the
 // day of printing, however many pages the file takes.
 TEST_F(Cli, ReportRepeatsItsFilesHeaderOnEveryPage) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), kData);
     const auto month = [](const std::string& ir) {
         std::string claim = ir + "\n";
@@ -807,8 +803,7 @@ void ExpectPatientsKeptWhole(const ReadReport& read) {
 // their column: each patient's block stands whole on one page, or, longer than a page, starts
 // one and heads each page it goes on to with its line; a long name is read whole.
 TEST_F(Cli, ReportKeepsEachPatientWholeOnItsPages) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     const std::string longDrug = "ビーエスエスプラス５００眼灌流０．０１８４％　０．４６％２０ｍＬ"
                                  "（院内製剤）";
     BuildDataSet(dir_.path(), std::string(kData) + "[iyakuhin]\n620000003 | " + longDrug + "\n");
@@ -1283,8 +1278,7 @@ TEST_F(Cli, FromNothingToARealCheck) {
 TEST_F(Cli, RealMonthsReportKeepsEachPatientWhole) {
     const RealMonth real;
     SKIP_WITHOUT_CORPUS(real.masters, real.claim);
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
     ASSERT_EQ(Exec("import-masters " + data + (real.masters / "y_ALL20240321.csv").string() + " " +
                    (real.masters / "s_ALL20240531.csv").string() + " " +
