@@ -19,8 +19,9 @@ if ! command -v clang++ >/dev/null; then
     exit 2
 fi
 dir=build/fuzz
+# Warnings are errors, as in test.sh's builds: clang warns of some that GCC does not.
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DSORINEL_FUZZ=ON -DSORINEL_BUILD_TESTS=OFF \
-    -DSORINEL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DSORINEL_BUILD_GUI=OFF -DSORINEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target sorinel-fuzz
 
 read -r -a targets <<<"$(tr ';' ' ' <"$dir/fuzz/targets.txt")"

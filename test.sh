@@ -16,8 +16,10 @@ for variant in release asan; do
     echo "== $variant build"
     # Line tables only (-g1): enough for every backtrace and sanitizer report, and quicker to
     # build than full debug information.
-    cmake -S . -B "$dir" -DSORINEL_SANITIZE=$sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+    # Warnings are errors here, where a change is tested, and not in a user's plain build.
+    cmake -S . -B "$dir" -DSORINEL_SANITIZE=$sanitize -DSORINEL_WERROR=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        >/dev/null
     cmake --build "$dir" -j "$jobs"
     echo "== $variant tests"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

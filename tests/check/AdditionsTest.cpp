@@ -9,6 +9,7 @@
 #include "data/DataFiles.h"
 #include "data/MasterImport.h"
 #include "db/FileDatabase.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -163,8 +164,7 @@ TEST_F(Additions, TheViewTheCsvAndTheReportShowTheMark) {
 TEST(AdditionsOfTheRealMaster, TheLookupsReadTheColumnsAsImported) {
     const std::filesystem::path master =
         std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";
-    if (!std::filesystem::exists(master))
-        GTEST_SKIP() << "the real procedure master is not here (" << master.string() << ")";
+    SKIP_WITHOUT_CORPUS(master);
     const TempDir dir;
     BuildDataSet(dir.path(), "");
     ImportProgress progress;
@@ -197,9 +197,7 @@ TEST(AdditionsOfTheRealMaster, AnAdditionOfTheRealMonthFollowsTheTestsOfItsOwnUn
     const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
     const std::filesystem::path claimFile = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
     const std::filesystem::path master = corpus / "masters" / "s_ALL20240531.csv";
-    if (!std::filesystem::exists(master) || !std::filesystem::exists(claimFile))
-        GTEST_SKIP() << "the real procedure master and claim are not here (" << corpus.string()
-                     << ")";
+    SKIP_WITHOUT_CORPUS(master, claimFile);
     const TempDir dir;
     BuildDataSet(dir.path(), "[brain]\n160093810SI-5559001SY | ＥＦ－胃・十二指腸 | クローン病\n");
     ImportProgress progress;

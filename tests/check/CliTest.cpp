@@ -19,6 +19,7 @@
 #include "data/DataFiles.h"
 #include "dataset/DataSet.h"
 #include "db/FileDatabase.h"
+#include "support/Corpus.h"
 #include "support/Fifo.h"
 #include "support/PdfText.h"
 #include "support/ProcedureRows.h"
@@ -523,8 +524,7 @@ TEST_F(Cli, SeveralFilesAreCheckedInTurnAndTheWorstStatusWins) {
 
 // The month report as PDF, painted without any display, each file's from a new page.
 TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), kData);
     const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
     const std::string clean = dir_.write("kokuho.UKE", ClaimBytes(kCleanClaim));
@@ -556,8 +556,7 @@ TEST_F(Cli, ReportIsOnePdfOfEveryFilesUnbackedPatients) {
 // The doctor reads the claim's diseases as written, a code the master lacks in words, and
 // writes the disease to add under each item; the other outputs keep the names they had.
 TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), std::string(kData) + "[syuusyokugo]\n8002 | の疑い\n");
     const std::string claim =
         dir_.write("c.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
@@ -585,8 +584,7 @@ TEST_F(Cli, ReportNamesTheDiseasesAndLeavesRoomToWriteTheOneToAdd) {
 // the check): the report holds the others, its first page saying which were left out and why
 // as standard error says it; with none checked there is no report, and one there stays.
 TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), kData);
     const std::string unbacked = dir_.write("shaho.UKE", ClaimBytes(kClaim));
     const std::string dental =
@@ -652,8 +650,7 @@ TEST_F(Cli, ReportSaysOnItsFirstPageWhichFilesWereNotChecked) {
 // Every page of every file says where it comes from: the title, the file, its clinic and the
 // day of printing, however many pages the file takes.
 TEST_F(Cli, ReportRepeatsItsFilesHeaderOnEveryPage) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     BuildDataSet(dir_.path(), kData);
     const auto month = [](const std::string& ir) {
         std::string claim = ir + "\n";
@@ -812,8 +809,7 @@ void ExpectPatientsKeptWhole(const ReadReport& read) {
 // their column: each patient's block stands whole on one page, or, longer than a page, starts
 // one and heads each page it goes on to with its line; a long name is read whole.
 TEST_F(Cli, ReportKeepsEachPatientWholeOnItsPages) {
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CLI_PDF();
     const std::string longDrug = "ビーエスエスプラス５００眼灌流０．０１８４％　０．４６％２０ｍＬ"
                                  "（院内製剤）";
     BuildDataSet(dir_.path(), std::string(kData) + "[iyakuhin]\n620000003 | " + longDrug + "\n");
@@ -860,8 +856,7 @@ TEST_F(Cli, ReportKeepsEachPatientWholeOnItsPages) {
 
 TEST_F(Cli, RealClaimFileIsCheckedWhole) {
     const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(real))
-        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    SKIP_WITHOUT_CORPUS(real);
     BuildDataSet(dir_.path(), kData);
     const CliRun r = Exec("check " + Data() + real);
     EXPECT_EQ(r.err, "");
@@ -1230,14 +1225,12 @@ struct RealMonth {
     std::filesystem::path corpus = SORINEL_CORPUS_DIR;
     std::filesystem::path masters = corpus / "masters";
     std::filesystem::path claim = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    bool Here() const { return std::filesystem::exists(masters) && std::filesystem::exists(claim); }
 };
 
 // From an empty folder to a month's check with the official files, as the README says.
 TEST_F(Cli, FromNothingToARealCheck) {
     const RealMonth real;
-    if (!real.Here())
-        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    SKIP_WITHOUT_CORPUS(real.masters, real.claim);
     const auto& masters = real.masters;
     const auto& claim = real.claim;
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
@@ -1290,10 +1283,8 @@ TEST_F(Cli, FromNothingToARealCheck) {
 // long uncoded disease read to its end.
 TEST_F(Cli, RealMonthsReportKeepsEachPatientWhole) {
     const RealMonth real;
-    if (!real.Here())
-        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
-    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    SKIP_WITHOUT_CORPUS(real.masters, real.claim);
+    SKIP_WITHOUT_CLI_PDF();
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
     ASSERT_EQ(Exec("import-masters " + data + (real.masters / "y_ALL20240321.csv").string() + " " +
                    (real.masters / "s_ALL20240531.csv").string() + " " +
@@ -1320,8 +1311,7 @@ TEST_F(Cli, RealMonthsReportKeepsEachPatientWhole) {
 // as unbacked, with the rule and without it, and every group taken back at once.
 TEST_F(Cli, EveryGroupAndTheAdditionsRuleOnTheRealMonth) {
     const RealMonth real;
-    if (!real.Here())
-        GTEST_SKIP() << "the real masters or claim are not here (" << real.corpus.string() << ")";
+    SKIP_WITHOUT_CORPUS(real.masters, real.claim);
     const auto& masters = real.masters;
     const auto& claim = real.claim;
     const std::string data = "--data-dir " + (dir_.path() / "data").string() + " ";
@@ -1738,8 +1728,7 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
 // backs the item beside either.
 TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCode) {
     const std::string real = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(real))
-        GTEST_SKIP() << "the real claim file is not here (" << real << ")";
+    SKIP_WITHOUT_CORPUS(real);
     BuildDataSet(dir_.path(), kData);
     const auto rows = [](const std::string& out) {
         std::vector<std::string> lines;

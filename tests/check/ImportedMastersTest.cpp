@@ -9,6 +9,7 @@
 #include "data/MasterImport.h"
 #include "data/Session.h"
 #include "dataset/DataSet.h"
+#include "support/Corpus.h"
 #include "support/Lines.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
@@ -54,9 +55,7 @@ TEST_F(ImportedMasters, ClaimCodesWithExtraLeadingZerosFindTheirNames) {
 TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
     const std::filesystem::path masters = kCorpus / "masters";
     const std::filesystem::path claim = kCorpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(masters) || !std::filesystem::exists(claim))
-        GTEST_SKIP() << "the real masters or claim are not here (" << kCorpus.string()
-                     << "): the shared corpus lies beside the checkout only on our machines";
+    SKIP_WITHOUT_CORPUS(masters, claim);
     Import({masters / "y_ALL20240321.csv", masters / "s_ALL20240531.csv",
             masters / "b_20240601.txt", masters / "t_ALL20240315.csv"});
     const Claim first = Viewed(claim.string());
@@ -82,9 +81,7 @@ TEST_F(ImportedMasters, TheRealClaimShowsTheRealNames) {
 TEST_F(ImportedMasters, TheRealClaimShowsItsDiseasesWhole) {
     const std::filesystem::path masters = kCorpus / "masters";
     const std::filesystem::path claim = kCorpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(masters / "z_20250601.txt") || !std::filesystem::exists(claim))
-        GTEST_SKIP() << "the real masters or claim are not here (" << kCorpus.string()
-                     << "): the shared corpus lies beside the checkout only on our machines";
+    SKIP_WITHOUT_CORPUS(masters / "b_20240601.txt", masters / "z_20250601.txt", claim);
     Import({masters / "b_20240601.txt", masters / "z_20250601.txt"});
     const ClaimFile file = ClaimFile::Load(claim.string());
     const auto shown = [&](int patient) {

@@ -85,8 +85,9 @@ TEST_F(ResultCsvFile, RowsAreWrittenAsThePatientsAreChecked) {
 
 TEST_F(ResultCsvFile, FileWithoutPatientsGivesTheHeaderAlone) {
     Open(kData, "IR,1\nGO\n");
-    EXPECT_EQ(ResultCsv(file_, lookups_), "\xEF\xBB\xBF"
-                                          "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n");
+    EXPECT_EQ(ResultCsv(file_, lookups_),
+              "\xEF\xBB\xBF"
+              "カルテ番号,氏名,判定,種別,コード,名称,点数,回数,候補病名\r\n");
 }
 
 TEST(Verdicts, CountsAndJumpsFollowTheLatestVerdicts) {

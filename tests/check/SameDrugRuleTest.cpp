@@ -7,6 +7,7 @@
 #include "data/DataFiles.h"
 #include "data/MasterImport.h"
 #include "db/FileDatabase.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ TEST_F(SameDrug, TheViewNamesTheDrugWhoseTeachingBackedIt) {
 TEST(SameDrugOfTheRealMaster, ALinkOfTheBrandBacksItsGeneric) {
     const std::filesystem::path master =
         std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "y_ALL20240321.csv";
-    if (!std::filesystem::exists(master))
-        GTEST_SKIP() << "the real drug master is not here (" << master.string() << ")";
+    SKIP_WITHOUT_CORPUS(master);
     const TempDir dir;
     BuildDataSet(dir.path(), "[syoubyoumei]\n8830052 | 腰痛症\n"
                              "[brain]\n620098801IY-8830052SY | ロキソニン錠６０ｍｇ | 腰痛症\n");

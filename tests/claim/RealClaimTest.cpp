@@ -8,6 +8,7 @@
 #include "claim/Claim.h"
 #include "claim/ClaimFile.h"
 #include "common/Sjis.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ const std::string kClaim = std::string(SORINEL_CORPUS_DIR) + "/claims/RECEIPTC_G
 class RealClaim : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kClaim))
-            GTEST_SKIP() << "the real claim file is not here (" << kClaim
-                         << "): the shared corpus lies beside the checkout only on our machines";
+        SKIP_WITHOUT_CORPUS(kClaim);
         file_ = ClaimFile::Load(kClaim);
     }
 

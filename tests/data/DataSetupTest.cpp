@@ -12,6 +12,7 @@
 #include "db/FileDatabase.h"
 #include "db/Transaction.h"
 #include "learning/ExemptionGroups.h"
+#include "support/Corpus.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -198,8 +199,7 @@ TEST(DataSetup, BasicFeesAreExemptedOnceEach) {
 TEST(DataSetup, BasicFeesOfTheRealProcedureMaster) {
     const std::filesystem::path master =
         std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";
-    if (!std::filesystem::exists(master))
-        GTEST_SKIP() << "the real procedure master is not here (" << master.string() << ")";
+    SKIP_WITHOUT_CORPUS(master);
     const TempDir dir;
     InitDataDir(dir.path());
     ImportProgress progress;

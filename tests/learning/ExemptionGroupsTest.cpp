@@ -10,6 +10,7 @@
 #include "db/FileDatabase.h"
 #include "learning/ExemptionGroups.h"
 #include "learning/Review.h"
+#include "support/Corpus.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
 
@@ -289,8 +290,7 @@ TEST_F(ExemptionGroupsTest, TheGroupsThatNotedNothingYetAreOffered) {
 TEST(ExemptionGroupsOfTheRealMaster, CommonFees) {
     const std::filesystem::path master =
         std::filesystem::path(SORINEL_CORPUS_DIR) / "masters" / "s_ALL20240531.csv";
-    if (!std::filesystem::exists(master))
-        GTEST_SKIP() << "the real procedure master is not here (" << master.string() << ")";
+    SKIP_WITHOUT_CORPUS(master);
     const TempDir dir;
     InitDataDir(dir.path());
     ImportProgress progress;

@@ -17,6 +17,7 @@
 #include "db/FileDatabase.h"
 #include "learning/AutoLearning.h"
 #include "learning/ExemptionGroups.h"
+#include "support/Corpus.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
@@ -188,8 +189,7 @@ TEST(OneRuleOfBacking, TheLearningPassScoresWhatTheCheckLeavesUnbackedOnAGenerat
 TEST(OneRuleOfBacking, TheLearningPassScoresWhatTheCheckLeavesUnbackedOnTheRealMonth) {
     const std::filesystem::path corpus = SORINEL_CORPUS_DIR;
     const std::filesystem::path claimFile = corpus / "claims" / "RECEIPTC_GAIRAI_SAMPLE.UKE";
-    if (!std::filesystem::exists(claimFile))
-        GTEST_SKIP() << "the real claim file and masters are not here (" << corpus.string() << ")";
+    SKIP_WITHOUT_CORPUS(claimFile, corpus / "masters");
     const TempDir dir;
     BuildDataSet(dir.path(), "[brain]\n"
                              "160093810SI-5559001SY | ＥＦ－胃・十二指腸 | クローン病\n"

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,3 +37,19 @@ inline std::vector<std::string> PdfPages(const std::string& pdf) {
     }
     return pages;
 }
+
+// Why sorinel-cli's PDF report cannot be tested here, or "" when it can: built without Qt, the
+// program has nothing to paint a PDF with, and pdftotext reads the PDF back.
+inline std::string CliPdfUntestable() {
+#ifdef SORINEL_CLI_WITHOUT_PDF
+    return "sorinel-cli was built without Qt (SORINEL_BUILD_GUI=OFF) and writes no PDF";
+#else
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        return "pdftotext (poppler-utils) is not installed: scripts/deps.sh installs it";
+    return "";
+#endif
+}
+
+#define SKIP_WITHOUT_CLI_PDF()                                                                     \
+    if (const std::string why_ = CliPdfUntestable(); !why_.empty())                                \
+    GTEST_SKIP() << why_
