@@ -1,6 +1,7 @@
 #include "PgDatabase.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <poll.h>
 
@@ -25,10 +26,6 @@ namespace {
 // The server's type numbers (pg_type) of what the program's tables and queries give.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
-
-bool StartsWithWord(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() && EqualsIgnoringAsciiCase(text.substr(0, word.size()), word);
-}
 
 std::string Joined(const std::vector<std::string>& parts, const char* between) {
     std::string out;
@@ -267,7 +264,7 @@ PgDatabase::~PgDatabase() = default;
 void PgDatabase::Connect() {
     Drop();
     if (StillSilent(display_))
-        Unanswered("");
+        Unanswered({""});
     const std::chrono::milliseconds bound = ServerTimeout();
     const long long seconds = std::max<long long>(1, bound.count() / 1000);
     const std::string idle = std::to_string(seconds),
@@ -301,9 +298,9 @@ void PgDatabase::Connect() {
             const Wait::Outcome outcome = wait.For(
                 PQsocket(made.get()), step == PGRES_POLLING_READING ? POLLIN : POLLOUT, ready);
             if (outcome == Wait::Outcome::Silent)
-                Unanswered("");
+                Unanswered({""});
             if (outcome == Wait::Outcome::GivenUp)
-                GaveUp("");
+                GaveUp({""});
             step = PQconnectPoll(made.get());
             wait.Heard();
         }
@@ -330,7 +327,7 @@ void PgDatabase::Connect() {
         std::to_string(std::min<long long>(DefaultBusyTimeoutMs(), bound.count() * 3 / 4)) +
         "; SET statement_timeout = " + Milliseconds(bound) +
         "; SET idle_in_transaction_session_timeout = " + Milliseconds(2 * bound);
-    const Result r = Ask([&] { return PQsendQuery(conn_.get(), settings.c_str()); }, "SET");
+    const Result r = Ask([&] { return PQsendQuery(conn_.get(), settings.c_str()); }, {"SET"});
     if (!Succeeded(r))
         Fail("Error executing SQL", "SET", r.get());
 }
@@ -340,53 +337,53 @@ void PgDatabase::Drop() {
     prepared_.clear();
 }
 
-void PgDatabase::Unanswered(std::string_view shown) {
+void PgDatabase::Unanswered(const Question& question) {
     NoteSilent(display_);
     Drop();
     std::string message = "The server " + display_ + " does not answer (no answer within " +
                           ServerTimeoutText() + ")";
-    if (shown == statements::kCommit)
+    if (question.kind == Statement::Commit)
         message += ": whether the transaction was stored is not known";
     throw DatabaseError(message, display_, 0, true);
 }
 
-void PgDatabase::GaveUp(std::string_view shown) {
+void PgDatabase::GaveUp(const Question& question) {
     Drop();
     std::string message = "Waiting for the server " + display_ + " was given up";
-    if (shown == statements::kCommit)
+    if (question.kind == Statement::Commit)
         message += ": whether the transaction was stored is not known";
     throw DatabaseError(message, display_, 0, false, true);
 }
 
-short PgDatabase::Await(Wait& wait, short events, std::string_view shown) {
+short PgDatabase::Await(Wait& wait, short events, const Question& question) {
     short ready = 0;
     switch (wait.For(PQsocket(conn_.get()), events, ready)) {
     case Wait::Outcome::Silent:
-        Unanswered(shown);
+        Unanswered(question);
     case Wait::Outcome::GivenUp:
-        GaveUp(shown);
+        GaveUp(question);
     case Wait::Outcome::Ready:
         break;
     }
     return ready;
 }
 
-bool PgDatabase::Flush(Wait& wait, std::string_view shown) {
+bool PgDatabase::Flush(Wait& wait, const Question& question) {
     for (;;) {
         const int left = PQflush(conn_.get());
         if (left <= 0)
             return left == 0;
         // The server may be answering what it has while the rest waits to go.
-        const short ready = Await(wait, POLLOUT | POLLIN, shown);
+        const short ready = Await(wait, POLLOUT | POLLIN, question);
         if ((ready & POLLIN) && PQconsumeInput(conn_.get()) != 1)
             return false;
         wait.Heard();
     }
 }
 
-bool PgDatabase::Readable(Wait& wait, std::string_view shown) {
+bool PgDatabase::Readable(Wait& wait, const Question& question) {
     while (PQisBusy(conn_.get())) {
-        Await(wait, POLLIN, shown);
+        Await(wait, POLLIN, question);
         if (PQconsumeInput(conn_.get()) != 1)
             return false;
         wait.Heard();
@@ -394,16 +391,16 @@ bool PgDatabase::Readable(Wait& wait, std::string_view shown) {
     return true;
 }
 
-PgDatabase::Result PgDatabase::Ask(const std::function<int()>& send, std::string_view shown) {
+PgDatabase::Result PgDatabase::Ask(const std::function<int()>& send, const Question& question) {
     if (StillSilent(display_))
-        Unanswered(shown);
+        Unanswered(question);
     ++roundTrips_;
     Wait wait;
-    if (send() != 1 || !Flush(wait, shown))
+    if (send() != 1 || !Flush(wait, question))
         return nullptr;
     Result kept;
     for (;;) {
-        if (!Readable(wait, shown))
+        if (!Readable(wait, question))
             return nullptr;
         Result r(PQgetResult(conn_.get()));
         if (!r)
@@ -426,7 +423,7 @@ void PgDatabase::Fail(const char* context, std::string_view sql, const pg_result
     const bool lost = !conn_ || PQstatus(conn_.get()) != CONNECTION_OK ||
                       sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0;
     throw DatabaseError(StatementMessage(context, sql, reason), display_,
-                        LockAnswer(sqlstate) ? 5 /* SQLITE_BUSY */ : 0, lost);
+                        LockAnswer(sqlstate) ? SQLITE_BUSY : 0, lost);
 }
 
 bool PgDatabase::Succeeded(const Result& r) {
@@ -434,26 +431,30 @@ bool PgDatabase::Succeeded(const Result& r) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-bool PgDatabase::Retriable(std::string_view sql) const {
+bool PgDatabase::Retriable(Statement::Kind kind) const {
     // A connection found lost by a read, or by the begin of a transaction, outside any
     // transaction: nothing was done, and asking again on a new one is safe. A write is never
     // sent twice: the server may have done it before the connection went.
     return !inTransaction_ && (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) &&
-           (StartsWithWord(sql, "SELECT") || sql == "BEGIN");
+           (kind == Statement::Read || kind == Statement::Begin);
 }
 
 PgDatabase::Result PgDatabase::Plain(const std::string& sql, const char* context,
-                                     std::string_view shown) {
+                                     const Question& question) {
     Result r;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const Asking asking(*this, context, shown);
-        r = Ask([&] { return PQsendQuery(conn_.get(), sql.c_str()); }, shown);
-        if (Succeeded(r) || !Retriable(sql))
+        const Asking asking(*this, context, question.shown);
+        r = Ask([&] { return PQsendQuery(conn_.get(), sql.c_str()); }, question);
+        if (Succeeded(r) || !Retriable(question.kind))
             break;
     }
     if (!Succeeded(r))
-        Fail(context, shown, r.get());
+        Fail(context, question.shown, r.get());
     return r;
+}
+
+PgDatabase::Result PgDatabase::Plain(const Statement& sql, const char* context) {
+    return Plain(std::string(sql.Server()), context, {sql.Shown(), sql.WhatItDoes()});
 }
 
 const std::string* PgDatabase::Prepared(const Statement& sql, Result& failure) {
@@ -466,7 +467,7 @@ const std::string* PgDatabase::Prepared(const Statement& sql, Result& failure) {
         const std::string statement(text);
         Result r = Ask(
             [&] { return PQsendPrepare(conn_.get(), name.c_str(), statement.c_str(), 0, nullptr); },
-            sql.Shown());
+            {sql.Shown(), sql.WhatItDoes()});
         if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
             failure = std::move(r);
             return nullptr;
@@ -550,6 +551,7 @@ void PgDatabase::QueryEach(const Statement& sql, const std::function<bool(SqlPar
 void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(SqlParams&)>& next,
                           const char* context, const std::function<bool(const pg_result*)>& take) {
     const std::string_view sql = statement.Shown();
+    const Question question{sql, statement.WhatItDoes()};
     const Asking asking(*this, context, sql);
     Result failure;
     const std::string* name = Prepared(statement, failure);
@@ -564,10 +566,10 @@ void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(S
     const auto drain = [&] {
         ++roundTrips_;
         Wait wait;
-        if (PQpipelineSync(conn_.get()) != 1 || !Flush(wait, sql))
+        if (PQpipelineSync(conn_.get()) != 1 || !Flush(wait, question))
             return false;
         for (;;) {
-            if (!Readable(wait, sql))
+            if (!Readable(wait, question))
                 return false;
             Result r(PQgetResult(conn_.get()));
             if (!r) {
@@ -632,8 +634,8 @@ PgDatabase::Result PgDatabase::Run(const Statement& statement, const SqlParams& 
                                 : PQsendQueryParams(conn_.get(), std::string(text).c_str(), n,
                                                     nullptr, values, lengths, formats, 0);
                 },
-                sql);
-        if (Succeeded(r) || !Retriable(text))
+                {sql, statement.WhatItDoes()});
+        if (Succeeded(r) || !Retriable(statement.WhatItDoes()))
             break;
     }
     if (!Succeeded(r))
@@ -717,16 +719,18 @@ void PgDatabase::ForEachNumberedText(
 void PgDatabase::BeginTransaction() {
     if (inTransaction_)
         throw DatabaseError("Transaction already open", display_);
-    Plain("BEGIN", "Error executing SQL statement", statements::kBegin);
+    Plain(statements::kBegin, "Error executing SQL statement");
     try {
+        // Once begun, a lost connection takes the transaction with it: the lock is not asked
+        // again on a new one.
         if (!tables_.empty()) {
             Plain("LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
-                  "Error executing SQL statement", statements::kBegin);
+                  "Error executing SQL statement", {statements::kBegin.Shown(), Statement::Write});
         }
     } catch (const DatabaseError& e) {
         if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
             try {
-                Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+                Plain(statements::kRollback, "Error executing SQL statement");
             } catch (const std::exception&) {
                 // The lock's failure is the one to say.
             }
@@ -755,7 +759,7 @@ std::string PgDatabase::LockHolders() {
             "l.relation IN (SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = "
             "c.relnamespace WHERE n.nspname = current_schema() AND c.relname IN (" +
                 names + ")) ORDER BY 1, 2",
-            "Could not retrieve data", "the holders of the lock");
+            "Could not retrieve data", {"the holders of the lock", Statement::Read});
         std::string holders;
         for (int row = 0; row < PQntuples(r.get()); ++row) {
             const std::string name = PQgetvalue(r.get(), row, 0);
@@ -771,11 +775,12 @@ std::string PgDatabase::LockHolders() {
 }
 
 void PgDatabase::Commit() {
-    const Result r = Plain("COMMIT", "Error executing SQL statement", statements::kCommit);
+    const Result r = Plain(statements::kCommit, "Error executing SQL statement");
     inTransaction_ = false;
     // A transaction in which a statement failed ends rolled back, whatever COMMIT says.
     if (std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
-        throw DatabaseError(StatementMessage("Error executing SQL statement", statements::kCommit,
+        throw DatabaseError(StatementMessage("Error executing SQL statement",
+                                             statements::kCommit.Shown(),
                                              "the transaction had failed and was rolled back"),
                             display_);
 }
@@ -790,7 +795,7 @@ void PgDatabase::Rollback() {
         Drop();
         return;
     }
-    Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+    Plain(statements::kRollback, "Error executing SQL statement");
 }
 
 void PgDatabase::Close() {
@@ -810,7 +815,7 @@ void PgDatabase::Close() {
 
 std::vector<std::string> PgDatabase::TableNames() {
     const Result r = Plain("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()",
-                           "Could not retrieve data", "the server's tables");
+                           "Could not retrieve data", {"the server's tables", Statement::Read});
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(r.get()); ++row)
         names.emplace_back(PQgetvalue(r.get(), row, 0));
@@ -818,9 +823,11 @@ std::vector<std::string> PgDatabase::TableNames() {
 }
 
 std::vector<std::string> PgDatabase::ColumnNames(const std::string& table) {
-    const Result r = Run(Statement({}, "SELECT column_name FROM information_schema.columns WHERE "
-                                       "table_schema = current_schema() AND table_name = lower($1) "
-                                       "ORDER BY ordinal_position"),
+    const Result r = Run(Statement({},
+                                   "SELECT column_name FROM information_schema.columns WHERE "
+                                   "table_schema = current_schema() AND table_name = lower($1) "
+                                   "ORDER BY ordinal_position",
+                                   Statement::Read),
                          {SqlParam::Text(table)}, "Could not retrieve data");
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(r.get()); ++row)
@@ -828,6 +835,6 @@ std::vector<std::string> PgDatabase::ColumnNames(const std::string& table) {
     return names;
 }
 
-void PgDatabase::ExecServerSQL(const std::string& sql) {
-    Plain(sql, "Error executing SQL statement", sql);
+void PgDatabase::ExecServerSQL(const std::string& sql, Statement::Kind kind) {
+    Plain(sql, "Error executing SQL statement", {sql, kind});
 }

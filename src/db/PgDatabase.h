@@ -84,7 +84,7 @@ public:
 
     // Runs a statement of the server's own words as it is (the tables' creation), without
     // translation; for the set-up only.
-    void ExecServerSQL(const std::string& sql);
+    void ExecServerSQL(const std::string& sql, Statement::Kind kind = Statement::Write);
 
 private:
     struct ResultDeleter {
@@ -117,8 +117,16 @@ private:
     // every answer in order and says whether it is one of success. Raises the first failure.
     void Pipeline(const Statement& sql, const std::function<bool(SqlParams&)>& next,
                   const char* context, const std::function<bool(const pg_result*)>& take);
-    bool Retriable(std::string_view sql) const;
-    Result Plain(const std::string& sql, const char* context, std::string_view shown);
+    // What a message shows of a question, and what the question does.
+    struct Question {
+        std::string_view shown;
+        Statement::Kind kind = Statement::Write;
+    };
+    // Whether a question that found the connection lost may be asked again on a new one.
+    bool Retriable(Statement::Kind kind) const;
+    // Sends `sql` as it is, without parameters.
+    Result Plain(const std::string& sql, const char* context, const Question& question);
+    Result Plain(const Statement& sql, const char* context);
     [[noreturn]] void Fail(const char* context, std::string_view sql, const pg_result* result);
     // The server's words of a statement; raises for one written for files only.
     std::string_view ServerText(const Statement& sql) const;
@@ -128,13 +136,13 @@ private:
 
     // One question and its answer, each wait bounded: `send` is a PQsend… call. Answers the
     // first failure, else the last result; none when the connection was lost on the way.
-    Result Ask(const std::function<int()>& send, std::string_view shown);
-    bool Flush(Wait& wait, std::string_view shown);
+    Result Ask(const std::function<int()>& send, const Question& question);
+    bool Flush(Wait& wait, const Question& question);
     // Reads until a result can be had without waiting; false when the connection was lost.
-    bool Readable(Wait& wait, std::string_view shown);
-    short Await(Wait& wait, short events, std::string_view shown);
-    [[noreturn]] void Unanswered(std::string_view shown);
-    [[noreturn]] void GaveUp(std::string_view shown);
+    bool Readable(Wait& wait, const Question& question);
+    short Await(Wait& wait, short events, const Question& question);
+    [[noreturn]] void Unanswered(const Question& question);
+    [[noreturn]] void GaveUp(const Question& question);
     // "sorinel@reception-1 (192.168.1.12)", … for every other session that holds a lock on the
     // tables against writers; empty when the server cannot tell.
     std::string LockHolders();

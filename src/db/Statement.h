@@ -14,17 +14,26 @@
 // as that string (a temporary one serves the call it is made for).
 class Statement {
 public:
+    // What running it does, which decides what a lost connection leaves: a read (or the begin of
+    // a transaction) changed nothing and may be asked again on a new connection; a write may
+    // have been done before the connection went, and is never sent twice; a commit lost on the
+    // way leaves unknown whether the transaction was stored.
+    enum Kind { Read, Write, Begin, Commit };
+
+    // A file's statement alone: it never meets a server, so it is taken as a write.
     constexpr Statement(const char* file) : file_(file) {}
     constexpr Statement(std::string_view file) : file_(file) {}
     Statement(const std::string& file) : file_(file) {}
-    constexpr Statement(std::string_view file, std::string_view server)
-        : file_(file), server_(server) {}
+    constexpr Statement(std::string_view file, std::string_view server, Kind kind)
+        : file_(file), server_(server), kind_(kind) {}
 
     constexpr std::string_view File() const { return file_; }
     constexpr std::string_view Server() const { return server_; }
     constexpr std::string_view Shown() const { return file_.empty() ? server_ : file_; }
+    constexpr Kind WhatItDoes() const { return kind_; }
 
 private:
     std::string_view file_;
     std::string_view server_;
+    Kind kind_ = Write;
 };
