@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "db/Statement.h"
 #include "db/TableSchema.h"
 
@@ -17,17 +19,17 @@ inline constexpr TableSchema kMusiTable{"musi", std::span(kTextColumns).first(2)
 // as musi holds them, and the group's id. An exemption without such a row is the clerk's own,
 // so musi keeps its rows as they always were. Files made before groups lack the table: it is
 // made where a group or a group's row is first stored, never by a reading.
-inline constexpr TableSchema kGroupTable{"musi_group", kTextColumns};
-inline constexpr const char* kGroupsExist =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'musi_group' COLLATE NOCASE "
-    "LIMIT 1;";
-// Ensured at every start, in this order (on a server by its set-up).
-inline constexpr Statement kIndexes[] = {
-    {"CREATE INDEX IF NOT EXISTS brain_index on brain (c1);",
-     "CREATE INDEX IF NOT EXISTS brain_index on brain (c1)", Statement::Write},
-    {"CREATE INDEX IF NOT EXISTS musi_index on musi (c1);",
-     "CREATE INDEX IF NOT EXISTS musi_index on musi (c1)", Statement::Write},
+inline constexpr TableSchema kGroupTable{"musi_group", kTextColumns, true};
+inline const std::string kGroupsExist = kGroupTable.ExistsInFile();
+
+// The file: its tables, and its indexes, ensured at every start in this order (on a server by
+// its set-up).
+inline constexpr const TableSchema* kFileTables[] = {&kBrainTable, &kMusiTable, &kGroupTable};
+inline constexpr IndexSchema kIndexes[] = {
+    {"brain_index", kBrainTable.name, "c1"},
+    {"musi_index", kMusiTable.name, "c1"},
 };
+inline constexpr FileSchema kFile{kFileName, kFileTables, kIndexes};
 
 // The check: whether a key is there (at most one row, through the index).
 inline constexpr Statement kExemption{"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;",
@@ -35,9 +37,7 @@ inline constexpr Statement kExemption{"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;"
 inline constexpr Statement kLink{"SELECT 1 FROM brain WHERE c1 = ? LIMIT 1;",
                                  "SELECT 1 FROM brain WHERE c1 = $1 LIMIT 1", Statement::Read};
 
-inline constexpr Statement kInsertLink{"INSERT INTO brain (c1, c2, c3) VALUES (?, ?, ?);",
-                                       "INSERT INTO brain (c1, c2, c3) VALUES ($1, $2, $3)",
-                                       Statement::Write};
+inline const MadeStatement kInsertLink = kBrainTable.Insert();
 // How many copies of one link (key and both names) are stored.
 inline constexpr Statement kCountSameLink{
     "SELECT count(*) FROM brain WHERE c1 = ? AND c2 IS ? AND c3 IS ?;",
@@ -57,9 +57,7 @@ inline constexpr Statement kLinkKeysAtMost{"SELECT ifnull(max(rowid), 0) FROM br
 inline constexpr Statement kExemptionKeysAtMost{"SELECT ifnull(max(rowid), 0) FROM musi;",
                                                 "SELECT coalesce(max(rowid), 0) FROM musi",
                                                 Statement::Read};
-inline constexpr Statement kInsertExemption{"INSERT INTO musi (c1, c2) VALUES (?, ?);",
-                                            "INSERT INTO musi (c1, c2) VALUES ($1, $2)",
-                                            Statement::Write};
+inline const MadeStatement kInsertExemption = kMusiTable.Insert();
 
 // A server's keys, read whole with where each stands, and what a window's later pass reads
 // instead: the keys stored since with how many keys each table holds, which tells a deletion (or
@@ -132,9 +130,7 @@ inline constexpr Statement kDeleteGroupRowsNamed{
 
 // The groups: storing one's row, and taking a whole group back. A group's row names one musi row
 // by its values: the first such row is the one deleted, so a copy the clerk stored herself stays.
-inline constexpr Statement kInsertGroupRow{
-    "INSERT INTO musi_group (c1, c2, c3) VALUES (?, ?, ?);",
-    "INSERT INTO musi_group (c1, c2, c3) VALUES ($1, $2, $3)", Statement::Write};
+inline const MadeStatement kInsertGroupRow = kGroupTable.Insert();
 inline constexpr Statement kGroupRowsOf{
     "SELECT c1, c2 FROM musi_group WHERE c3 = ?;",
     "SELECT c1, c2 FROM musi_group WHERE c3 = $1 ORDER BY rowid", Statement::Read};

@@ -147,7 +147,7 @@ std::size_t EnsureTable(FileDatabase& db, const Master& m, std::size_t fileColum
             if (!have.count("c" + std::to_string(c)))
                 db.ExecSQL(masters::AddMasterColumn(table, c));
     }
-    db.ExecSQL(m.index);
+    db.ExecSQL(m.index.CreateInFile());
     if (std::string_view(m.table) == masters::MasterOf(ItemKind::Drug).table)
         masters::EnsureGeneralNameIndex(db);
     return want;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "db/Statement.h"
 #include "db/TableSchema.h"
 
@@ -25,25 +28,42 @@ inline constexpr TableSchema::Column kCountColumns[] = {{"c1", TableSchema::Type
                                                         {"c2", TableSchema::Type::Integer}};
 inline constexpr TableSchema kAutoTable{"Auto", kAutoColumns};
 inline constexpr TableSchema kCountTable{"CountIY", kCountColumns};
-// Additive indexes for the lookups by drug and disease (the disease sums read only the index
-// on c3 and c4); ensured when the automatic learning opens the file. A pass that adds many rows
-// drops the ones on Auto and builds them again after its inserts.
-inline constexpr Statement kAutoIndexes[] = {
-    {"CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2);",
-     "CREATE INDEX IF NOT EXISTS Auto_c2 ON Auto (c2)", Statement::Write},
-    {"CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4);",
-     "CREATE INDEX IF NOT EXISTS Auto_c3 ON Auto (c3, c4)", Statement::Write},
+// The months counted (below): made later.
+inline constexpr TableSchema kMonthsTable{"Months", kTextColumns, true};
+
+// The file: its tables, and its indexes, ensured in this order when the automatic learning opens
+// the file (on a server by its set-up). Those for the lookups by drug and disease (the disease
+// sums read only the index on c3 and c4) are rebuilt: a pass that adds many rows drops them and
+// builds them again after its inserts. The index by key that earlier versions made is dropped: a
+// pass now finds its rows by rowid, and the index only slowed every insert.
+inline constexpr const TableSchema* kFileTables[] = {&kAutoTable, &kCountTable, &kMonthsTable};
+inline constexpr IndexSchema kIndexes[] = {
+    {"Auto_c2", kAutoTable.name, "c2", IndexSchema::Group::Rebuilt, true},
+    {"Auto_c3", kAutoTable.name, "c3, c4", IndexSchema::Group::Rebuilt, true},
+    {"CountIY_c1", kCountTable.name, "c1", IndexSchema::Group::Kept, true},
 };
-inline constexpr const char* kDropAutoIndexes[] = {
-    "DROP INDEX IF EXISTS Auto_c2;",
-    "DROP INDEX IF EXISTS Auto_c3;",
-};
-// The index by key that earlier versions made: a pass now finds its rows by rowid, and the
-// index only slowed every insert.
-inline constexpr const char* kDropKeyIndex = "DROP INDEX IF EXISTS Auto_c1;";
-inline constexpr Statement kCountIndex{"CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1);",
-                                       "CREATE INDEX IF NOT EXISTS CountIY_c1 ON CountIY (c1)",
-                                       Statement::Write};
+inline constexpr const char* kDroppedIndexes[] = {"Auto_c1"};
+inline constexpr FileSchema kFile{kFileName, kFileTables, kIndexes, kDroppedIndexes};
+
+// Both tables that a file must hold are there (a missing statistics file is created empty and
+// gets no index).
+inline const std::string kTables = kFile.RequiredCountInFile();
+inline const std::string kDropKeyIndex = DropIndexInFile(kDroppedIndexes[0]);
+// What a pass that rebuilds the indexes drops, and builds again.
+inline const std::vector<std::string> kDropAutoIndexes = [] {
+    std::vector<std::string> drops;
+    for (const IndexSchema& index : kIndexes)
+        if (index.group == IndexSchema::Group::Rebuilt)
+            drops.push_back(index.DropInFile());
+    return drops;
+}();
+inline const std::vector<MadeStatement> kAutoIndexes = [] {
+    std::vector<MadeStatement> made;
+    for (const IndexSchema& index : kIndexes)
+        if (index.group == IndexSchema::Group::Rebuilt)
+            made.push_back(index.Create());
+    return made;
+}();
 
 // A month's statistics fill tens of megabytes. On pages of 64 KiB a pass writes them with a
 // sixteenth of the calls that pages of 4 KiB take, and its indexes are built over fewer, fuller
@@ -71,9 +91,7 @@ inline constexpr Statement kScore{"SELECT c4 FROM Auto WHERE c1 = ? LIMIT 1;",
 inline constexpr Statement kAddScore{
     "UPDATE Auto SET c4 = c4 + ?, c5 = c5 + ?, c6 = c6 + ? WHERE c1 = ?;",
     "UPDATE Auto SET c4 = c4 + $1, c5 = c5 + $2, c6 = c6 + $3 WHERE c1 = $4", Statement::Write};
-inline constexpr Statement kInsertScore{
-    "INSERT INTO Auto (c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?);",
-    "INSERT INTO Auto (c1, c2, c3, c4, c5, c6) VALUES ($1, $2, $3, $4, $5, $6)", Statement::Write};
+inline const MadeStatement kInsertScore = kAutoTable.Insert();
 inline constexpr Statement kCount{"SELECT c2 FROM CountIY WHERE c1 = ? LIMIT 1;",
                                   "SELECT c2 FROM CountIY WHERE c1 = $1 ORDER BY rowid LIMIT 1",
                                   Statement::Read};
@@ -95,25 +113,18 @@ inline constexpr Statement kAllCountedDrugs{
 inline constexpr Statement kAddCounts{"UPDATE CountIY SET c2 = c2 + ? WHERE c1 = ?;",
                                       "UPDATE CountIY SET c2 = c2 + $1 WHERE c1 = $2",
                                       Statement::Write};
-inline constexpr Statement kInsertCounted{"INSERT INTO CountIY (c1, c2) VALUES (?, ?);",
-                                          "INSERT INTO CountIY (c1, c2) VALUES ($1, $2)",
-                                          Statement::Write};
+inline const MadeStatement kInsertCounted = kCountTable.Insert();
 
 // The months counted, each recorded by the pass that counted it, in the pass's transaction: a
 // pass whose answer was lost is not counted again when it is run once more. Files made before it
 // lack the table: a pass or a reset makes it there. The latest count of a file's bytes.
-inline constexpr TableSchema kMonthsTable{"Months", kTextColumns};
-inline constexpr Statement kInsertMonth{"INSERT INTO Months (c1, c2, c3) VALUES (?, ?, ?);",
-                                        "INSERT INTO Months (c1, c2, c3) VALUES ($1, $2, $3)",
-                                        Statement::Write};
+inline const MadeStatement kInsertMonth = kMonthsTable.Insert();
 inline constexpr Statement kLastCount{
     "SELECT c1, c3 FROM Months WHERE c2 = ? ORDER BY rowid desc LIMIT 1;",
     "SELECT c1, c3 FROM Months WHERE c2 = $1 ORDER BY rowid DESC LIMIT 1", Statement::Read};
 inline constexpr Statement kDeleteAllMonths{"DELETE FROM Months;", "DELETE FROM Months",
                                             Statement::Write};
-inline constexpr const char* kMonthsExist =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Months' COLLATE NOCASE "
-    "LIMIT 1;";
+inline const std::string kMonthsExist = kMonthsTable.ExistsInFile();
 
 // Which statistics these are: a random id, made when they are first uploaded to a server (or
 // taken from the server they were downloaded from), so that a server adds them once.
@@ -121,12 +132,8 @@ inline constexpr TableSchema kIdentityTable{"Identity", std::span(kTextColumns).
 inline constexpr Statement kIdentity{"SELECT c1 FROM Identity ORDER BY rowid LIMIT 1;",
                                      "SELECT c1 FROM Identity ORDER BY rowid LIMIT 1",
                                      Statement::Read};
-inline constexpr Statement kInsertIdentity{"INSERT INTO Identity (c1) VALUES (?);",
-                                           "INSERT INTO Identity (c1) VALUES ($1)",
-                                           Statement::Write};
-inline constexpr const char* kIdentityExists =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Identity' COLLATE NOCASE "
-    "LIMIT 1;";
+inline const MadeStatement kInsertIdentity = kIdentityTable.Insert();
+inline const std::string kIdentityExists = kIdentityTable.ExistsInFile();
 
 // Every row, in the order stored: what a copy to or from a server reads.
 inline constexpr Statement kEveryScore{"SELECT c1, c2, c3, c4, c5, c6 FROM Auto;",
@@ -151,8 +158,7 @@ inline constexpr Statement kAddCountAt{"UPDATE CountIY SET c2 = c2 + ? WHERE row
 inline constexpr TableSchema kUploadsTable{"Uploads", kTextColumns};
 inline constexpr Statement kUploadOf{
     {}, "SELECT c2, c3 FROM Uploads WHERE c1 = $1 ORDER BY rowid LIMIT 1", Statement::Read};
-inline constexpr Statement kInsertUpload{
-    {}, "INSERT INTO Uploads (c1, c2, c3) VALUES ($1, $2, $3)", Statement::Write};
+inline const MadeStatement kInsertUpload{{}, kUploadsTable.InsertOnServer(), Statement::Write};
 
 // The proposals: the drugs by their counts, most first (the first stored among equals), one at
 // a time from the one given (0: the most counted), and a drug's rows, highest score first.
@@ -192,9 +198,5 @@ inline constexpr Statement kDeleteAllScores{"DELETE FROM Auto;", "DELETE FROM Au
                                             Statement::Write};
 inline constexpr Statement kDeleteAllCounts{"DELETE FROM CountIY;", "DELETE FROM CountIY",
                                             Statement::Write};
-
-// Both tables are there (a missing statistics file is created empty and gets no index).
-inline constexpr const char* kTables =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Auto', 'CountIY');";
 
 } // namespace statistics

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // A statement in the words of each database that runs it: SQLite's for a file, PostgreSQL's for
 // a server, both written out where the statement is (beside the table it reads), so that nothing
@@ -36,4 +37,21 @@ private:
     std::string_view file_;
     std::string_view server_;
     Kind kind_ = Write;
+};
+
+// A statement whose texts were made at run time (from a table's schema): it keeps them, and serves
+// wherever a Statement does, for as long as it lives.
+class MadeStatement {
+public:
+    MadeStatement(std::string file, std::string server, Statement::Kind kind)
+        : file_(std::move(file)), server_(std::move(server)), kind_(kind) {}
+
+    operator Statement() const { return Statement(file_, server_, kind_); }
+    const std::string& File() const { return file_; }
+    const std::string& Server() const { return server_; }
+
+private:
+    std::string file_;
+    std::string server_;
+    Statement::Kind kind_;
 };

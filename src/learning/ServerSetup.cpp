@@ -406,7 +406,7 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     snapshot.End();
     db.Close();
 
-    const std::vector<std::string> files = {kLearnFileName, kAutoStudyFileName};
+    const std::vector<std::string> files = ServerHeldFiles();
     std::vector<std::string> there;
     for (const std::string& f : files)
         if (std::filesystem::exists(place.dir / f))

@@ -136,19 +136,23 @@ std::vector<Case> Cases() {
         CASE(statistics::kDeleteAllScores, {}, &kAutoTable),
         CASE(statistics::kDeleteAllCounts, {}, &kCountTable),
     };
-    for (const Statement& index : learned::kIndexes)
-        cases.push_back({"learned::kIndexes", index});
-    for (const Statement& index : statistics::kAutoIndexes)
-        cases.push_back({"statistics::kAutoIndexes", index});
-    cases.push_back(CASE(statistics::kCountIndex));
+    static const std::vector<MadeStatement> indexes = [] {
+        std::vector<MadeStatement> made;
+        for (const IndexSchema& index : server::Indexes())
+            made.push_back(index.Create());
+        return made;
+    }();
+    for (const MadeStatement& index : indexes)
+        cases.push_back({"index " + index.Server(), index});
     return cases;
 }
 
-// namespace::constant for every constant of type Statement (or array of them) that a header
-// under src declares.
+// namespace::constant for every constant of type Statement (made or written) that a header under
+// src declares.
 std::set<std::string> DeclaredStatements() {
     std::set<std::string> names;
-    const std::regex space(R"(namespace (\w+) \{)"), constant(R"(constexpr Statement (k\w+))");
+    const std::regex space(R"(namespace (\w+) \{)"),
+        constant(R"((?:constexpr Statement|const MadeStatement) (k\w+))");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(SORINEL_SOURCE_DIR)) {
         if (entry.path().extension() != ".h")
             continue;
@@ -194,11 +198,8 @@ protected:
         for (const TableSchema& t : server::AllTables())
             if (std::string(t.name) != "Uploads")
                 file_->ExecSQL(t.CreateInFile());
-        for (const Statement& index : learned::kIndexes)
-            file_->ExecSQL(index);
-        for (const Statement& index : statistics::kAutoIndexes)
-            file_->ExecSQL(index);
-        file_->ExecSQL(statistics::kCountIndex);
+        for (const IndexSchema& index : server::Indexes())
+            file_->ExecSQL(index.CreateInFile());
 
         // Duplicates, NULLs, ties and texts whose bytes order them otherwise than their letters.
         const std::vector<SqlParams> links = {
