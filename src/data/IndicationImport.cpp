@@ -63,7 +63,7 @@ std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
 }
 
 std::int64_t CountSpine(FileDatabase& db) {
-    return std::stoll(db.GetTable(indications::kCount).FieldAsString(0));
+    return db.GetTable(indications::kCount).FieldAsInt64(0);
 }
 
 } // namespace

@@ -127,8 +127,7 @@ std::string ColumnList(std::size_t columns, const char* each) {
 }
 
 std::int64_t CountRows(FileDatabase& db, const std::string& table) {
-    ResultTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
-    return std::stoll(t.FieldAsString(0));
+    return db.GetTable("SELECT count(*) FROM " + table + ";").FieldAsInt64(0);
 }
 
 // Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN. Runs

@@ -356,7 +356,7 @@ constexpr const char* kStatisticsSchema = "stats";
 
 std::int64_t CountOf(Database& db, const std::string& table) {
     const std::string count = "SELECT count(*) FROM " + table;
-    return std::stoll(db.FirstField(Statement(count + ";", count, Statement::Read)).value_or("0"));
+    return db.GetTable(Statement(count + ";", count, Statement::Read)).FieldAsInt64(0);
 }
 
 // What one file holds of the tables named (those it has), as "data.dll: brain 3, musi 1"; ""
