@@ -1,36 +1,57 @@
 #include "DataFiles.h"
 
+#include "data/ServerTables.h"
+
+namespace {
+
+std::vector<std::string> KeptIndexes(const FileSchema& file) {
+    std::vector<std::string> out;
+    for (const IndexSchema& index : file.indexes)
+        out.push_back(index.CreateInFile());
+    return out;
+}
+
+DataFileSpec SpecOf(const FileSchema& file, std::vector<std::string> settings = {}) {
+    return {file.name,         file.RequiredTables(), file.CreateInFile(),
+            KeptIndexes(file), std::move(settings),   server::HoldsFile(file.name)};
+}
+
+} // namespace
+
 const std::vector<DataFileSpec>& DataFileSpecs() {
     static const std::vector<DataFileSpec> specs = [] {
-        DataFileSpec masterFile{kMasterFileName, {}, {}};
+        DataFileSpec masterFile{kMasterFileName, {}, masters::CreateInFile(), {}};
         for (const masters::Master& m : masters::kMasters) {
             masterFile.tables.push_back(m.table);
-            masterFile.create.push_back(masters::CreateMasterTable(m.table, m.officialColumns));
+            masterFile.indexes.push_back(m.index.CreateInFile());
         }
-        masterFile.create.insert(masterFile.create.end(), std::begin(masters::kIndexes),
-                                 std::end(masters::kIndexes));
-        DataFileSpec learnFile{
-            kLearnFileName,
-            {learned::kBrainTable.name, learned::kMusiTable.name},
-            {learned::kBrainTable.CreateInFile(), learned::kMusiTable.CreateInFile()}};
-        for (const Statement& index : learned::kIndexes)
-            learnFile.create.emplace_back(index.File());
-        // Made with the file, but not required of it: files made before groups lack it.
-        learnFile.create.push_back(learned::kGroupTable.CreateInFile());
-        DataFileSpec indicationFile{kIndicationFileName, {"spine"}, {indications::kCreateSpine}};
-        indicationFile.create.insert(indicationFile.create.end(), std::begin(indications::kIndexes),
-                                     std::end(indications::kIndexes));
-        DataFileSpec statisticsFile{
-            kAutoStudyFileName,
-            {statistics::kAutoTable.name, statistics::kCountTable.name},
-            {statistics::kAutoTable.CreateInFile(), statistics::kCountTable.CreateInFile()},
-            {statistics::kLargePages}};
-        for (const Statement& index : statistics::kAutoIndexes)
-            statisticsFile.create.emplace_back(index.File());
-        statisticsFile.create.emplace_back(statistics::kCountIndex.File());
-        // As musi_group: made with the file, not required of files made before it.
-        statisticsFile.create.push_back(statistics::kMonthsTable.CreateInFile());
-        return std::vector<DataFileSpec>{masterFile, learnFile, indicationFile, statisticsFile};
+        return std::vector<DataFileSpec>{masterFile, SpecOf(learned::kFile),
+                                         SpecOf(indications::kFile),
+                                         SpecOf(statistics::kFile, {statistics::kLargePages})};
     }();
     return specs;
+}
+
+const DataFileSpec& DataFileSpecOf(std::string_view file) {
+    for (const DataFileSpec& spec : DataFileSpecs())
+        if (file == spec.file)
+            return spec;
+    throw std::invalid_argument("not a data file: " + std::string(file));
+}
+
+std::vector<std::string> FolderFiles(const DataPlace& place,
+                                     const std::vector<std::string>& files) {
+    std::vector<std::string> there;
+    for (const std::string& f : files)
+        if (!place.OnServer() || !DataFileSpecOf(f).onServer)
+            there.push_back(f);
+    return there;
+}
+
+std::vector<std::string> ServerHeldFiles() {
+    std::vector<std::string> files;
+    for (const DataFileSpec& spec : DataFileSpecs())
+        if (spec.onServer)
+            files.emplace_back(spec.file);
+    return files;
 }

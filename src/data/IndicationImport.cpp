@@ -63,7 +63,7 @@ std::vector<Indication> ReadIndications(const std::filesystem::path& file) {
 }
 
 std::int64_t CountSpine(FileDatabase& db) {
-    return std::stoll(db.GetTable(indications::kCount).FieldAsString(0));
+    return db.GetTable(indications::kCount).FieldAsInt64(0);
 }
 
 } // namespace
@@ -90,9 +90,8 @@ ImportCounts ImportIndications(const std::filesystem::path& dataDir,
     try {
         progress.Writing(file, 0, 1);
         Transaction transaction(db);
-        db.ExecSQL(indications::kCreateSpine);
-        for (const char* index : indications::kIndexes)
-            db.ExecSQL(index);
+        for (const std::string& sql : indications::kFile.CreateInFile())
+            db.ExecSQL(sql);
         n.before = CountSpine(db);
         std::unordered_set<std::int64_t> before;
         for (ResultTable t = db.GetTable(indications::kCodes); !t.Eof(); t.Next()) {

@@ -1,17 +1,25 @@
 #pragma once
 
+#include <string>
+
+#include "db/TableSchema.h"
+
 // analyzE4.dll, the drug indications: spine (IyakuhinCode, kounou), one row per drug, written
 // only by the import and read by the check.
 namespace indications {
 
 inline constexpr const char* kFileName = "analyzE4.dll";
 
-inline constexpr const char* kCreateSpine =
-    "CREATE TABLE IF NOT EXISTS spine (IyakuhinCode INTEGER, kounou TEXT);";
-// Column names compare without case, so this indexes IyakuhinCode.
-inline constexpr const char* kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS spine_index on spine (iyakuhincode);",
-};
+inline constexpr TableSchema::Column kSpineColumns[] = {
+    {"IyakuhinCode", TableSchema::Type::Integer}, {"kounou", TableSchema::Type::Text}};
+inline constexpr TableSchema kSpineTable{"spine", kSpineColumns};
+// The file: its table, and its index, ensured at every start. Column names compare without case,
+// so the index is on IyakuhinCode.
+inline constexpr const TableSchema* kFileTables[] = {&kSpineTable};
+inline constexpr IndexSchema kIndexes[] = {{"spine_index", kSpineTable.name, "iyakuhincode"}};
+inline constexpr FileSchema kFile{kFileName, kFileTables, kIndexes};
+
+inline const std::string kCreateSpine = kSpineTable.CreateInFile();
 
 // The indication text of one drug, the code bound as a number.
 inline constexpr const char* kIndication =
@@ -19,7 +27,7 @@ inline constexpr const char* kIndication =
 
 inline constexpr const char* kCount = "SELECT count(*) FROM spine;";
 inline constexpr const char* kCodes = "SELECT DISTINCT IyakuhinCode FROM spine;";
-inline constexpr const char* kDeleteAll = "DELETE FROM spine;";
-inline constexpr const char* kInsert = "INSERT INTO spine (IyakuhinCode, kounou) VALUES (?, ?);";
+inline const std::string kDeleteAll = kSpineTable.DeleteAllInFile();
+inline const std::string kInsert = kSpineTable.InsertInFile();
 
 } // namespace indications

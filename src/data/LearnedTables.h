@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "db/Statement.h"
 #include "db/TableSchema.h"
 
@@ -17,44 +19,45 @@ inline constexpr TableSchema kMusiTable{"musi", std::span(kTextColumns).first(2)
 // as musi holds them, and the group's id. An exemption without such a row is the clerk's own,
 // so musi keeps its rows as they always were. Files made before groups lack the table: it is
 // made where a group or a group's row is first stored, never by a reading.
-inline constexpr TableSchema kGroupTable{"musi_group", kTextColumns};
-inline constexpr const char* kGroupsExist =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'musi_group' COLLATE NOCASE "
-    "LIMIT 1;";
-// Ensured at every start, in this order (on a server by its set-up).
-inline constexpr Statement kIndexes[] = {
-    {"CREATE INDEX IF NOT EXISTS brain_index on brain (c1);",
-     "CREATE INDEX IF NOT EXISTS brain_index on brain (c1)"},
-    {"CREATE INDEX IF NOT EXISTS musi_index on musi (c1);",
-     "CREATE INDEX IF NOT EXISTS musi_index on musi (c1)"},
+inline constexpr TableSchema kGroupTable{"musi_group", kTextColumns, true};
+inline const std::string kGroupsExist = kGroupTable.ExistsInFile();
+
+// The file: its tables, and its indexes, ensured at every start in this order (on a server by
+// its set-up).
+inline constexpr const TableSchema* kFileTables[] = {&kBrainTable, &kMusiTable, &kGroupTable};
+inline constexpr IndexSchema kIndexes[] = {
+    {"brain_index", kBrainTable.name, "c1"},
+    {"musi_index", kMusiTable.name, "c1"},
 };
+inline constexpr FileSchema kFile{kFileName, kFileTables, kIndexes};
 
 // The check: whether a key is there (at most one row, through the index).
 inline constexpr Statement kExemption{"SELECT 1 FROM musi WHERE c1 = ? LIMIT 1;",
-                                      "SELECT 1 FROM musi WHERE c1 = $1 LIMIT 1"};
+                                      "SELECT 1 FROM musi WHERE c1 = $1 LIMIT 1", Statement::Read};
 inline constexpr Statement kLink{"SELECT 1 FROM brain WHERE c1 = ? LIMIT 1;",
-                                 "SELECT 1 FROM brain WHERE c1 = $1 LIMIT 1"};
+                                 "SELECT 1 FROM brain WHERE c1 = $1 LIMIT 1", Statement::Read};
 
-inline constexpr Statement kInsertLink{"INSERT INTO brain (c1, c2, c3) VALUES (?, ?, ?);",
-                                       "INSERT INTO brain (c1, c2, c3) VALUES ($1, $2, $3)"};
+inline const MadeStatement kInsertLink = kBrainTable.Insert();
 // How many copies of one link (key and both names) are stored.
 inline constexpr Statement kCountSameLink{
     "SELECT count(*) FROM brain WHERE c1 = ? AND c2 IS ? AND c3 IS ?;",
     "SELECT count(*) FROM brain WHERE c1 = $1 AND c2 IS NOT DISTINCT FROM $2 AND c3 IS NOT "
-    "DISTINCT FROM $3"};
+    "DISTINCT FROM $3",
+    Statement::Read};
 
 // Every key at once, for a pass that asks more keys than there are; and at most how many there
 // are (the largest rowid, read from the end of the table without walking it).
 inline constexpr Statement kAllLinkKeys{"SELECT c1 FROM brain;",
-                                        "SELECT c1 FROM brain ORDER BY rowid"};
+                                        "SELECT c1 FROM brain ORDER BY rowid", Statement::Read};
 inline constexpr Statement kAllExemptionKeys{"SELECT c1 FROM musi;",
-                                             "SELECT c1 FROM musi ORDER BY rowid"};
+                                             "SELECT c1 FROM musi ORDER BY rowid", Statement::Read};
 inline constexpr Statement kLinkKeysAtMost{"SELECT ifnull(max(rowid), 0) FROM brain;",
-                                           "SELECT coalesce(max(rowid), 0) FROM brain"};
+                                           "SELECT coalesce(max(rowid), 0) FROM brain",
+                                           Statement::Read};
 inline constexpr Statement kExemptionKeysAtMost{"SELECT ifnull(max(rowid), 0) FROM musi;",
-                                                "SELECT coalesce(max(rowid), 0) FROM musi"};
-inline constexpr Statement kInsertExemption{"INSERT INTO musi (c1, c2) VALUES (?, ?);",
-                                            "INSERT INTO musi (c1, c2) VALUES ($1, $2)"};
+                                                "SELECT coalesce(max(rowid), 0) FROM musi",
+                                                Statement::Read};
+inline const MadeStatement kInsertExemption = kMusiTable.Insert();
 
 // A server's keys, read whole with where each stands, and what a window's later pass reads
 // instead: the keys stored since with how many keys each table holds, which tells a deletion (or
@@ -62,10 +65,10 @@ inline constexpr Statement kInsertExemption{"INSERT INTO musi (c1, c2) VALUES (?
 // text, not NULL, where the keys stand: a server cannot trace a union's column to a table, and a
 // computed column whose first value is NULL would read empty in every row; for the same reason
 // a key that is NULL is left out (it backs nothing, and is not counted either).
-inline constexpr Statement kAllLinkRows{"SELECT rowid, c1 FROM brain;",
-                                        "SELECT rowid, c1 FROM brain ORDER BY rowid"};
-inline constexpr Statement kAllExemptionRows{"SELECT rowid, c1 FROM musi;",
-                                             "SELECT rowid, c1 FROM musi ORDER BY rowid"};
+inline constexpr Statement kAllLinkRows{
+    "SELECT rowid, c1 FROM brain;", "SELECT rowid, c1 FROM brain ORDER BY rowid", Statement::Read};
+inline constexpr Statement kAllExemptionRows{
+    "SELECT rowid, c1 FROM musi;", "SELECT rowid, c1 FROM musi ORDER BY rowid", Statement::Read};
 inline constexpr Statement kKeysStoredSince{
     "SELECT 0, rowid, c1 FROM brain WHERE rowid > ? AND c1 IS NOT NULL UNION ALL SELECT 1, "
     "count(c1), '' FROM brain "
@@ -74,80 +77,91 @@ inline constexpr Statement kKeysStoredSince{
     "SELECT 0, rowid, c1 FROM brain WHERE rowid > $1 AND c1 IS NOT NULL UNION ALL SELECT 1, "
     "count(c1), '' FROM brain "
     "UNION ALL SELECT 2, rowid, c1 FROM musi WHERE rowid > $2 AND c1 IS NOT NULL "
-    "UNION ALL SELECT 3, count(c1), '' FROM musi ORDER BY 1, 2"};
+    "UNION ALL SELECT 3, count(c1), '' FROM musi ORDER BY 1, 2",
+    Statement::Read};
 // Which of one claim's keys a server holds, in one question: the learning keys and the
 // exemption keys each as one array (the server's text form, {"k1","k2"}); 0 marks a link, 1 an
 // exemption. A server's statement only.
-inline constexpr Statement kKeysAmong{
-    {},
-    "SELECT 0, c1 FROM brain WHERE c1 = ANY($1::text[]) "
-    "UNION ALL SELECT 1, c1 FROM musi WHERE c1 = ANY($2::text[])"};
+inline constexpr Statement kKeysAmong{{},
+                                      "SELECT 0, c1 FROM brain WHERE c1 = ANY($1::text[]) "
+                                      "UNION ALL SELECT 1, c1 FROM musi WHERE c1 = ANY($2::text[])",
+                                      Statement::Read};
 
 // The review: every row, by stored item name, with what deletes it again.
 inline constexpr Statement kAllLinks{"SELECT * FROM brain ORDER BY c2;",
-                                     "SELECT c1, c2, c3 FROM brain ORDER BY c2 NULLS FIRST, rowid"};
+                                     "SELECT c1, c2, c3 FROM brain ORDER BY c2 NULLS FIRST, rowid",
+                                     Statement::Read};
 inline constexpr Statement kAllExemptions{"SELECT * FROM musi ORDER BY c2;",
-                                          "SELECT c1, c2 FROM musi ORDER BY c2 NULLS FIRST, rowid"};
+                                          "SELECT c1, c2 FROM musi ORDER BY c2 NULLS FIRST, rowid",
+                                          Statement::Read};
 inline constexpr Statement kDeleteLinks{"DELETE FROM brain WHERE c1 IS ?;",
-                                        "DELETE FROM brain WHERE c1 IS NOT DISTINCT FROM $1"};
+                                        "DELETE FROM brain WHERE c1 IS NOT DISTINCT FROM $1",
+                                        Statement::Write};
 // By the stored value itself, NULL included: a converted copy might name another row.
 inline constexpr Statement kDeleteExemptions{"DELETE FROM musi WHERE c2 IS ?;",
-                                             "DELETE FROM musi WHERE c2 IS NOT DISTINCT FROM $1"};
+                                             "DELETE FROM musi WHERE c2 IS NOT DISTINCT FROM $1",
+                                             Statement::Write};
 
 // The learned-data file: every row, in the database's order.
 inline constexpr Statement kExportLinks{"SELECT c1, c2, c3 FROM brain;",
-                                        "SELECT c1, c2, c3 FROM brain ORDER BY rowid"};
-inline constexpr Statement kExportExemptions{"SELECT c1, c2 FROM musi;",
-                                             "SELECT c1, c2 FROM musi ORDER BY rowid"};
+                                        "SELECT c1, c2, c3 FROM brain ORDER BY rowid",
+                                        Statement::Read};
+inline constexpr Statement kExportExemptions{
+    "SELECT c1, c2 FROM musi;", "SELECT c1, c2 FROM musi ORDER BY rowid", Statement::Read};
 inline constexpr Statement kExportGroups{"SELECT c1, c2, c3 FROM musi_group;",
-                                         "SELECT c1, c2, c3 FROM musi_group ORDER BY rowid"};
+                                         "SELECT c1, c2, c3 FROM musi_group ORDER BY rowid",
+                                         Statement::Read};
 
 // A deletion in the review, read before it is done so that it can be put back.
 inline constexpr Statement kLinksOfKey{
     "SELECT c1, c2, c3 FROM brain WHERE c1 IS ?;",
-    "SELECT c1, c2, c3 FROM brain WHERE c1 IS NOT DISTINCT FROM $1 ORDER BY rowid"};
+    "SELECT c1, c2, c3 FROM brain WHERE c1 IS NOT DISTINCT FROM $1 ORDER BY rowid",
+    Statement::Read};
 inline constexpr Statement kExemptionsNamed{
     "SELECT c1, c2 FROM musi WHERE c2 IS ?;",
-    "SELECT c1, c2 FROM musi WHERE c2 IS NOT DISTINCT FROM $1 ORDER BY rowid"};
+    "SELECT c1, c2 FROM musi WHERE c2 IS NOT DISTINCT FROM $1 ORDER BY rowid", Statement::Read};
 inline constexpr Statement kGroupRowsNamed{
     "SELECT c1, c2, c3 FROM musi_group WHERE c2 IS ?;",
-    "SELECT c1, c2, c3 FROM musi_group WHERE c2 IS NOT DISTINCT FROM $1 ORDER BY rowid"};
+    "SELECT c1, c2, c3 FROM musi_group WHERE c2 IS NOT DISTINCT FROM $1 ORDER BY rowid",
+    Statement::Read};
 inline constexpr Statement kDeleteGroupRowsNamed{
     "DELETE FROM musi_group WHERE c2 IS ?;",
-    "DELETE FROM musi_group WHERE c2 IS NOT DISTINCT FROM $1"};
+    "DELETE FROM musi_group WHERE c2 IS NOT DISTINCT FROM $1", Statement::Write};
 
 // The groups: storing one's row, and taking a whole group back. A group's row names one musi row
 // by its values: the first such row is the one deleted, so a copy the clerk stored herself stays.
-inline constexpr Statement kInsertGroupRow{
-    "INSERT INTO musi_group (c1, c2, c3) VALUES (?, ?, ?);",
-    "INSERT INTO musi_group (c1, c2, c3) VALUES ($1, $2, $3)"};
+inline const MadeStatement kInsertGroupRow = kGroupTable.Insert();
 inline constexpr Statement kGroupRowsOf{
     "SELECT c1, c2 FROM musi_group WHERE c3 = ?;",
-    "SELECT c1, c2 FROM musi_group WHERE c3 = $1 ORDER BY rowid"};
+    "SELECT c1, c2 FROM musi_group WHERE c3 = $1 ORDER BY rowid", Statement::Read};
 inline constexpr Statement kGroupCounts{
     "SELECT c3, count(*) FROM musi_group GROUP BY c3 ORDER BY c3;",
-    "SELECT c3, count(*) FROM musi_group GROUP BY c3 ORDER BY c3 NULLS FIRST"};
+    "SELECT c3, count(*) FROM musi_group GROUP BY c3 ORDER BY c3 NULLS FIRST", Statement::Read};
 // Every row of those values, first first: a group taken back deletes one per note.
 inline constexpr Statement kExemptionRowids{
     "SELECT rowid FROM musi WHERE c1 IS ? AND c2 IS ? ORDER BY rowid;",
     "SELECT rowid FROM musi WHERE c1 IS NOT DISTINCT FROM $1 AND c2 IS NOT DISTINCT FROM $2 ORDER "
-    "BY rowid"};
-inline constexpr Statement kDeleteExemptionRow{"DELETE FROM musi WHERE rowid = ?;",
-                                               "DELETE FROM musi WHERE rowid = $1"};
+    "BY rowid",
+    Statement::Read};
+inline constexpr Statement kDeleteExemptionRow{
+    "DELETE FROM musi WHERE rowid = ?;", "DELETE FROM musi WHERE rowid = $1", Statement::Write};
 inline constexpr Statement kDeleteGroupRowsOf{"DELETE FROM musi_group WHERE c3 = ?;",
-                                              "DELETE FROM musi_group WHERE c3 = $1"};
+                                              "DELETE FROM musi_group WHERE c3 = $1",
+                                              Statement::Write};
 
 // Taking back one store of the month's table: the newest row of exactly its values, so that an
 // older copy (the clerk's, a group's) stays.
 inline constexpr Statement kNewestLinkRowid{
     "SELECT rowid FROM brain WHERE c1 IS ? AND c2 IS ? AND c3 IS ? ORDER BY rowid DESC LIMIT 1;",
     "SELECT rowid FROM brain WHERE c1 IS NOT DISTINCT FROM $1 AND c2 IS NOT DISTINCT FROM $2 AND "
-    "c3 IS NOT DISTINCT FROM $3 ORDER BY rowid DESC LIMIT 1"};
+    "c3 IS NOT DISTINCT FROM $3 ORDER BY rowid DESC LIMIT 1",
+    Statement::Read};
 inline constexpr Statement kNewestExemptionRowid{
     "SELECT rowid FROM musi WHERE c1 IS ? AND c2 IS ? ORDER BY rowid DESC LIMIT 1;",
     "SELECT rowid FROM musi WHERE c1 IS NOT DISTINCT FROM $1 AND c2 IS NOT DISTINCT FROM $2 ORDER "
-    "BY rowid DESC LIMIT 1"};
+    "BY rowid DESC LIMIT 1",
+    Statement::Read};
 inline constexpr Statement kDeleteLinkRow{"DELETE FROM brain WHERE rowid = ?;",
-                                          "DELETE FROM brain WHERE rowid = $1"};
+                                          "DELETE FROM brain WHERE rowid = $1", Statement::Write};
 
 } // namespace learned

@@ -33,8 +33,8 @@ std::optional<LocalLearnedData> UntoldLocalLearnedData(const DataPlace& place) {
             return std::nullopt;
         FileDatabase db(file.string());
         LocalLearnedData data;
-        data.links = std::stoll(db.FirstField("SELECT count(*) FROM brain;").value_or("0"));
-        data.exemptions = std::stoll(db.FirstField("SELECT count(*) FROM musi;").value_or("0"));
+        data.links = db.GetTable("SELECT count(*) FROM brain;").FieldAsInt64(0);
+        data.exemptions = db.GetTable("SELECT count(*) FROM musi;").FieldAsInt64(0);
         db.Close();
         if (data.links == 0 && data.exemptions == 0)
             return std::nullopt;

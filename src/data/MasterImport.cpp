@@ -127,8 +127,7 @@ std::string ColumnList(std::size_t columns, const char* each) {
 }
 
 std::int64_t CountRows(FileDatabase& db, const std::string& table) {
-    ResultTable t = db.GetTable("SELECT count(*) FROM " + table + ";");
-    return std::stoll(t.FieldAsString(0));
+    return db.GetTable("SELECT count(*) FROM " + table + ";").FieldAsInt64(0);
 }
 
 // Creates the table, or gives an older one the columns it lacks, so that it has c1 … cN. Runs
@@ -147,7 +146,7 @@ std::size_t EnsureTable(FileDatabase& db, const Master& m, std::size_t fileColum
             if (!have.count("c" + std::to_string(c)))
                 db.ExecSQL(masters::AddMasterColumn(table, c));
     }
-    db.ExecSQL(m.index);
+    db.ExecSQL(m.index.CreateInFile());
     if (std::string_view(m.table) == masters::MasterOf(ItemKind::Drug).table)
         masters::EnsureGeneralNameIndex(db);
     return want;

@@ -5,23 +5,65 @@
 
 namespace masters {
 
+namespace {
+
+constexpr const char* kDrugs = "iyakuhin";
+constexpr const char* kProcedures = "sinryoukoui";
+constexpr const char* kDiseases = "syoubyoumei";
+constexpr const char* kMaterials = "tokuteikizai";
+constexpr const char* kModifiers = "syuusyokugo";
+
+} // namespace
+
 const Master kMasters[4] = {
-    {'Y', "iyakuhin", "drugs", 5, kIndexes[0], 40, "SELECT c5 FROM iyakuhin WHERE c3 = ? LIMIT 1;"},
-    {'S', "sinryoukoui", "procedures", 5, kIndexes[1], 150,
+    {'Y',
+     kDrugs,
+     "drugs",
+     5,
+     {"iyakuhin_index", kDrugs, "c3"},
+     40,
+     "SELECT c5 FROM iyakuhin WHERE c3 = ? LIMIT 1;"},
+    {'S',
+     kProcedures,
+     "procedures",
+     5,
+     {"sinryoukoui_index", kProcedures, "c3"},
+     150,
      "SELECT c5 FROM sinryoukoui WHERE c3 = ? LIMIT 1;"},
-    {'B', "syoubyoumei", "disease names", 6, kIndexes[2], 46,
+    {'B',
+     kDiseases,
+     "disease names",
+     6,
+     {"syoubyoumei_index", kDiseases, "c3"},
+     46,
      "SELECT c6 FROM syoubyoumei WHERE c3 = ? LIMIT 1;"},
-    {'T', "tokuteikizai", "special materials", 5, kIndexes[3], 38,
+    {'T',
+     kMaterials,
+     "special materials",
+     5,
+     {"tokuteikizai_index", kMaterials, "c3"},
+     38,
      "SELECT c5 FROM tokuteikizai WHERE c3 = ? LIMIT 1;"},
 };
 
 const Master kModifierMaster = {'Z',
-                                "syuusyokugo",
+                                kModifiers,
                                 "modifiers",
                                 7,
-                                "CREATE INDEX IF NOT EXISTS syuusyokugo_index on syuusyokugo (c3);",
+                                {"syuusyokugo_index", kModifiers, "c3"},
                                 19,
                                 "SELECT c7 FROM syuusyokugo WHERE c3 = ? LIMIT 1;"};
+
+const std::string kModifierTableExists = TableExistsInFile(kModifierMaster.table);
+
+std::vector<std::string> CreateInFile() {
+    std::vector<std::string> out;
+    for (const Master& m : kMasters)
+        out.push_back(CreateMasterTable(m.table, m.officialColumns));
+    for (const Master& m : kMasters)
+        out.push_back(m.index.CreateInFile());
+    return out;
+}
 
 const Master* MasterOfKind(std::string_view kind) {
     if (kind.size() != 1)

@@ -4,8 +4,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "claim/Claim.h"
+#include "db/TableSchema.h"
 
 class FileDatabase;
 
@@ -16,21 +18,13 @@ namespace masters {
 
 inline constexpr const char* kFileName = "analyzE3.dll";
 
-// Ensured at every start, in this order.
-inline constexpr const char* kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS iyakuhin_index on iyakuhin (c3);",
-    "CREATE INDEX IF NOT EXISTS sinryoukoui_index on sinryoukoui (c3);",
-    "CREATE INDEX IF NOT EXISTS syoubyoumei_index on syoubyoumei (c3);",
-    "CREATE INDEX IF NOT EXISTS tokuteikizai_index on tokuteikizai (c3);",
-};
-
 // A code master and the official master file that fills it.
 struct Master {
     char kind; // column 2 of the official files: Y, S, B, T, Z
     const char* table;
     const char* label;           // what the table holds, for people
     int nameColumn;              // the lookups read it, so a table always has it
-    const char* index;           // the statement that start-up runs
+    IndexSchema index;           // on the code; start-up ensures those of kMasters, in order
     std::size_t officialColumns; // of the published full file; an empty table gets these
     const char* nameLookup;      // the name of one code, bound as a number
 };
@@ -40,14 +34,16 @@ extern const Master kMasters[4];
 // without it shows the disease names as they were before modifiers were read.
 extern const Master kModifierMaster;
 // Whether analyzE3.dll has the modifier master's table.
-inline constexpr const char* kModifierTableExists =
-    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'syuusyokugo' COLLATE NOCASE "
-    "LIMIT 1;";
+extern const std::string kModifierTableExists;
 // The master of a kind letter (the modifier master's too), or nullptr.
 const Master* MasterOfKind(std::string_view kind);
 // The master of an item kind, and of the diseases.
 const Master& MasterOf(ItemKind kind);
 const Master& DiseaseMaster();
+
+// The statements that make the tables and indexes of a new file, in order (the modifier master
+// is not one of them: only an import makes it).
+std::vector<std::string> CreateInFile();
 
 // The columns a master gets from the data-set tool and the benchmark: c1 … c6 of the official
 // layout, enough for every name column.

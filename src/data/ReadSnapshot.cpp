@@ -37,7 +37,9 @@ void ReadSnapshot::Run(const char* sql) {
 std::string ReadSnapshot::Session() {
     // The backend and its snapshot: a connection made again answers another backend, or, had
     // anything been committed meanwhile, another snapshot.
-    return db_.FirstField(Statement({}, "SELECT pg_backend_pid() || ' ' || pg_current_snapshot()"))
+    return db_
+        .FirstField(Statement({}, "SELECT pg_backend_pid() || ' ' || pg_current_snapshot()",
+                              Statement::Read))
         .value_or("");
 }
 

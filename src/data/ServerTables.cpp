@@ -7,22 +7,40 @@
 
 namespace server {
 
-std::vector<TableSchema> LearnedTables() {
-    return {learned::kBrainTable, learned::kMusiTable, learned::kGroupTable};
-}
+namespace {
 
-std::vector<TableSchema> StatisticsTables() {
-    return {statistics::kAutoTable, statistics::kCountTable, statistics::kMonthsTable};
-}
+// The files whose tables the server holds, in order.
+constexpr const FileSchema* kFiles[] = {&learned::kFile, &statistics::kFile};
+
+} // namespace
+
+std::vector<TableSchema> LearnedTables() { return learned::kFile.Tables(); }
+
+std::vector<TableSchema> StatisticsTables() { return statistics::kFile.Tables(); }
 
 std::vector<TableSchema> UploadTables() {
     return {statistics::kIdentityTable, statistics::kUploadsTable};
 }
 
 std::vector<TableSchema> AllTables() {
-    std::vector<TableSchema> all = LearnedTables();
-    for (const auto& part : {StatisticsTables(), UploadTables()})
-        all.insert(all.end(), part.begin(), part.end());
+    std::vector<TableSchema> all;
+    for (const FileSchema* file : kFiles)
+        for (const TableSchema* t : file->tables)
+            all.push_back(*t);
+    const std::vector<TableSchema> uploads = UploadTables();
+    all.insert(all.end(), uploads.begin(), uploads.end());
+    return all;
+}
+
+bool HoldsFile(std::string_view file) {
+    return std::any_of(std::begin(kFiles), std::end(kFiles),
+                       [&](const FileSchema* f) { return file == f->name; });
+}
+
+std::vector<IndexSchema> Indexes() {
+    std::vector<IndexSchema> all;
+    for (const FileSchema* file : kFiles)
+        all.insert(all.end(), file->indexes.begin(), file->indexes.end());
     return all;
 }
 
@@ -31,12 +49,8 @@ std::vector<std::string> CreateStatements(const std::vector<std::string>& tables
     for (const TableSchema& t : AllTables())
         if (std::find(tables.begin(), tables.end(), t.name) != tables.end())
             out.push_back(t.CreateOnServer());
-    std::vector<Statement> indexes(std::begin(learned::kIndexes), std::end(learned::kIndexes));
-    indexes.insert(indexes.end(), std::begin(statistics::kAutoIndexes),
-                   std::end(statistics::kAutoIndexes));
-    indexes.push_back(statistics::kCountIndex);
-    for (const Statement& index : indexes)
-        out.emplace_back(index.Server());
+    for (const IndexSchema& index : Indexes())
+        out.push_back(index.CreateOnServer());
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Statement.h"
@@ -19,6 +20,12 @@ std::vector<TableSchema> StatisticsTables(); // Auto, CountIY, Months
 std::vector<TableSchema> UploadTables();
 // Every one of them, in the order above.
 std::vector<TableSchema> AllTables();
+
+// The indexes of those tables, in the order the set-up makes them.
+std::vector<IndexSchema> Indexes();
+
+// Whether the server holds the data file named (data.dll, AutoStudy.SQ3) instead of a folder.
+bool HoldsFile(std::string_view file);
 
 // What makes the tables named (by the names here) and every index that is missing, in order: the
 // tables first, then the indexes as the files have them.

@@ -11,13 +11,12 @@
 
 namespace {
 
-template <typename Index, std::size_t N>
 void OpenWithIndexes(std::unique_ptr<FileDatabase>& slot, unsigned& version,
-                     const std::filesystem::path& file, const Index (&indexes)[N]) {
+                     const std::filesystem::path& dir, const char* file) {
     // Held before the indexes run, so a connection whose index fails stays with its owner.
-    slot = std::make_unique<FileDatabase>(file.string());
+    slot = std::make_unique<FileDatabase>((dir / file).string());
     version = slot->DataVersion();
-    for (const Statement index : indexes)
+    for (const std::string& index : DataFileSpecOf(file).indexes)
         slot->GetTable(index);
 }
 
@@ -57,12 +56,7 @@ void DataSession::Start(const std::vector<std::string>& needed) {
     failedFile_.clear();
     mastersEmpty_ = false;
     started_ = false;
-    // With a server, the learned data and the statistics are not files of the folder.
-    std::vector<std::string> files;
-    for (const std::string& f : needed)
-        if (!place_.OnServer() || (f != kLearnFileName && f != kAutoStudyFileName))
-            files.push_back(f);
-    RequireDataFiles(place_.dir, files);
+    RequireDataFiles(place_.dir, FolderFiles(place_, needed));
     const std::filesystem::path& dir = place_.dir;
     const char* current = serverFailure_;
     try {
@@ -71,18 +65,18 @@ void DataSession::Start(const std::vector<std::string>& needed) {
             learned_ = OpenLearned(place_);
         }
         current = kMasterFileName;
-        OpenWithIndexes(masters_, versions_[0], dir / current, masters::kIndexes);
+        OpenWithIndexes(masters_, versions_[0], dir, current);
         // A drug master imported before the same-drug rule gets its index here, once.
         masters::EnsureGeneralNameIndex(*masters_);
         current = kLearnFileName;
         if (!place_.OnServer()) {
             std::unique_ptr<FileDatabase> file;
-            OpenWithIndexes(file, versions_[1], dir / current, learned::kIndexes);
+            OpenWithIndexes(file, versions_[1], dir, current);
             learnedFile_ = file.get();
             learned_ = std::move(file);
         }
         current = kIndicationFileName;
-        OpenWithIndexes(indications_, versions_[2], dir / current, indications::kIndexes);
+        OpenWithIndexes(indications_, versions_[2], dir, current);
         current = kMasterFileName;
         mastersEmpty_ = true;
         for (const masters::Master& m : masters::kMasters)

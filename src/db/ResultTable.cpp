@@ -64,6 +64,22 @@ std::optional<std::string> ResultTable::StoredText(int column) const {
     return FieldAsString(column);
 }
 
+std::optional<std::int64_t> ResultTable::FieldAsOptionalInt64(int column) const {
+    const auto& cell = Cell(column);
+    if (!cell || ColumnTypeAt(column) == ColumnType::Null)
+        return std::nullopt;
+    if (const auto* number = std::get_if<std::int64_t>(&*cell))
+        return *number;
+    throw DatabaseError("Field " + std::to_string(column) + " is not an integer: \"" +
+                        FieldAsString(column) + "\"");
+}
+
+std::int64_t ResultTable::FieldAsInt64(int column) const {
+    if (const std::optional<std::int64_t> number = FieldAsOptionalInt64(column))
+        return *number;
+    throw DatabaseError("Field " + std::to_string(column) + " is not an integer: NULL");
+}
+
 bool ResultTable::Next() {
     if (current_ >= rows_.size())
         return false;

@@ -44,6 +44,13 @@ public:
     // find the same row. Raises as FieldAsString does.
     std::optional<std::string> StoredText(int column) const;
 
+    // An integer value as stored (a count, a rowid), without a round trip through its text;
+    // raises DatabaseError naming the column for NULL or a value of another type.
+    std::int64_t FieldAsInt64(int column) const;
+    // The same, none for NULL (and for a column typed by a null first value, which FieldAsString
+    // reads as empty in every row).
+    std::optional<std::int64_t> FieldAsOptionalInt64(int column) const;
+
     bool Next();
     bool Eof() const { return current_ >= rows_.size(); }
 

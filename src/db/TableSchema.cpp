@@ -35,6 +35,78 @@ std::string TableSchema::InsertInFile(std::string_view attached) const {
     return "INSERT INTO " + Named(attached, name) + " (" + names + ") VALUES (" + marks + ");";
 }
 
+std::string TableSchema::InsertOnServer() const {
+    std::string names, marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        names += std::string(i ? ", " : "") + columns[i].name;
+        marks += (i ? ", $" : "$") + std::to_string(i + 1);
+    }
+    return std::string("INSERT INTO ") + name + " (" + names + ") VALUES (" + marks + ")";
+}
+
+MadeStatement TableSchema::Insert() const {
+    return MadeStatement(InsertInFile(), InsertOnServer(), Statement::Write);
+}
+
+std::string TableExistsInFile(std::string_view table) {
+    return "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + std::string(table) +
+           "' COLLATE NOCASE LIMIT 1;";
+}
+
+std::string TableSchema::ExistsInFile() const { return TableExistsInFile(name); }
+
+std::string IndexSchema::CreateOnServer() const {
+    return std::string("CREATE INDEX IF NOT EXISTS ") + name + (capitalOn ? " ON " : " on ") +
+           table + " (" + columns + ")";
+}
+
+std::string IndexSchema::CreateInFile() const { return CreateOnServer() + ";"; }
+
+MadeStatement IndexSchema::Create() const {
+    return MadeStatement(CreateInFile(), CreateOnServer(), Statement::Write);
+}
+
+std::string DropIndexInFile(std::string_view index) {
+    return "DROP INDEX IF EXISTS " + std::string(index) + ";";
+}
+
+std::string IndexSchema::DropInFile() const { return DropIndexInFile(name); }
+
+std::vector<std::string> FileSchema::RequiredTables() const {
+    std::vector<std::string> names;
+    for (const TableSchema* t : tables)
+        if (!t->later)
+            names.emplace_back(t->name);
+    return names;
+}
+
+std::vector<std::string> FileSchema::CreateInFile() const {
+    std::vector<std::string> out;
+    for (const TableSchema* t : tables)
+        if (!t->later)
+            out.push_back(t->CreateInFile());
+    for (const IndexSchema& index : indexes)
+        out.push_back(index.CreateInFile());
+    for (const TableSchema* t : tables)
+        if (t->later)
+            out.push_back(t->CreateInFile());
+    return out;
+}
+
+std::string FileSchema::RequiredCountInFile() const {
+    std::string names;
+    for (const std::string& t : RequiredTables())
+        names += (names.empty() ? "'" : ", '") + t + "'";
+    return "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names + ");";
+}
+
+std::vector<TableSchema> FileSchema::Tables() const {
+    std::vector<TableSchema> out;
+    for (const TableSchema* t : tables)
+        out.push_back(*t);
+    return out;
+}
+
 std::string TableSchema::DeleteAllInFile(std::string_view attached) const {
     return "DELETE FROM " + Named(attached, name) + ";";
 }

@@ -70,9 +70,8 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
     // A missing or foreign file gets no index: the statistics' first statement reports it.
     if (autoDb_->GetTable(statistics::kTables).FieldAsString(0) == "2") {
         autoDb_->GetTable(statistics::kDropKeyIndex);
-        for (const Statement& index : statistics::kAutoIndexes)
-            autoDb_->GetTable(index);
-        autoDb_->GetTable(statistics::kCountIndex);
+        for (const IndexSchema& index : statistics::kIndexes)
+            autoDb_->GetTable(index.CreateInFile());
     }
 }
 

@@ -269,7 +269,7 @@ int RemoveExemptionGroup(const DataPlace& place, const std::string& id) {
             const std::size_t wanted = notes[*order[answered++]];
             for (int r = 0; r < rows.RowCount() && static_cast<std::size_t>(r) < wanted;
                  ++r, rows.Next())
-                rowids.push_back(std::stoll(rows.FieldAsString(0)));
+                rowids.push_back(rows.FieldAsInt64(0));
         });
     std::size_t next = 0;
     learn.ExecEach(learned::kDeleteExemptionRow, [&](SqlParams& params) {
@@ -292,7 +292,7 @@ std::vector<AppliedGroup> AppliedExemptionGroups(const DataPlace& place) {
     if (HoldsGroupTable(learn)) {
         ResultTable t = learn.GetTable(learned::kGroupCounts);
         for (int r = 0; r < t.RowCount(); ++r, t.Next())
-            groups.push_back({t.FieldAsString(0), std::stoll(t.FieldAsString(1))});
+            groups.push_back({t.FieldAsString(0), t.FieldAsInt64(1)});
     }
     learn.Close();
     return groups;

@@ -288,7 +288,7 @@ std::vector<std::string> InitServer(const std::string& address) {
     std::vector<std::string> statements = server::CreateStatements(missing);
     statements.insert(statements.end(), added.begin(), added.end());
     made.insert(made.begin(), missing.begin(), missing.end());
-    db.ExecServerSQL("BEGIN");
+    db.ExecServerSQL("BEGIN", Statement::Begin);
     try {
         for (const std::string& sql : statements)
             db.ExecServerSQL(sql);
@@ -356,7 +356,7 @@ constexpr const char* kStatisticsSchema = "stats";
 
 std::int64_t CountOf(Database& db, const std::string& table) {
     const std::string count = "SELECT count(*) FROM " + table;
-    return std::stoll(db.FirstField(Statement(count + ";", count)).value_or("0"));
+    return db.GetTable(Statement(count + ";", count, Statement::Read)).FieldAsInt64(0);
 }
 
 // What one file holds of the tables named (those it has), as "data.dll: brain 3, musi 1"; ""
@@ -406,7 +406,7 @@ ServerDownloadCounts DownloadFromServer(const DataPlace& place, bool replace) {
     snapshot.End();
     db.Close();
 
-    const std::vector<std::string> files = {kLearnFileName, kAutoStudyFileName};
+    const std::vector<std::string> files = ServerHeldFiles();
     std::vector<std::string> there;
     for (const std::string& f : files)
         if (std::filesystem::exists(place.dir / f))

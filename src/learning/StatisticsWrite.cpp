@@ -139,7 +139,7 @@ void StatisticsWriter::Start() {
     // keep the pass waiting: made afresh over the rows there were (fewer than the new ones), as
     // a write that rebuilds them leaves them. Their pages stay in the cache; the rows' pages,
     // written once, leave it for the file as they fill.
-    for (const char* drop : statistics::kDropAutoIndexes)
+    for (const std::string& drop : statistics::kDropAutoIndexes)
         db_.ExecSQL(drop);
     for (const Statement& index : statistics::kAutoIndexes)
         db_.GetTable(index);
@@ -246,7 +246,7 @@ void StatisticsWriter::Finish() {
         WriteOldScores();
         const bool rebuild = WillRebuild();
         if (rebuild) {
-            for (const char* drop : statistics::kDropAutoIndexes)
+            for (const std::string& drop : statistics::kDropAutoIndexes)
                 db_.ExecSQL(drop);
             db_.ExecSQL(statistics::kAppendCache);
         }

@@ -117,12 +117,13 @@ bool TakeBack(const DataPlace& place, const StoredChoice& stored) {
     const bool link = stored.taught == Taught::Link;
     const std::unique_ptr<Database> db = OpenLearned(place);
     Transaction transaction(*db);
-    const std::optional<std::string> rowid = db->FirstField(
+    const ResultTable newest = db->GetTable(
         link ? learned::kNewestLinkRowid : learned::kNewestExemptionRowid, Params(stored));
-    if (rowid)
+    const bool found = newest.RowCount() > 0;
+    if (found)
         db->ExecSQL(link ? learned::kDeleteLinkRow : learned::kDeleteExemptionRow,
-                    {SqlParam::Int(std::stoll(*rowid))});
+                    {SqlParam::Int(newest.FieldAsInt64(0))});
     transaction.Commit();
     db->Close();
-    return rowid.has_value();
+    return found;
 }

@@ -122,13 +122,8 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
 }
 
 void MainWindow::StartDataFiles() {
-    std::vector<std::string> files = DataSession::AllFiles();
-    // With a server, what is taught and counted lives there, not in the folder.
-    if (place_.OnServer())
-        std::erase_if(files, [](const std::string& f) {
-            return f == kLearnFileName || f == kAutoStudyFileName;
-        });
-    FolderProblems problems = InspectDataFolder(place_.dir, files);
+    FolderProblems problems =
+        InspectDataFolder(place_.dir, FolderFiles(place_, DataSession::AllFiles()));
     // The statistics of the automatic learning are made below when they are all that is missing.
     std::erase(problems.missing, std::string(kAutoStudyFileName));
     const QString where = QString::fromStdString(place_.dir.string());

@@ -63,6 +63,55 @@ TEST(DataSetup, InitMakesWhatIsMissingAndTouchesNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(data / "data.dll.part"));
 }
 
+// A file keeps the statements that made its tables and indexes, as written: a new file's schema
+// reads exactly as that of a file an earlier version made (the masters' wide tables aside).
+TEST(DataSetup, NewFilesHoldTheStatementsOfFilesMadeBefore) {
+    const TempDir dir;
+    InitDataDir(dir.path());
+    const auto schema = [&](const char* file) {
+        FileDatabase db((dir.path() / file).string());
+        ResultTable t = db.GetTable("SELECT sql FROM sqlite_master WHERE sql NOT LIKE "
+                                    "'CREATE TABLE % (c1 TEXT, c2 TEXT, c3 INTEGER, %' "
+                                    "ORDER BY rowid;");
+        Rows rows;
+        for (; !t.Eof(); t.Next())
+            rows.push_back(t.FieldAsString(0));
+        return rows;
+    };
+    EXPECT_EQ(
+        schema(kLearnFileName),
+        (Rows{"CREATE TABLE brain (c1 TEXT, c2 TEXT, c3 TEXT)",
+              "CREATE TABLE musi (c1 TEXT, c2 TEXT)", "CREATE INDEX brain_index on brain (c1)",
+              "CREATE INDEX musi_index on musi (c1)",
+              "CREATE TABLE musi_group (c1 TEXT, c2 TEXT, c3 TEXT)"}));
+    EXPECT_EQ(
+        schema(kAutoStudyFileName),
+        (Rows{"CREATE TABLE Auto (c1 TEXT, c2 TEXT, c3 TEXT, c4 INTEGER, c5 INTEGER, c6 "
+              "INTEGER)",
+              "CREATE TABLE CountIY (c1 TEXT, c2 INTEGER)", "CREATE INDEX Auto_c2 ON Auto (c2)",
+              "CREATE INDEX Auto_c3 ON Auto (c3, c4)", "CREATE INDEX CountIY_c1 ON CountIY (c1)",
+              "CREATE TABLE Months (c1 TEXT, c2 TEXT, c3 TEXT)"}));
+    EXPECT_EQ(schema(kIndicationFileName),
+              (Rows{"CREATE TABLE spine (IyakuhinCode INTEGER, kounou TEXT)",
+                    "CREATE INDEX spine_index on spine (iyakuhincode)"}));
+    EXPECT_EQ(schema(kMasterFileName),
+              (Rows{"CREATE INDEX iyakuhin_index on iyakuhin (c3)",
+                    "CREATE INDEX sinryoukoui_index on sinryoukoui (c3)",
+                    "CREATE INDEX syoubyoumei_index on syoubyoumei (c3)",
+                    "CREATE INDEX tokuteikizai_index on tokuteikizai (c3)"}));
+}
+
+// With a server, the learned data and the statistics are its tables: the folder is asked for the
+// masters and the indications alone.
+TEST(DataSetup, AServerHoldsTheLearnedDataAndTheStatisticsInsteadOfTheFolder) {
+    const std::vector<std::string> all = {kMasterFileName, kLearnFileName, kIndicationFileName,
+                                          kAutoStudyFileName};
+    EXPECT_EQ(FolderFiles(DataPlace("d"), all), all);
+    EXPECT_EQ(FolderFiles(DataPlace("d", "postgresql://u@h/db"), all),
+              (Rows{kMasterFileName, kIndicationFileName}));
+    EXPECT_EQ(ServerHeldFiles(), (Rows{kLearnFileName, kAutoStudyFileName}));
+}
+
 TEST(DataSetup, FilesWithoutTheirTablesAreNamedWithTheWayOut) {
     const TempDir dir;
     BuildDataSet(dir.path(), "");

@@ -120,6 +120,27 @@ TEST(TableWalk, ColumnOutsideTheRowRaises) {
         EXPECT_NE(MessageOf([&] { t.FieldAsString(column); }), "") << column;
 }
 
+// An integer is read as stored, beyond what a double holds; NULL is none, and a value of another
+// type is refused by name rather than cut to its leading digits.
+TEST(TableWalk, IntegersReadAsStoredAndOtherValuesAreRefused) {
+    constexpr std::int64_t kLarge = 9007199254740993; // 2^53 + 1
+    const ResultTable t({"N", "T", "R", "E"}, {Type::Integer, Type::Text, Type::Real, Type::Null},
+                        {{kLarge, std::string("12abc"), 2.5, std::int64_t{7}},
+                         {std::nullopt, std::string("3"), 3.0, std::nullopt}});
+    EXPECT_EQ(t.FieldAsInt64(0), kLarge);
+    EXPECT_EQ(t.FieldAsOptionalInt64(0), kLarge);
+    EXPECT_EQ(MessageOf([&] { t.FieldAsInt64(1); }), "Field 1 is not an integer: \"12abc\"");
+    EXPECT_EQ(MessageOf([&] { t.FieldAsOptionalInt64(2); }), "Field 2 is not an integer: \"2.5\"");
+    // A column typed by a null first value reads as empty, so as no number either.
+    EXPECT_EQ(t.FieldAsOptionalInt64(3), std::nullopt);
+    ResultTable second = t;
+    second.Next();
+    EXPECT_EQ(second.FieldAsOptionalInt64(0), std::nullopt);
+    EXPECT_EQ(MessageOf([&] { second.FieldAsInt64(0); }), "Field 0 is not an integer: NULL");
+    second.Next();
+    EXPECT_EQ(MessageOf([&] { second.FieldAsInt64(0); }), "Table is at End of File");
+}
+
 // ---- reading columns of a real query --------------------------------------------------
 
 class ColumnReading : public testing::Test {

@@ -78,8 +78,9 @@ TEST_F(Batch, AnImportWaitsPerThousandRowsNotPerRow) {
         trips.push_back(db.RoundTrips() - before);
         EXPECT_EQ(counts.added.links, n - n / 2);
         EXPECT_EQ(counts.present.links, n / 2);
-        EXPECT_EQ(db.FirstField(Statement({}, "SELECT count(*) FROM brain WHERE c1 LIKE 'p" +
-                                                  std::to_string(n) + "%'")),
+        EXPECT_EQ(db.FirstField(Statement(
+                      {}, "SELECT count(*) FROM brain WHERE c1 LIKE 'p" + std::to_string(n) + "%'",
+                      Statement::Read)),
                   std::to_string(n));
         db.Close();
     }
@@ -102,9 +103,12 @@ TEST_F(Batch, DerivedLinksAreStoredInAFewWaitsPerBatch) {
     }
     const std::uint64_t trips = TripsOf(session.Learned()) - before;
     EXPECT_LT(trips, 60u) << "1200 links";
-    EXPECT_EQ(session.Learned().FirstField(Statement({}, "SELECT count(DISTINCT c1) FROM brain")),
+    EXPECT_EQ(session.Learned().FirstField(
+                  Statement({}, "SELECT count(DISTINCT c1) FROM brain", Statement::Read)),
               "1200");
-    EXPECT_EQ(session.Learned().FirstField(Statement({}, "SELECT count(*) FROM brain")), "1201");
+    EXPECT_EQ(
+        session.Learned().FirstField(Statement({}, "SELECT count(*) FROM brain", Statement::Read)),
+        "1201");
 }
 
 // Every patient's verdict, item by item, as a pass of `expected` lookups gives it.

@@ -980,7 +980,7 @@ TEST(ServerSnapshot, AConnectionMadeAgainInTheMiddleIsAFailure) {
     TestServer own;
     const std::string address = own.NewDatabase();
     PgDatabase db(address, {});
-    const Statement sql({}, "SELECT count(*) FROM pg_database");
+    const Statement sql({}, "SELECT count(*) FROM pg_database", Statement::Read);
     ReadSnapshot snapshot(db);
     const std::optional<std::string> before = db.FirstField(sql);
     own.Halt();

@@ -303,7 +303,8 @@ TEST_F(ServerWait, EveryKindOfWaitGivesUpWithinTheBoundAndTheNextStatementConnec
         std::this_thread::sleep_for(milliseconds(1100));
         EXPECT_TRUE(db->IsOpen());
         const std::string rows =
-            db->GetTable(Statement({}, "SELECT count(*) FROM brain")).FieldAsString(0);
+            db->GetTable(Statement({}, "SELECT count(*) FROM brain", Statement::Read))
+                .FieldAsString(0);
         if (!c.written) {
             EXPECT_EQ(rows, "0") << c.wait;
         }

@@ -2,10 +2,12 @@
 // rows, and answers the same rows in the same order (a write: leaves the same table). A statement
 // added to a table's header without a case here fails the first test.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -134,19 +136,23 @@ std::vector<Case> Cases() {
         CASE(statistics::kDeleteAllScores, {}, &kAutoTable),
         CASE(statistics::kDeleteAllCounts, {}, &kCountTable),
     };
-    for (const Statement& index : learned::kIndexes)
-        cases.push_back({"learned::kIndexes", index});
-    for (const Statement& index : statistics::kAutoIndexes)
-        cases.push_back({"statistics::kAutoIndexes", index});
-    cases.push_back(CASE(statistics::kCountIndex));
+    static const std::vector<MadeStatement> indexes = [] {
+        std::vector<MadeStatement> made;
+        for (const IndexSchema& index : server::Indexes())
+            made.push_back(index.Create());
+        return made;
+    }();
+    for (const MadeStatement& index : indexes)
+        cases.push_back({"index " + index.Server(), index});
     return cases;
 }
 
-// namespace::constant for every constant of type Statement (or array of them) that a header
-// under src declares.
+// namespace::constant for every constant of type Statement (made or written) that a header under
+// src declares.
 std::set<std::string> DeclaredStatements() {
     std::set<std::string> names;
-    const std::regex space(R"(namespace (\w+) \{)"), constant(R"(constexpr Statement (k\w+))");
+    const std::regex space(R"(namespace (\w+) \{)"),
+        constant(R"((?:constexpr Statement|const MadeStatement) (k\w+))");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(SORINEL_SOURCE_DIR)) {
         if (entry.path().extension() != ".h")
             continue;
@@ -156,6 +162,9 @@ std::set<std::string> DeclaredStatements() {
         const std::string s = text.str();
         std::smatch m;
         const std::string ns = std::regex_search(s, m, space) ? m[1].str() + "::" : "";
+        // A transaction's own statements run in every writing test.
+        if (ns == "statements::")
+            continue;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), constant);
              it != std::sregex_iterator(); ++it)
             names.insert(ns + (*it)[1].str());
@@ -175,7 +184,7 @@ Statement ReadBack(const TableSchema& table, std::string& file, std::string& ser
         columns += std::string(columns.empty() ? "" : ", ") + c.name;
     server = "SELECT " + columns + " FROM " + table.name + " ORDER BY rowid";
     file = server + ";";
-    return Statement(file, server);
+    return Statement(file, server, Statement::Read);
 }
 
 class Statements : public ::testing::Test {
@@ -189,11 +198,8 @@ protected:
         for (const TableSchema& t : server::AllTables())
             if (std::string(t.name) != "Uploads")
                 file_->ExecSQL(t.CreateInFile());
-        for (const Statement& index : learned::kIndexes)
-            file_->ExecSQL(index);
-        for (const Statement& index : statistics::kAutoIndexes)
-            file_->ExecSQL(index);
-        file_->ExecSQL(statistics::kCountIndex);
+        for (const IndexSchema& index : server::Indexes())
+            file_->ExecSQL(index.CreateInFile());
 
         // Duplicates, NULLs, ties and texts whose bytes order them otherwise than their letters.
         const std::vector<SqlParams> links = {
@@ -311,11 +317,51 @@ TEST_F(Statements, EveryStatementOfBothDatabasesAnswersTheSameOnBoth) {
     EXPECT_GT(tested.size(), 60u);
 }
 
+// What a statement says it does decides whether a lost connection asks it again: a read that
+// wrote, asked twice, would write twice. SQLite tells whether a prepared statement writes, and a
+// server refuses a write in a read-only transaction.
+TEST_F(Statements, EveryStatementReadsOrWritesAsItSays) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir_.path() / "both.db").string().c_str(), &raw,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> file(raw, sqlite3_close);
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name + ": " + std::string(c.statement.Shown()));
+        const bool reads = c.statement.WhatItDoes() == Statement::Read;
+        if (!c.statement.File().empty()) {
+            sqlite3_stmt* stmt = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(file.get(), c.statement.File().data(),
+                                         static_cast<int>(c.statement.File().size()), &stmt,
+                                         nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(file.get());
+            EXPECT_EQ(sqlite3_stmt_readonly(stmt) != 0, reads);
+            sqlite3_finalize(stmt);
+        }
+        server_->ExecServerSQL("BEGIN READ ONLY");
+        bool ran = true;
+        try {
+            if (reads)
+                server_->GetTable(c.statement, c.params);
+            else
+                server_->ExecSQL(c.statement, c.params);
+        } catch (const DatabaseError& e) {
+            ran = false;
+            EXPECT_NE(std::string(e.what()).find("read-only transaction"), std::string::npos)
+                << e.what();
+        }
+        server_->ExecServerSQL("ROLLBACK");
+        EXPECT_EQ(ran, reads);
+    }
+}
+
 // A column the server cannot trace to a table's column reads as a file's computed column does:
 // typed by its first row, so that a first NULL leaves every row of it empty.
 TEST_F(Statements, AComputedColumnWhoseFirstValueIsNullIsEmptyInEveryRowOnBoth) {
     const Statement computed("SELECT nullif(c2, 'ロキソニン'), c2 FROM brain ORDER BY rowid;",
-                             "SELECT nullif(c2, 'ロキソニン'), c2 FROM brain ORDER BY rowid");
+                             "SELECT nullif(c2, 'ロキソニン'), c2 FROM brain ORDER BY rowid",
+                             Statement::Read);
     const std::vector<std::string> expected = {"null|ロキソニン", "null|ロキソニン", "null|null",
                                                "null|カロナール", "null|ロキソニン", "null|Ａ薬",
                                                "null|a"};

@@ -30,7 +30,8 @@ inline std::vector<std::string> RowsOf(const std::filesystem::path& file, const 
 // "null").
 inline std::vector<std::string> ServerRows(const std::string& address, const std::string& sql) {
     PgDatabase db(address, {});
-    std::vector<std::string> rows = JoinedRows(db.GetTable(Statement({}, sql)), "null");
+    std::vector<std::string> rows =
+        JoinedRows(db.GetTable(Statement({}, sql, Statement::Read)), "null");
     db.Close();
     return rows;
 }

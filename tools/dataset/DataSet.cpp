@@ -19,7 +19,7 @@ struct Table {
     int fields;  // fields a row of the text gives
     char master; // master kind letter, or 0 for the learned tables
     // Made only when the text gives it rows, with its index, as only an import makes it.
-    const char* optionalIndex = nullptr;
+    std::string optionalIndex = {};
     // As many fields as a row of an earlier version's table had, the others NULL (0: none).
     int fewerFields = 0;
 };
@@ -37,15 +37,21 @@ const std::vector<Table>& Tables() {
         const masters::Master& z = masters::kModifierMaster;
         t.push_back({z.table, kMasterFileName,
                      masters::CreateMasterTable(z.table, static_cast<std::size_t>(z.nameColumn)),
-                     kModifierInsert, 2, z.kind, z.index});
+                     kModifierInsert, 2, z.kind, z.index.CreateInFile()});
         t.push_back({"brain", kLearnFileName, learned::kBrainTable.CreateInFile(),
                      "(c1, c2, c3) VALUES (?, ?, ?)", 3, 0});
         t.push_back({"musi", kLearnFileName, learned::kMusiTable.CreateInFile(),
                      "(c1, c2) VALUES (?, ?)", 2, 0});
         t.push_back({"spine", kIndicationFileName, indications::kCreateSpine,
                      "(IyakuhinCode, kounou) VALUES (?, ?)", 2, 0});
-        t.push_back({"Auto", kAutoStudyFileName, statistics::kAutoTable.CreateInFile(),
-                     "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?)", 6, 0, nullptr, 4});
+        t.push_back({"Auto",
+                     kAutoStudyFileName,
+                     statistics::kAutoTable.CreateInFile(),
+                     "(c1, c2, c3, c4, c5, c6) VALUES (?, ?, ?, ?, ?, ?)",
+                     6,
+                     0,
+                     {},
+                     4});
         t.push_back({"CountIY", kAutoStudyFileName, statistics::kCountTable.CreateInFile(),
                      "(c1, c2) VALUES (?, ?)", 2, 0});
         return t;
@@ -149,7 +155,7 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
     std::filesystem::create_directories(dir);
     std::map<std::string, std::unique_ptr<FileDatabase>> files;
     for (const Table& t : Tables()) {
-        if (t.optionalIndex && rows[t.name].empty())
+        if (!t.optionalIndex.empty() && rows[t.name].empty())
             continue;
         auto& db = files[t.file];
         if (!db) {
@@ -168,7 +174,7 @@ void BuildDataSet(const std::filesystem::path& dir, std::string_view text) {
             }
             db->ExecSQL(insert, params);
         }
-        if (t.optionalIndex)
+        if (!t.optionalIndex.empty())
             db->ExecSQL(t.optionalIndex);
     }
     for (auto& [name, db] : files) {
