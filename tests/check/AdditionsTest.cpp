@@ -15,8 +15,8 @@ namespace {
 
 // Procedures as the official master relates them: 肺気量分画測定 is a base under the addition
 // code 6007 and lists 乳幼児加算（生体検査） as the addition of its second age range, as ＥＣＧ１２
-// does too; 負荷 is an addition under 6007; 初診料 and 乳幼児加算（初診） share 1101. The rest is
-// unrelated.
+// does too; 負荷 and 吸入誘発 are additions under 6007; 初診料 and 乳幼児加算（初診） share 1101.
+// The rest is unrelated.
 const char* const kMasters = R"(
 [syoubyoumei]
 1000001 | 気管支喘息
@@ -26,6 +26,7 @@ const char* const kMasters = R"(
 160068410 | ＥＣＧ１２
 160155390 | 乳幼児加算（生体検査）
 160062470 | 負荷
+160062570 | 吸入誘発
 111000110 | 初診料
 111000370 | 乳幼児加算（初診）
 160000010 | 関係のない検査
@@ -39,7 +40,7 @@ const char* const kAdditionColumns[] = {
     "c108 = '160185890', c111 = '0' WHERE c3 = 160068410;",
     "UPDATE sinryoukoui SET c38 = '0', c39 = '0', c102 = '0', c105 = '0', c108 = '0', "
     "c111 = '0' WHERE c3 = 160155390;",
-    "UPDATE sinryoukoui SET c38 = '6007', c39 = '1' WHERE c3 = 160062470;",
+    "UPDATE sinryoukoui SET c38 = '6007', c39 = '1' WHERE c3 IN (160062470, 160062570);",
     "UPDATE sinryoukoui SET c38 = '1101', c39 = '0' WHERE c3 = 111000110;",
     "UPDATE sinryoukoui SET c38 = '1101', c39 = '1' WHERE c3 = 111000370;",
     "UPDATE sinryoukoui SET c38 = '0', c39 = '0' WHERE c3 = 160000010;",
@@ -103,6 +104,10 @@ const Case kCases[] = {
     {"base absent: the additions are checked by themselves",
      "[musi]\n160062470SI-|負荷\n", "SY,1000001\nSI,,,160155390\nSI,,,160062470\n", true, false,
      {1, 0}, {0, 0}},
+    // Another addition of the same code is no base: one that is backed backs nothing else.
+    {"an addition never follows another addition of its code",
+     "[musi]\n160062470SI-|負荷\n", "SY,1000001\nSI,,,160062470\nSI,,,160062570\n", true,
+     false, {0, 1}, {0, 0}},
     {"an addition under another addition code does not follow",
      "[musi]\n111000110SI-|初診料\n", "SI,,,111000110\nSI,,,160062470\nSI,,,111000370\n", true,
      false, {0, 1, 0}, {0, 0, 1}},

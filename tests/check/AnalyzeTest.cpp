@@ -12,6 +12,7 @@ const char* const kMasters = R"(
 1000002 | 血圧
 1000003 | 胃炎
 1000004 | 不足
+1000005 | \N
 [iyakuhin]
 620000001 | 鎮痛薬Ａ
 620000002 | 降圧薬Ｂ
@@ -64,6 +65,10 @@ const Case kCases[] = {
     {"drug: a link, an exemption, or neither with no match in the indication",
      "[brain]\n620000001IY-1000003SY|x|y\n[musi]\n620000002IY-|x\n",
      "SY,1000003\nIY,,,620000001\nIY,,,620000002\nIY,,,620000003\n", {}, {0, 0, 1}, {}, 1, {}},
+    {"a linked or exempt drug derives nothing from its indication",
+     "[brain]\n620000001IY-1000003SY|x|y\n[musi]\n620000002IY-|x\n",
+     "SY,1000003\nSY,8830052\nSY,1000001\nIY,,,620000001\nIY,,,620000002\n", {}, {0, 0}, {}, 0,
+     {}},
     {"a drug without diseases is looked up and stays unbacked", "", "IY,,,620000001\n", {}, {1},
      {}, 1, {}},
     {"indication naming two diseases derives two links",
@@ -85,6 +90,15 @@ const Case kCases[] = {
      {}},
     {"a missing disease takes part with its code, 0000999 with 例外コード", "",
      "SY,0000999\nSY,7777777\nIY,,,620000004\n", {}, {1}, {}, 1, {}},
+    // An empty name would occur in every text: the drug would count as backed by it, and the link
+    // would be stored for good.
+    {"a disease whose master name is null backs no drug by an indication and stores nothing", "",
+     "SY,1000005\nIY,,,620000001\nIY,,,620000009\n", {}, {1, 1}, {}, 2, {}},
+    {"a disease the master lacks backs no drug by an indication and stores nothing", "",
+     "SY,7777777\nIY,,,620000001\nIY,,,620000009\n", {}, {1, 1}, {}, 2, {}},
+    {"beside a null-named disease a named one backs and only its link is stored", "",
+     "SY,1000005\nSY,8830052\nIY,,,620000001\n", {}, {0}, {}, 0,
+     {"620000001IY-8830052SY|鎮痛薬Ａ|腰痛症"}},
     {"one unbacked procedure and two unbacked drugs count 3", "",
      "SY,1000003\nSI,,,111\nIY,,,620000001\nIY,,,620000003\n", {1}, {1, 1}, {}, 3, {}},
 };

@@ -12,6 +12,7 @@
 namespace {
 
 // 鎮痛薬Ａ and its generics Ｂ and Ｃ share a general-name code; 湿布Ｄ has another, 注射Ｅ none.
+// Ｃ is stored before Ａ: the master's order is not the codes'.
 const char* const kData = R"(
 [syoubyoumei]
 8830052 | 腰痛症
@@ -19,9 +20,9 @@ const char* const kData = R"(
 [syuusyokugo]
 8002 | の疑い
 [iyakuhin]
+620000003 | 鎮痛薬Ｃ「後発」
 620000001 | 鎮痛薬Ａ
 620000002 | 鎮痛薬Ｂ「後発」
-620000003 | 鎮痛薬Ｃ「後発」
 620000004 | 湿布Ｄ
 620000005 | 注射Ｅ
 [spine]
@@ -90,6 +91,9 @@ const Case kCases[] = {
     {"a link derived from a generic's indication holds for the brand", "",
      kLowBack + "IY,21,1,620000003,1,12,7\nIY,21,1,620000001,1,12,7\n", true, false,
      {"B", "B 鎮痛薬Ｃ「後発」"}},
+    {"of two other makers that back it, the first by code names itself",
+     kBrandLinked + "620000003IY-8830052SY | Ｃ | 腰痛症\n",
+     kLowBack + "IY,21,1,620000002,1,12,7\n", true, false, {"B 鎮痛薬Ａ"}},
     {"the drug's own teaching comes first, and names nothing", kBrandLinked + "620000002IY-8830052SY | Ｂ | 腰痛症\n",
      kLowBack + "IY,21,1,620000002,1,12,7\n", true, false, {"B"}},
     {"a link of the brand to a disease the claim lacks backs nothing", kBrandLinked,

@@ -1016,6 +1016,70 @@ TEST_F(AutoLearn, AMonthCountedForDrugsIsCountedForTheOtherKindsWithoutAsking) {
     EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT count(*) FROM Months"), Rows{"6"});
 }
 
+// The same month passed twice with other kinds: a kind counted before is counted again only when
+// the answer says so, a kind it was not counted for is counted once, whatever the answer; the
+// question comes only when some kind was counted before.
+struct KindsCase {
+    const char* what;
+    const char *first, *second; // the kinds of the two passes
+    bool again;                 // the answer to the question
+    int asked;
+    Rows scores; // key|score, by key
+    std::size_t months;
+};
+
+void PrintTo(const KindsCase& c, std::ostream* os) { *os << c.what; }
+
+class AutoLearnKinds : public AutoLearn, public ::testing::WithParamInterface<KindsCase> {};
+
+TEST_P(AutoLearnKinds, AMonthIsCountedOncePerKindUnlessAskedAgain) {
+    const KindsCase& c = GetParam();
+    Open(kKindMasters);
+    const std::string file =
+        dir_.write("RECEIPTC.UKE", ClaimBytes("IR\n" + std::string(kKindClaim) + "GO\n"));
+    int asked = 0;
+    for (const char* kinds : {c.first, c.second}) {
+        learning_->SetKinds(ParseLearnKinds(kinds));
+        learning_->Collect(
+            lookups_, [&] { return file; }, [] {},
+            [&](const CountedMonth&) {
+                ++asked;
+                return c.again;
+            });
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c1, c4 FROM Auto ORDER BY c1"), c.scores);
+    EXPECT_EQ(Dump(kAutoStudyFileName, "SELECT c1 FROM Months").size(), c.months);
+}
+
+const Rows kDrugsOnce = {"620000004IY-1000001SY|25", "620000004IY-1000002SY|25"};
+const Rows kDrugsTwice = {"620000004IY-1000001SY|50", "620000004IY-1000002SY|50"};
+const Rows kProceduresOnce = {"111000110SI-1000001SY|225", "111000110SI-1000002SY|25"};
+const Rows kProceduresTwice = {"111000110SI-1000001SY|450", "111000110SI-1000002SY|50"};
+const Rows kMaterialsOnce = {"700000001TO-1000001SY|125", "700000001TO-1000002SY|25"};
+
+Rows Joined(std::initializer_list<Rows> parts) {
+    Rows all;
+    for (const Rows& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+const KindsCase kKindsCases[] = {
+    {"drugs, then drugs and procedures again: the procedures once", "drugs", "drugs,procedures",
+     true, 1, Joined({kDrugsTwice, kProceduresOnce}), 3},
+    {"drugs, then drugs and procedures not again: the procedures once, the drugs not again",
+     "drugs", "drugs,procedures", false, 1, Joined({kDrugsOnce, kProceduresOnce}), 2},
+    {"every kind, then two of them again: those two twice, the materials once",
+     "drugs,procedures,materials", "drugs,procedures", true, 1,
+     Joined({kDrugsTwice, kProceduresTwice, kMaterialsOnce}), 5},
+    {"procedures, then drugs: counted without a question", "procedures", "drugs", true, 0,
+     Joined({kDrugsOnce, kProceduresOnce}), 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoLearnKinds, ::testing::ValuesIn(kKindsCases));
+
 // The statistics go onto pages of 64 KiB: a file made by init is on them from the start, a file
 // that holds next to nothing is moved onto them by the pass that fills it, its rows kept; a
 // larger one keeps its pages until it is compacted.

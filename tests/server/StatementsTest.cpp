@@ -115,7 +115,7 @@ std::vector<Case> Cases() {
         CASE(statistics::kLastCount, {Text("abc")}),
         CASE(statistics::kDeleteAllMonths, {}, &kMonthsTable),
         CASE(statistics::kIdentity),
-        CASE(statistics::kInsertIdentity, {Text("id-2")}, &kIdentityTable),
+        CASE(statistics::kInsertIdentity, {Text("id-3")}, &kIdentityTable),
         CASE(statistics::kEveryScore),
         CASE(statistics::kEveryCount),
         CASE(statistics::kEveryMonth),
@@ -258,9 +258,24 @@ protected:
             for (const SqlParams& p : months)
                 db->ExecSQL(statistics::kInsertMonth, p);
             db->ExecSQL(statistics::kInsertIdentity, {Text("id-1")});
+            db->ExecSQL(statistics::kInsertIdentity, {Text("id-2")});
         }
         server_->ExecSQL(statistics::kInsertUpload,
                          {Text("id-9"), Text("2026-12-01 09:00:00"), Text("here")});
+        // A server answers a freshly filled table in the order its rows were stored, asked for or
+        // not. One row of each table is stored anew under its rowid, after the others in the
+        // table and in its indexes, so that only a statement that asks for the order answers in
+        // it: the first row, or the second where that leaves the newest of a key behind an older
+        // one (a link's and a month's).
+        const std::pair<const char*, int> moved[] = {
+            {"brain", 2},   {"musi", 1},   {"musi_group", 1}, {"Auto", 1},
+            {"CountIY", 1}, {"Months", 2}, {"Identity", 1}};
+        for (const auto& [table, nth] : moved)
+            server_->ExecServerSQL(std::string("WITH moved AS (DELETE FROM ") + table +
+                                   " WHERE rowid = (SELECT rowid FROM " + table +
+                                   " ORDER BY rowid OFFSET " + std::to_string(nth - 1) +
+                                   " LIMIT 1) RETURNING *) INSERT INTO " + table +
+                                   " SELECT * FROM moved");
     }
 
     // What a statement answers on one database, or leaves of its table; a write is undone.
