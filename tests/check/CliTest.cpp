@@ -1467,6 +1467,46 @@ TEST_F(Cli, FilesWithoutTheirTablesAreRefusedAndNothingIsWritten) {
 
 namespace {
 
+// A server address that the server's client library cannot read, wherever it is set, is refused
+// before anything is opened: exit 2, naming where it was set, never the password.
+TEST_F(Cli, AServerAddressThatCannotBeReadIsRefusedNamingWhereItWasSet) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const std::filesystem::path config = dir_.path() / "config";
+    std::filesystem::create_directories(config / "sorinel");
+    const std::string conf = (config / "sorinel" / "sorinel.conf").string();
+    for (const std::string address : {
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?bogus=1",
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?sslmode",
+             "postgres://%zz:hunter2@host/db",
+             "postgresql://clerk:hunter2@[::1:5432/sil",
+             "postgresql://clerk:hunter2@127.0.0.1:notaport/sorinel",
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?sslmode=bogus",
+         }) {
+        std::ofstream(conf) << "Server=" << address << "\n";
+        const struct {
+            std::string options, prefix, where;
+        } runs[] = {
+            {"--server '" + address + "' ", "", "--server"},
+            {"", "SORINEL_SERVER='" + address + "' ", "SORINEL_SERVER"},
+            {"", "SORINEL_SERVER= XDG_CONFIG_HOME=" + config.string() + " ", conf + " (Server=)"},
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(address + " in " + run.where);
+            for (const std::string command : {"check ", "month-items ", "learn "}) {
+                const CliRun r = Exec(command + Data() + run.options + claim, run.prefix);
+                EXPECT_EQ(r.status, 2);
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(
+                    r.err.find("The server set in " + run.where + " is no PostgreSQL address: "),
+                    std::string::npos)
+                    << r.err;
+                EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 // Every command that decides "backed" takes the rules of the run alike: on by default, off by
 // its switch or by the settings file. 胃薬Ｂ is linked to 腰痛症, which the claim names as
 // suspected only.
