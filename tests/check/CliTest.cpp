@@ -1665,7 +1665,8 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         {"a link to the row's second disease: its patient only is backed",
          "--link 1 8830052",
          1,
-         header + "1" + procedure + "2" + drugLeft + "3" + material,
+         "linked\tIY\t620000002\t胃薬Ｂ\t8830052 腰痛症\n" + header + "1" + procedure + "2" +
+             drugLeft + "3" + material,
          "Note: linked IY 620000002 (胃薬Ｂ) to 8830052 (腰痛症)",
          {"620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
          {}},
@@ -1683,14 +1684,16 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         {"the uncoded disease, confirmed",
          "--link 1 0000999 --yes",
          1,
-         header + "1" + procedure + "2" + drugLeft + "3" + material,
+         "linked\tIY\t620000002\t胃薬Ｂ\t0000999 例外コード\n" + header + "1" + procedure + "2" +
+             drugLeft + "3" + material,
          "Note: linked IY 620000002 (胃薬Ｂ) to 0000999 (例外コード)",
          {"620000002IY-0000999SY|胃薬Ｂ|例外コード"},
          {}},
         {"学習不要 for a procedure without any disease beside it",
          "--exempt 2",
          1,
-         header + "1" + drug + "2" + material,
+         "exempted\tSI\t111000111\t診療行為エラー111000111\n" + header + "1" + drug + "2" +
+             material,
          "as needing no disease (学習不要)",
          {},
          {"111000111SI-|診療行為エラー111000111"}},
@@ -1719,14 +1722,14 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         {"学習不要 for a material, confirmed",
          "--yes --exempt 3",
          1,
-         header + "1" + drug + "2" + procedure,
+         "exempted\tTO\t700010000\t材料Ｃ\n" + header + "1" + drug + "2" + procedure,
          "as needing no disease (学習不要)",
          {},
          {"700010000TO-|材料Ｃ"}},
         {"the last row taught",
          "--link 3 4600002",
          1,
-         header + "1" + drug + "2" + procedure,
+         "linked\tTO\t700010000\t材料Ｃ\t4600002 胃炎\n" + header + "1" + drug + "2" + procedure,
          "",
          {"700010000TO-4600002SY|材料Ｃ|胃炎"},
          {}},
@@ -1744,6 +1747,83 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
          "row 3 has no disease 8830052 beside it (its diseases: 4600002); nothing was stored",
          {},
          {}},
+        // The item by its kind and code, as the table shows them.
+        {"学習不要 for a procedure by its code",
+         "--exempt SI:111000111",
+         1,
+         "exempted\tSI\t111000111\t診療行為エラー111000111\n" + header + "1" + drug + "2" +
+             material,
+         "as needing no disease (学習不要)",
+         {},
+         {"111000111SI-|診療行為エラー111000111"}},
+        {"a link by the item's code",
+         "--link IY:620000002 8830052",
+         1,
+         "linked\tIY\t620000002\t胃薬Ｂ\t8830052 腰痛症\n" + header + "1" + procedure + "2" +
+             drugLeft + "3" + material,
+         "Note: linked IY 620000002 (胃薬Ｂ) to 8830052 (腰痛症)",
+         {"620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
+         {}},
+        {"学習不要 for a drug by its code, unconfirmed",
+         "--exempt IY:620000002",
+         2,
+         "",
+         "month-items: IY 620000002 胃薬Ｂ is a drug, given for some disease, and stands beside 3 "
+         "diseases that may back it",
+         {},
+         {}},
+        {"the uncoded disease by the item's code, unconfirmed",
+         "--link IY:620000002 0000999",
+         2,
+         "",
+         "linked to it, IY 620000002 胃薬Ｂ would be backed on every claim with any uncoded",
+         {},
+         {}},
+        {"学習不要 for a material by its code, confirmed",
+         "--exempt TO:700010000 --yes",
+         1,
+         "exempted\tTO\t700010000\t材料Ｃ\n" + header + "1" + drug + "2" + procedure,
+         "as needing no disease (学習不要)",
+         {},
+         {"700010000TO-|材料Ｃ"}},
+        {"a code the table lacks",
+         "--exempt SI:160062610 --yes",
+         2,
+         "",
+         "month-items: SI:160062610 is not in the table (no claim of the files has it unbacked); "
+         "nothing was stored",
+         {},
+         {}},
+        {"a code of the table under another kind",
+         "--exempt SI:620000002 --yes",
+         2,
+         "",
+         "SI:620000002 is not in the table",
+         {},
+         {}},
+        {"a disease not beside the item named by its code",
+         "--link TO:700010000 8830052",
+         2,
+         "",
+         "month-items: TO:700010000 has no disease 8830052 beside it (its diseases: 4600002); "
+         "nothing was stored",
+         {},
+         {}},
+        {"no disease beside the item named by its code",
+         "--link SI:111000111 4600002",
+         2,
+         "",
+         "SI:111000111 has no disease beside it: --exempt SI:111000111 is the only choice",
+         {},
+         {}},
+        {"a kind the table does not show",
+         "--exempt XX:111000111",
+         2,
+         "",
+         "usage: sorinel-cli",
+         {},
+         {}},
+        {"a kind without a code", "--exempt SI:", 2, "", "takes the item as KIND:CODE", {}, {}},
         {"--yes without a choice", "--yes", 2, "", "--yes goes with --link or --exempt", {}, {}},
         {"no row 0", "--link 0 4600002", 2, "", "usage: sorinel-cli", {}, {}},
         {"no disease given", "--link 1", 2, "", "usage: sorinel-cli", {}, {}},
@@ -1820,13 +1900,63 @@ TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCod
     const CliRun linked = Exec(link + "--yes " + real);
     EXPECT_EQ(linked.status, 1);
     const std::vector<std::string> after = rows(linked.out);
-    EXPECT_EQ(after.size(), 124u);
-    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+    ASSERT_EQ(after.size(), 125u); // what was stored, the header and 123 items
+    EXPECT_TRUE(after[0].starts_with("linked\t")) << after[0];
+    EXPECT_NE(after[0].find("\t" + code + "\t"), std::string::npos) << after[0];
+    EXPECT_EQ(std::count_if(after.begin() + 1, after.end(),
                             [&](const std::string& line) {
                                 return line.find("\t" + code + "\t") != std::string::npos;
                             }),
               0)
         << code;
+}
+
+// Two terminals on one month: A lists, B exempts row 1 meanwhile, and the rows move up. A's
+// choice by code still stores the item A meant; by row it stores whatever stands there now, and
+// standard output says which item that was.
+TEST_F(Cli, MonthItemsByCodeStoreTheItemMeantAfterAnotherTerminalTaught) {
+    const std::string claim =
+        dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                           "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                           "IY,,,620000002,1,12,7\n"
+                                           "SI,,,111000111,,10,1\n"
+                                           "TO,,,700010000,,24,1\n"
+                                           "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                                           "IY,,,620000002,1,12,7\n"));
+    const std::string header = "row\tkind\tcode\tname\tpatients\tdiseases\n";
+    const std::string procedure = "\tSI\t111000111\t診療行為エラー111000111\t1\n";
+    const std::string material = "\tTO\t700010000\t材料Ｃ\t1\n";
+    const std::filesystem::path data = dir_.path() / "data";
+    const std::string folder = "month-items --data-dir " + data.string() + " ";
+    const struct {
+        const char* what;
+        std::string choice; // terminal A's, meaning the procedure (row 2 when it listed)
+        std::string out;    // what A reads
+        std::vector<std::string> exempt;
+    } runs[] = {
+        {"by code",
+         "SI:111000111",
+         "exempted\tSI\t111000111\t診療行為エラー111000111\n" + header + "1" + material,
+         {"111000111SI-", "620000002IY-"}},
+        {"by a row that moved",
+         "2 --yes",
+         "exempted\tTO\t700010000\t材料Ｃ\n" + header + "1" + procedure,
+         {"620000002IY-", "700010000TO-"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::remove_all(data);
+        BuildDataSet(data, std::string(kData) + "[tokuteikizai]\n700010000 | 材料Ｃ\n");
+        ASSERT_EQ(Exec(folder + claim).out,
+                  header + "1\tIY\t620000002\t胃薬Ｂ\t2\n2" + procedure + "3" + material);
+        ASSERT_EQ(Exec(folder + "--exempt 1 --yes " + claim).status, 1); // terminal B
+        const CliRun r = Exec(folder + "--exempt " + run.choice + " " + claim);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, run.out);
+        EXPECT_EQ(RowsOf(data / kLearnFileName,
+                         "SELECT c1 FROM musi WHERE c1 <> '111000110SI-' ORDER BY c1"),
+                  run.exempt);
+    }
 }
 
 // Every patient of a month's files together; the table is empty once everything is taught.
@@ -1861,7 +1991,8 @@ TEST_F(Cli, MonthItemsReadsAMonthsFilesTogether) {
     const CliRun taught =
         Exec("month-items " + Data() + "--exempt 1 --yes " + shaho + " " + kokuho);
     EXPECT_EQ(taught.status, 0);
-    EXPECT_EQ(taught.out, "row\tkind\tcode\tname\tpatients\tdiseases\n");
+    EXPECT_EQ(taught.out, "exempted\tIY\t620000003\t医薬品エラー620000003\n"
+                          "row\tkind\tcode\tname\tpatients\tdiseases\n");
 }
 
 } // namespace
