@@ -345,7 +345,7 @@ void PgDatabase::Unanswered(std::string_view shown) {
     Drop();
     std::string message = "The server " + display_ + " does not answer (no answer within " +
                           ServerTimeoutText() + ")";
-    if (shown == statements::kCommit)
+    if (shown == "COMMIT")
         message += ": whether the transaction was stored is not known";
     throw DatabaseError(message, display_, 0, true);
 }
@@ -353,7 +353,7 @@ void PgDatabase::Unanswered(std::string_view shown) {
 void PgDatabase::GaveUp(std::string_view shown) {
     Drop();
     std::string message = "Waiting for the server " + display_ + " was given up";
-    if (shown == statements::kCommit)
+    if (shown == "COMMIT")
         message += ": whether the transaction was stored is not known";
     throw DatabaseError(message, display_, 0, false, true);
 }
@@ -466,7 +466,7 @@ const std::string* PgDatabase::Prepared(const Statement& sql, Result& failure) {
         const std::string statement(text);
         Result r = Ask(
             [&] { return PQsendPrepare(conn_.get(), name.c_str(), statement.c_str(), 0, nullptr); },
-            sql.Shown());
+            text);
         if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
             failure = std::move(r);
             return nullptr;
@@ -549,7 +549,7 @@ void PgDatabase::QueryEach(const Statement& sql, const std::function<bool(SqlPar
 
 void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(SqlParams&)>& next,
                           const char* context, const std::function<bool(const pg_result*)>& take) {
-    const std::string_view sql = statement.Shown();
+    const std::string_view sql = statement.Server();
     const Asking asking(*this, context, sql);
     Result failure;
     const std::string* name = Prepared(statement, failure);
@@ -613,7 +613,7 @@ void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(S
 
 PgDatabase::Result PgDatabase::Run(const Statement& statement, const SqlParams& params,
                                    const char* context) {
-    const std::string_view sql = statement.Shown();
+    const std::string_view sql = statement.Server();
     const std::string_view text = ServerText(statement);
     const Bound bound = Bind(sql, params);
     const int n = static_cast<int>(params.size());
@@ -646,7 +646,8 @@ void PgDatabase::ExecSQL(const Statement& sql, const SqlParams& params) {
     // A run completes without a row, as SQLite's step must.
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
         throw DatabaseError(
-            StatementMessage("Error executing SQL statement", sql.Shown(), "No message"), display_);
+            StatementMessage("Error executing SQL statement", sql.Server(), "No message"),
+            display_);
 }
 
 ResultTable PgDatabase::GetTable(const Statement& sql, const SqlParams& params) {
@@ -717,16 +718,17 @@ void PgDatabase::ForEachNumberedText(
 void PgDatabase::BeginTransaction() {
     if (inTransaction_)
         throw DatabaseError("Transaction already open", display_);
-    Plain("BEGIN", "Error executing SQL statement", statements::kBegin);
+    Plain("BEGIN", "Error executing SQL statement", "BEGIN");
     try {
         if (!tables_.empty()) {
-            Plain("LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
-                  "Error executing SQL statement", statements::kBegin);
+            const std::string lock =
+                "LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE";
+            Plain(lock, "Error executing SQL statement", lock);
         }
     } catch (const DatabaseError& e) {
         if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) {
             try {
-                Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+                Plain("ROLLBACK", "Error executing SQL statement", "ROLLBACK");
             } catch (const std::exception&) {
                 // The lock's failure is the one to say.
             }
@@ -771,11 +773,11 @@ std::string PgDatabase::LockHolders() {
 }
 
 void PgDatabase::Commit() {
-    const Result r = Plain("COMMIT", "Error executing SQL statement", statements::kCommit);
+    const Result r = Plain("COMMIT", "Error executing SQL statement", "COMMIT");
     inTransaction_ = false;
     // A transaction in which a statement failed ends rolled back, whatever COMMIT says.
     if (std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
-        throw DatabaseError(StatementMessage("Error executing SQL statement", statements::kCommit,
+        throw DatabaseError(StatementMessage("Error executing SQL statement", "COMMIT",
                                              "the transaction had failed and was rolled back"),
                             display_);
 }
@@ -790,7 +792,7 @@ void PgDatabase::Rollback() {
         Drop();
         return;
     }
-    Plain("ROLLBACK", "Error executing SQL statement", statements::kRollback);
+    Plain("ROLLBACK", "Error executing SQL statement", "ROLLBACK");
 }
 
 void PgDatabase::Close() {
