@@ -1595,6 +1595,92 @@ TEST_F(Cli, TheSameDrugRuleIsOnUnlessSwitchedOrSetOff) {
     }
 }
 
+// Each rule set off in the settings file, alone, changes the verdict of one item in every command
+// that decides "backed": the check's verdicts, its CSV, the month's table and the learning pass
+// (which scores a drug only while it is unbacked). The other rules' settings leave it as it is.
+TEST_F(Cli, EveryCommandTakesEachRuleFromTheSettingsFile) {
+    // 負荷 is an addition of 肺気量分画測定 (addition code 6007), which 腰痛症 backs.
+    std::vector<std::string> additionColumns;
+    for (const char* c : {"c38", "c39", "c102", "c105", "c108", "c111"})
+        additionColumns.push_back(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + c +
+                                  " TEXT;");
+    additionColumns.push_back("UPDATE sinryoukoui SET c38 = '6007', c39 = '0', c102 = '0', "
+                              "c105 = '0', c108 = '0', c111 = '0' WHERE c3 = 160062610;");
+    additionColumns.push_back(
+        "UPDATE sinryoukoui SET c38 = '6007', c39 = '1' WHERE c3 = 160062470;");
+    const struct {
+        const char* setting;
+        std::string learned;          // beside kData
+        std::vector<std::string> sql; // on the masters
+        const char* records;          // 一's claim after RE
+        const char* code;             // the item the rule decides
+        bool backedWithRule;
+        const char* scored; // Auto's key while the drug is unbacked; none: no drug
+    } rules[] = {
+        {"AdditionsRule",
+         "[sinryoukoui]\n160062610 | 肺気量分画測定\n160062470 | 負荷\n"
+         "[brain]\n160062610SI-8830052SY | 肺気量分画測定 | 腰痛症\n",
+         additionColumns, "SY,8830052,4220401,1\nSI,,,160062610,,100,1\nSI,,,160062470,,50,1\n",
+         "160062470", true, nullptr},
+        {"SuspectedRule",
+         "[syuusyokugo]\n8002 | の疑い\n[brain]\n620000002IY-8830052SY | 胃薬Ｂ | 腰痛症\n",
+         {},
+         "SY,8830052,4220401,1,8002\nIY,21,1,620000002,1,12,7\n",
+         "620000002",
+         false,
+         "620000002IY-8830052SY"},
+        {"SameDrugRule",
+         "[brain]\n620000001IY-8830052SY | 鎮痛薬Ａ | 腰痛症\n",
+         {"ALTER TABLE iyakuhin ADD COLUMN c37 TEXT;", "UPDATE iyakuhin SET c37 = '1149019F1ZZZ';"},
+         "SY,8830052,4220401,1\nIY,21,1,620000002,1,12,7\n",
+         "620000002",
+         true,
+         "620000002IY-8830052SY"},
+    };
+    const std::filesystem::path config = dir_.path() / "config";
+    std::filesystem::create_directories(config / "sorinel");
+    const std::filesystem::path data = dir_.path() / "data";
+    const std::string folder = "--data-dir " + data.string() + " ";
+    for (const auto& rule : rules) {
+        const std::string claim = dir_.write(
+            "month.UKE", ClaimBytes(std::string("IR,1,13,1,1234567,,テスト医院\n"
+                                                "RE,1,1112,42204,一,1,3450612,,,,,,,1\n") +
+                                    rule.records));
+        for (const auto& other : rules) {
+            const bool off = &other == &rule;
+            const bool backed = off ? !rule.backedWithRule : rule.backedWithRule;
+            SCOPED_TRACE(std::string(rule.setting) + " with " + other.setting + "=off");
+            std::ofstream(config / "sorinel" / "sorinel.conf") << other.setting << "=off\n";
+            const std::string prefix = "XDG_CONFIG_HOME=" + config.string() + " ";
+            std::filesystem::remove_all(data);
+            BuildDataSet(data, std::string(kData) + rule.learned);
+            {
+                FileDatabase masters((data / kMasterFileName).string());
+                for (const std::string& sql : rule.sql)
+                    masters.ExecSQL(sql);
+            }
+            const CliRun check = Exec("check " + folder + claim, prefix);
+            EXPECT_EQ(check.status, backed ? 0 : 1) << check.out << check.err;
+            const CliRun csv = Exec("check --csv " + folder + claim, prefix);
+            EXPECT_EQ(csv.out.find(std::string(",病名もれ,") +
+                                   (rule.code[0] == '6' ? "IY," : "SI,") + rule.code) ==
+                          std::string::npos,
+                      backed)
+                << csv.out;
+            const CliRun items = Exec("month-items " + folder + claim, prefix);
+            EXPECT_EQ(items.out.find(std::string("\t") + rule.code + "\t") == std::string::npos,
+                      backed)
+                << items.out;
+            if (!rule.scored)
+                continue;
+            const CliRun learn = Exec("learn " + folder + claim, prefix);
+            EXPECT_EQ(learn.status, 0) << learn.err;
+            EXPECT_EQ(RowsOf(data / kAutoStudyFileName, "SELECT c1 FROM Auto"),
+                      backed ? std::vector<std::string>{} : std::vector<std::string>{rule.scored});
+        }
+    }
+}
+
 // --detail --candidates: after each list, a line per unbacked item (its line in the list) with
 // the diseases that would back it; plain --detail stays as it was.
 TEST_F(Cli, DetailWithCandidatesNamesTheDiseasesThatWouldBackEachItem) {
