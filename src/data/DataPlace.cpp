@@ -6,6 +6,7 @@
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
 #include "data/LearnedTables.h"
+#include "data/ServerSetting.h"
 #include "data/ServerTables.h"
 #include "data/StatisticsTables.h"
 #include "db/FileDatabase.h"
@@ -22,6 +23,7 @@ std::string MissingList(const std::vector<std::string>& missing) {
 
 // A server without the tables is said as such, never by the statement that first misses one.
 std::unique_ptr<Database> OnServer(const DataPlace& place, const std::vector<TableSchema>& tables) {
+    RequireServerAddress(place.server, "the settings");
     auto db = std::make_unique<PgDatabase>(place.server, tables);
     RequireServerTables(*db, tables);
     return db;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <libpq-fe.h>
+
 #include "common/ByteText.h"
 #include "db/ServerWait.h"
 
@@ -22,36 +24,88 @@ bool IsServerAddress(const std::string& s) {
 }
 
 std::string Checked(const std::string& value, const std::string& where) {
-    if (!IsServerAddress(value))
-        throw ServerSettingError("The server set in " + where +
-                                 " is no PostgreSQL address: it must begin with postgresql:// "
-                                 "(postgresql://user@host:port/database)");
+    RequireServerAddress(value, where);
     return value;
 }
 
-// Seconds as written by a person: digits, perhaps a point and more digits.
+// Seconds as written by a person: digits, perhaps a point and more digits. Leading zeros of the
+// whole and trailing zeros of the fraction change nothing ("00010", "0.10000").
 std::chrono::milliseconds Seconds(const std::string& value, const std::string& where) {
     const std::size_t point = value.find('.');
-    const std::string whole = value.substr(0, point),
-                      fraction = point == std::string::npos ? "" : value.substr(point + 1);
+    std::string whole = value.substr(0, point),
+                fraction = point == std::string::npos ? "" : value.substr(point + 1);
     const auto digits = [](const std::string& s) {
-        return s.size() <= 4 &&
-               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (whole.empty() || !digits(whole) || !digits(fraction) ||
         (point != std::string::npos && fraction.empty()))
         throw ServerSettingError("The server timeout set in " + where +
                                  " is no number of seconds: \"" + value + "\"");
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    const auto outOfRange = [&] {
+        return ServerSettingError("The server timeout set in " + where + " is " + value +
+                                  " seconds: it must be from 0.1 to 3600");
+    };
+    if (whole.size() > 4)
+        throw outOfRange();
     long long ms = std::stoll(whole) * 1000;
     for (std::size_t i = 0, scale = 100; i < fraction.size() && scale > 0; ++i, scale /= 10)
         ms += (fraction[i] - '0') * static_cast<long long>(scale);
-    if (ms < 100 || ms > 3600 * 1000)
-        throw ServerSettingError("The server timeout set in " + where + " is " + value +
-                                 " seconds: it must be from 0.1 to 3600");
+    // Past the milliseconds only a value beyond the upper bound is told apart.
+    if (ms < 100 || ms > 3600 * 1000 || (ms == 3600 * 1000 && fraction.size() > 3))
+        throw outOfRange();
     return std::chrono::milliseconds(ms);
 }
 
+// A port, or one per host separated by commas, each a number from 1 to 65535 (empty: the
+// default).
+bool Ports(const std::string& value) {
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        const std::string port = value.substr(start, comma - start);
+        if (!port.empty() &&
+            (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+             std::stoi(port) < 1 || std::stoi(port) > 65535))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
 } // namespace
+
+void RequireServerAddress(const std::string& address, const std::string& where) {
+    std::string problem;
+    if (!IsServerAddress(address)) {
+        problem = "it must begin with postgresql://";
+    } else {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+        // The library's reason may quote the address, password and all: it is not repeated.
+        PQfreemem(error);
+        if (!options)
+            problem = "it cannot be read as one";
+        for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+            if (!o->val)
+                continue;
+            const std::string key = o->keyword, value = o->val;
+            // Values that the library reads only when it connects, and would then say as a
+            // server that cannot be reached.
+            if (key == "port" && !Ports(value))
+                problem = "its port is no number from 1 to 65535";
+            else if (key == "sslmode" && value != "disable" && value != "allow" &&
+                     value != "prefer" && value != "require" && value != "verify-ca" &&
+                     value != "verify-full")
+                problem = "its sslmode is none of disable, allow, prefer, require, verify-ca and "
+                          "verify-full";
+        }
+        PQconninfoFree(options);
+    }
+    if (!problem.empty())
+        throw ServerSettingError("The server set in " + where + " is no PostgreSQL address: " +
+                                 problem + " (postgresql://user@host:port/database)");
+}
 
 std::filesystem::path SettingsFile() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

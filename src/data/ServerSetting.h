@@ -27,10 +27,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raises ServerSettingError unless `address` is a postgresql:// (or postgres://) address that
+// the server's client library can read (a query option it knows, with its value; a port that is a
+// number; percent-escapes that are escapes; a bracketed host closed): the message names `where`
+// it was set, never the address (it may hold a password).
+void RequireServerAddress(const std::string& address, const std::string& where);
+
 // The server of this run: the one `given` (--server), else SORINEL_SERVER, else Server= of the
 // settings file; empty (the data folder's files) when none is set. Raises ServerSettingError
-// for a setting that is not a postgresql:// (or postgres://) address, naming where it was set
-// but never repeating it (it may hold a password).
+// (RequireServerAddress) for a setting that is no address the run can use.
 std::string ServerFor(const std::optional<std::string>& given,
                       const std::filesystem::path& settings = SettingsFile());
 

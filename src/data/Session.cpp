@@ -4,6 +4,7 @@
 
 #include "data/DataFiles.h"
 #include "data/DataSetup.h"
+#include "data/ServerSetting.h"
 #include "db/DatabaseError.h"
 #include "db/PgDatabase.h"
 #include "db/Statements.h"
@@ -103,10 +104,13 @@ Db& Usable(const std::unique_ptr<Db>& db, const std::string& failed, const std::
 
 void DataSession::RequireServer() const {
     // Nothing of the folder is opened before the server: every connection waits for it.
-    if (place_.OnServer() && (!learned_ || !learned_->IsOpen()))
+    if (place_.OnServer() && (!learned_ || !learned_->IsOpen())) {
+        // An address that cannot be read was the reason, not the server's absence.
+        RequireServerAddress(place_.server, "the settings");
         throw DatabaseError("The server " + ServerDisplayName(place_.server) +
                                 " could not be reached when the data was opened",
                             ServerDisplayName(place_.server), 0, true);
+    }
 }
 
 FileDatabase& DataSession::Masters() {

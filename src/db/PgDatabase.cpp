@@ -128,6 +128,15 @@ bool PgDatabase::Retriable(Statement::Kind kind) const {
            (kind == Statement::Read || kind == Statement::Begin);
 }
 
+namespace {
+
+// A failure quotes what the server was sent; a statement with no server form quotes its own.
+std::string_view Sent(const Statement& sql) {
+    return sql.Server().empty() ? sql.Shown() : sql.Server();
+}
+
+} // namespace
+
 PgResult PgDatabase::Plain(const std::string& sql, const char* context, const Question& question) {
     PgResult r;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -142,14 +151,14 @@ PgResult PgDatabase::Plain(const std::string& sql, const char* context, const Qu
 }
 
 PgResult PgDatabase::Plain(const Statement& sql, const char* context) {
-    return Plain(std::string(sql.Server()), context, {sql.Shown(), sql.WhatItDoes()});
+    return Plain(std::string(sql.Server()), context, {Sent(sql), sql.WhatItDoes()});
 }
 
 const std::string* PgDatabase::Prepared(const Statement& sql, PgResult& failure) {
     const std::string_view text = ServerText(sql);
     if (!reuse_)
         return nullptr;
-    return connection_.Prepared(text, {sql.Shown(), sql.WhatItDoes()}, failure);
+    return connection_.Prepared(text, {Sent(sql), sql.WhatItDoes()}, failure);
 }
 
 std::string_view PgDatabase::ServerText(const Statement& sql) const {
@@ -225,7 +234,7 @@ void PgDatabase::QueryEach(const Statement& sql, const std::function<bool(SqlPar
 
 void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(SqlParams&)>& next,
                           const char* context, const std::function<bool(const pg_result*)>& take) {
-    const std::string_view sql = statement.Shown();
+    const std::string_view sql = Sent(statement);
     const Question question{sql, statement.WhatItDoes()};
     const Asking asking(*this, context, sql);
     PgResult failure;
@@ -275,7 +284,7 @@ void PgDatabase::Pipeline(const Statement& statement, const std::function<bool(S
 }
 
 PgResult PgDatabase::Run(const Statement& statement, const SqlParams& params, const char* context) {
-    const std::string_view sql = statement.Shown();
+    const std::string_view sql = Sent(statement);
     const std::string_view text = ServerText(statement);
     const Bound bound = Bind(sql, params);
     const int n = static_cast<int>(params.size());
@@ -308,7 +317,7 @@ void PgDatabase::ExecSQL(const Statement& sql, const SqlParams& params) {
     // A run completes without a row, as SQLite's step must.
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
         throw DatabaseError(
-            StatementMessage("Error executing SQL statement", sql.Shown(), "No message"),
+            StatementMessage("Error executing SQL statement", Sent(sql), "No message"),
             connection_.Display());
 }
 
@@ -385,8 +394,9 @@ void PgDatabase::BeginTransaction() {
         // Once begun, a lost connection takes the transaction with it: the lock is not asked
         // again on a new one.
         if (!tables_.empty()) {
-            Plain("LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE",
-                  "Error executing SQL statement", {statements::kBegin.Shown(), Statement::Write});
+            const std::string lock =
+                "LOCK TABLE " + Joined(tables_, ", ") + " IN SHARE ROW EXCLUSIVE MODE";
+            Plain(lock, "Error executing SQL statement", {lock, Statement::Write});
         }
     } catch (const DatabaseError& e) {
         if (connection_.Up()) {
@@ -441,7 +451,7 @@ void PgDatabase::Commit() {
     // A transaction in which a statement failed ends rolled back, whatever COMMIT says.
     if (std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
         throw DatabaseError(StatementMessage("Error executing SQL statement",
-                                             statements::kCommit.Shown(),
+                                             statements::kCommit.Server(),
                                              "the transaction had failed and was rolled back"),
                             connection_.Display());
 }

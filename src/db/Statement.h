@@ -7,8 +7,8 @@
 // A statement in the words of each database that runs it: SQLite's for a file, PostgreSQL's for
 // a server, both written out where the statement is (beside the table it reads), so that nothing
 // rewrites a statement on its way. A statement built from one text is a file's alone: a server
-// refuses it, as a file refuses one that has only a server's text. Messages name the file's text
-// (the server's when there is none), so that a failure reads the same on either. A server's
+// refuses it, as a file refuses one that has only a server's text. A failure names the text that
+// was sent: the file's on a file, the server's on a server. A server's
 // words answer in the order the file's do: where a file reads rows in the order they were stored,
 // the server's say ORDER BY rowid; NULL first when ascending, last when descending; ties in
 // stored order. The texts are viewed, not copied: a statement made from a string lasts as long

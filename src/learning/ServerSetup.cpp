@@ -247,10 +247,61 @@ void AddStatistics(Database& db, const FolderStatistics& s, ServerUploadCounts& 
 
 } // namespace
 
+namespace {
+
+// The tables of `tables` there that the connection's role may not read: a terminal's role is
+// granted the rows of the learned data and the statistics only, never Identity and Uploads.
+std::vector<std::string> Unreadable(PgDatabase& db, const std::vector<TableSchema>& tables,
+                                    const std::vector<std::string>& there) {
+    static const Statement readable(
+        {}, "SELECT 1 WHERE has_table_privilege(quote_ident(current_schema()) || '.' || "
+            "quote_ident(lower($1)), 'SELECT')");
+    std::vector<std::string> names;
+    for (const TableSchema& t : tables)
+        if (Holds(there, t.name) && !db.HasRow(readable, {SqlParam::Text(t.name)}))
+            names.emplace_back(t.name);
+    return names;
+}
+
+// Work of the database's owner asked of a role that lacks the rights: said as such, with the
+// address (the role's name in it) that the owner runs it with.
+[[noreturn]] void OwnersWork(PgDatabase& db, const std::string& command, const std::string& lacks) {
+    ResultTable roles =
+        db.GetTable(Statement({}, "SELECT current_user, pg_get_userbyid(datdba) FROM pg_database "
+                                  "WHERE datname = current_database()"));
+    const std::string role = roles.FieldAsString(0), owner = roles.FieldAsString(1);
+    // postgresql://[user@]host…: the owner's name in the user's place.
+    std::string rest = db.Path().substr(db.Path().find("//") + 2);
+    if (const std::size_t at = rest.find('@'); at != std::string::npos)
+        rest.erase(0, at + 1);
+    throw ServerRightsMissing(db.Path() + ": the role " + role + " " + lacks + ": \"sorinel-cli " +
+                              "server " + command + "\" is for the database's owner, " + owner +
+                              ": run it with --server postgresql://" + owner + "@" + rest +
+                              "; nothing was done");
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names)
+        list += (list.empty() ? "" : ", ") + n;
+    return list;
+}
+
+} // namespace
+
 std::vector<std::string> InitServer(const std::string& address) {
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(address, tables);
     const std::vector<std::string> there = db.TableNames();
+    // A role without the rights sees the owner's tables without their columns: that is said,
+    // not taken for tables of another program.
+    if (!db.HasRow(
+            Statement({}, "SELECT 1 WHERE has_schema_privilege(current_schema(), 'CREATE')")))
+        OwnersWork(db, "init", "may not make tables in this database (CREATE on its schema)");
+    if (const std::vector<std::string> hidden = Unreadable(db, tables, there); !hidden.empty())
+        OwnersWork(db, "init",
+                   "may not read the table" + std::string(hidden.size() > 1 ? "s " : " ") +
+                       Listed(hidden));
     std::vector<std::string> missing, made, added;
     for (const TableSchema& t : tables) {
         if (!Holds(there, t.name)) {
@@ -498,6 +549,10 @@ std::vector<ServerTableState> ServerStatus(const std::string& address) {
     const std::vector<TableSchema> tables = server::AllTables();
     PgDatabase db(address, tables);
     const std::vector<std::string> there = db.TableNames();
+    if (const std::vector<std::string> hidden = Unreadable(db, tables, there); !hidden.empty())
+        OwnersWork(db, "status",
+                   "may not read the table" + std::string(hidden.size() > 1 ? "s " : " ") +
+                       Listed(hidden));
     std::vector<ServerTableState> states;
     ReadSnapshot snapshot(db);
     for (const TableSchema& t : tables) {

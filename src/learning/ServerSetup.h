@@ -18,13 +18,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Work of the database's owner (setting the server up, looking at every table) asked of a role
+// that lacks the rights, a terminal's: the message names the role, what it lacks and the address
+// the owner runs the command with.
+class ServerRightsMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Makes on the server whichever table of the learned data, the statistics and the uploads
 // (server::AllTables) is missing, with every index, the columns added since an earlier version
 // made a table (NULL in its rows), and the server's identity when it has none, in one
 // transaction; answers what it made: the names of the tables, then "the columns c5, c6 of Auto"
 // for each table it added to (none when everything was there). Raises ForeignServerTables,
 // before making anything, when a table of one of those names is there with other columns than
-// the program's, or than an earlier version's.
+// the program's, or than an earlier version's; ServerRightsMissing, before making anything, for a
+// role that may not make tables there or read one of those there.
 std::vector<std::string> InitServer(const std::string& address);
 
 // An earlier upload of the same statistics.
@@ -95,5 +104,6 @@ struct ServerTableState {
 };
 
 // What the server holds: each table of the program with its rows, in the order of
-// server::AllTables, counted in one snapshot.
+// server::AllTables, counted in one snapshot. Raises ServerRightsMissing for a role that may not
+// read one of them.
 std::vector<ServerTableState> ServerStatus(const std::string& address);

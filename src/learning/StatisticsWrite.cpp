@@ -141,7 +141,7 @@ void StatisticsWriter::Start() {
     // written once, leave it for the file as they fill.
     for (const std::string& drop : statistics::kDropAutoIndexes)
         db_.ExecSQL(drop);
-    for (const Statement& index : statistics::kAutoIndexes)
+    for (const MadeStatement& index : statistics::kAutoIndexes)
         db_.GetTable(index);
     db_.ExecSQL(kStreamingCache);
     streaming_ = true;
@@ -252,7 +252,7 @@ void StatisticsWriter::Finish() {
         }
         WriteNewScores();
         if (rebuild)
-            for (const Statement& index : statistics::kAutoIndexes)
+            for (const MadeStatement& index : statistics::kAutoIndexes)
                 db_.GetTable(index);
     }
     WriteCounts();

@@ -8,6 +8,7 @@
 #include "data/DataPlace.h"
 #include "data/DataSetup.h"
 #include "data/ImportFiles.h"
+#include "data/ServerSetting.h"
 #include "db/DatabaseError.h"
 
 QString ApplicationTitle() { return QStringLiteral("ソリネル"); }
@@ -73,6 +74,10 @@ QString FailureBoxText(const std::exception& failure) {
         text =
             QStringLiteral("取り込めませんでした。このファイルからは何も書き込んでいません。\n") +
             Q(failure.what());
+    } else if (dynamic_cast<const ServerSettingError*>(&failure)) {
+        text = QStringLiteral("学習データのサーバーの設定が正しくありません。"
+                              "システムの担当者に連絡してください。\n") +
+               Q(failure.what());
     } else if (const auto* s = dynamic_cast<const ServerNotSetUp*>(&failure)) {
         text = (s->ColumnsMissing()
                     ? QStringLiteral("学習データのサーバーの表が、このバージョンのプログラムに"

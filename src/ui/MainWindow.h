@@ -160,6 +160,8 @@ private:
     // Set-up (MainWindowSetup.cpp).
     void AddSetupTools(QMenu* dataMenu);
     void StartDataFiles();
+    // The server of the learned data as messages name it, never raising.
+    QString ServerShownName() const;
     template <class Import> auto WithProgress(Import import);
     void AfterImport(const QString& heading, const std::vector<ImportCounts>& counts);
     void OfferExemptionGroups();

@@ -12,6 +12,7 @@
 #include "data/IndicationImport.h"
 #include "data/LocalLearnedData.h"
 #include "data/MasterImport.h"
+#include "data/ServerSetting.h"
 #include "db/PgDatabase.h"
 #include "learning/ExemptionGroups.h"
 #include "learning/Review.h"
@@ -114,11 +115,21 @@ void MainWindow::AddSetupTools(QMenu* dataMenu) {
     QString whereText =
         QStringLiteral("データの場所: ") + QString::fromStdString(place_.dir.string());
     if (place_.OnServer())
-        whereText += QStringLiteral("　学習データ: ") +
-                     QString::fromStdString(ServerDisplayName(place_.server));
+        whereText += QStringLiteral("　学習データ: ") + ServerShownName();
     auto* where = new QLabel(whereText, statusBar());
     where->setObjectName("dataDirLabel");
     statusBar()->addWidget(where);
+}
+
+QString MainWindow::ServerShownName() const {
+    // An address that cannot be read is said by the start-up's error box; the status line only
+    // says that the server is not known.
+    try {
+        RequireServerAddress(place_.server, "the settings");
+    } catch (const ServerSettingError&) {
+        return QStringLiteral("（サーバーの設定が正しくありません）");
+    }
+    return QString::fromStdString(ServerDisplayName(place_.server));
 }
 
 void MainWindow::StartDataFiles() {
@@ -175,7 +186,7 @@ void MainWindow::StartDataFiles() {
                           .arg(where)
                           .arg(local->links)
                           .arg(local->exemptions)
-                          .arg(QString::fromStdString(ServerDisplayName(place_.server)));
+                          .arg(ServerShownName());
             RememberLocalDataTold(place_);
         }
     }

@@ -1463,6 +1463,46 @@ TEST_F(Cli, FilesWithoutTheirTablesAreRefusedAndNothingIsWritten) {
 
 namespace {
 
+// A server address that the server's client library cannot read, wherever it is set, is refused
+// before anything is opened: exit 2, naming where it was set, never the password.
+TEST_F(Cli, AServerAddressThatCannotBeReadIsRefusedNamingWhereItWasSet) {
+    BuildDataSet(dir_.path(), kData);
+    const std::string claim = dir_.write("c.UKE", ClaimBytes(kClaim));
+    const std::filesystem::path config = dir_.path() / "config";
+    std::filesystem::create_directories(config / "sorinel");
+    const std::string conf = (config / "sorinel" / "sorinel.conf").string();
+    for (const std::string address : {
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?bogus=1",
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?sslmode",
+             "postgres://%zz:hunter2@host/db",
+             "postgresql://clerk:hunter2@[::1:5432/sil",
+             "postgresql://clerk:hunter2@127.0.0.1:notaport/sorinel",
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?sslmode=bogus",
+         }) {
+        std::ofstream(conf) << "Server=" << address << "\n";
+        const struct {
+            std::string options, prefix, where;
+        } runs[] = {
+            {"--server '" + address + "' ", "", "--server"},
+            {"", "SORINEL_SERVER='" + address + "' ", "SORINEL_SERVER"},
+            {"", "SORINEL_SERVER= XDG_CONFIG_HOME=" + config.string() + " ", conf + " (Server=)"},
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(address + " in " + run.where);
+            for (const std::string command : {"check ", "month-items ", "learn "}) {
+                const CliRun r = Exec(command + Data() + run.options + claim, run.prefix);
+                EXPECT_EQ(r.status, 2);
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(
+                    r.err.find("The server set in " + run.where + " is no PostgreSQL address: "),
+                    std::string::npos)
+                    << r.err;
+                EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 // Every command that decides "backed" takes the rules of the run alike: on by default, off by
 // its switch or by the settings file. 胃薬Ｂ is linked to 腰痛症, which the claim names as
 // suspected only.
@@ -1551,6 +1591,92 @@ TEST_F(Cli, TheSameDrugRuleIsOnUnlessSwitchedOrSetOff) {
     }
 }
 
+// Each rule set off in the settings file, alone, changes the verdict of one item in every command
+// that decides "backed": the check's verdicts, its CSV, the month's table and the learning pass
+// (which scores a drug only while it is unbacked). The other rules' settings leave it as it is.
+TEST_F(Cli, EveryCommandTakesEachRuleFromTheSettingsFile) {
+    // 負荷 is an addition of 肺気量分画測定 (addition code 6007), which 腰痛症 backs.
+    std::vector<std::string> additionColumns;
+    for (const char* c : {"c38", "c39", "c102", "c105", "c108", "c111"})
+        additionColumns.push_back(std::string("ALTER TABLE sinryoukoui ADD COLUMN ") + c +
+                                  " TEXT;");
+    additionColumns.push_back("UPDATE sinryoukoui SET c38 = '6007', c39 = '0', c102 = '0', "
+                              "c105 = '0', c108 = '0', c111 = '0' WHERE c3 = 160062610;");
+    additionColumns.push_back(
+        "UPDATE sinryoukoui SET c38 = '6007', c39 = '1' WHERE c3 = 160062470;");
+    const struct {
+        const char* setting;
+        std::string learned;          // beside kData
+        std::vector<std::string> sql; // on the masters
+        const char* records;          // 一's claim after RE
+        const char* code;             // the item the rule decides
+        bool backedWithRule;
+        const char* scored; // Auto's key while the drug is unbacked; none: no drug
+    } rules[] = {
+        {"AdditionsRule",
+         "[sinryoukoui]\n160062610 | 肺気量分画測定\n160062470 | 負荷\n"
+         "[brain]\n160062610SI-8830052SY | 肺気量分画測定 | 腰痛症\n",
+         additionColumns, "SY,8830052,4220401,1\nSI,,,160062610,,100,1\nSI,,,160062470,,50,1\n",
+         "160062470", true, nullptr},
+        {"SuspectedRule",
+         "[syuusyokugo]\n8002 | の疑い\n[brain]\n620000002IY-8830052SY | 胃薬Ｂ | 腰痛症\n",
+         {},
+         "SY,8830052,4220401,1,8002\nIY,21,1,620000002,1,12,7\n",
+         "620000002",
+         false,
+         "620000002IY-8830052SY"},
+        {"SameDrugRule",
+         "[brain]\n620000001IY-8830052SY | 鎮痛薬Ａ | 腰痛症\n",
+         {"ALTER TABLE iyakuhin ADD COLUMN c37 TEXT;", "UPDATE iyakuhin SET c37 = '1149019F1ZZZ';"},
+         "SY,8830052,4220401,1\nIY,21,1,620000002,1,12,7\n",
+         "620000002",
+         true,
+         "620000002IY-8830052SY"},
+    };
+    const std::filesystem::path config = dir_.path() / "config";
+    std::filesystem::create_directories(config / "sorinel");
+    const std::filesystem::path data = dir_.path() / "data";
+    const std::string folder = "--data-dir " + data.string() + " ";
+    for (const auto& rule : rules) {
+        const std::string claim = dir_.write(
+            "month.UKE", ClaimBytes(std::string("IR,1,13,1,1234567,,テスト医院\n"
+                                                "RE,1,1112,42204,一,1,3450612,,,,,,,1\n") +
+                                    rule.records));
+        for (const auto& other : rules) {
+            const bool off = &other == &rule;
+            const bool backed = off ? !rule.backedWithRule : rule.backedWithRule;
+            SCOPED_TRACE(std::string(rule.setting) + " with " + other.setting + "=off");
+            std::ofstream(config / "sorinel" / "sorinel.conf") << other.setting << "=off\n";
+            const std::string prefix = "XDG_CONFIG_HOME=" + config.string() + " ";
+            std::filesystem::remove_all(data);
+            BuildDataSet(data, std::string(kData) + rule.learned);
+            {
+                FileDatabase masters((data / kMasterFileName).string());
+                for (const std::string& sql : rule.sql)
+                    masters.ExecSQL(sql);
+            }
+            const CliRun check = Exec("check " + folder + claim, prefix);
+            EXPECT_EQ(check.status, backed ? 0 : 1) << check.out << check.err;
+            const CliRun csv = Exec("check --csv " + folder + claim, prefix);
+            EXPECT_EQ(csv.out.find(std::string(",病名もれ,") +
+                                   (rule.code[0] == '6' ? "IY," : "SI,") + rule.code) ==
+                          std::string::npos,
+                      backed)
+                << csv.out;
+            const CliRun items = Exec("month-items " + folder + claim, prefix);
+            EXPECT_EQ(items.out.find(std::string("\t") + rule.code + "\t") == std::string::npos,
+                      backed)
+                << items.out;
+            if (!rule.scored)
+                continue;
+            const CliRun learn = Exec("learn " + folder + claim, prefix);
+            EXPECT_EQ(learn.status, 0) << learn.err;
+            EXPECT_EQ(RowsOf(data / kAutoStudyFileName, "SELECT c1 FROM Auto"),
+                      backed ? std::vector<std::string>{} : std::vector<std::string>{rule.scored});
+        }
+    }
+}
+
 // --detail --candidates: after each list, a line per unbacked item (its line in the list) with
 // the diseases that would back it; plain --detail stays as it was.
 TEST_F(Cli, DetailWithCandidatesNamesTheDiseasesThatWouldBackEachItem) {
@@ -1621,7 +1747,8 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         {"a link to the row's second disease: its patient only is backed",
          "--link 1 8830052",
          1,
-         header + "1" + procedure + "2" + drugLeft + "3" + material,
+         "linked\tIY\t620000002\t胃薬Ｂ\t8830052 腰痛症\n" + header + "1" + procedure + "2" +
+             drugLeft + "3" + material,
          "Note: linked IY 620000002 (胃薬Ｂ) to 8830052 (腰痛症)",
          {"620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
          {}},
@@ -1639,14 +1766,16 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         {"the uncoded disease, confirmed",
          "--link 1 0000999 --yes",
          1,
-         header + "1" + procedure + "2" + drugLeft + "3" + material,
+         "linked\tIY\t620000002\t胃薬Ｂ\t0000999 例外コード\n" + header + "1" + procedure + "2" +
+             drugLeft + "3" + material,
          "Note: linked IY 620000002 (胃薬Ｂ) to 0000999 (例外コード)",
          {"620000002IY-0000999SY|胃薬Ｂ|例外コード"},
          {}},
         {"学習不要 for a procedure without any disease beside it",
          "--exempt 2",
          1,
-         header + "1" + drug + "2" + material,
+         "exempted\tSI\t111000111\t診療行為エラー111000111\n" + header + "1" + drug + "2" +
+             material,
          "as needing no disease (学習不要)",
          {},
          {"111000111SI-|診療行為エラー111000111"}},
@@ -1675,14 +1804,14 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
         {"学習不要 for a material, confirmed",
          "--yes --exempt 3",
          1,
-         header + "1" + drug + "2" + procedure,
+         "exempted\tTO\t700010000\t材料Ｃ\n" + header + "1" + drug + "2" + procedure,
          "as needing no disease (学習不要)",
          {},
          {"700010000TO-|材料Ｃ"}},
         {"the last row taught",
          "--link 3 4600002",
          1,
-         header + "1" + drug + "2" + procedure,
+         "linked\tTO\t700010000\t材料Ｃ\t4600002 胃炎\n" + header + "1" + drug + "2" + procedure,
          "",
          {"700010000TO-4600002SY|材料Ｃ|胃炎"},
          {}},
@@ -1700,6 +1829,83 @@ TEST_F(Cli, MonthItemsPrintsTheTableAndStoresOneChoiceFromIt) {
          "row 3 has no disease 8830052 beside it (its diseases: 4600002); nothing was stored",
          {},
          {}},
+        // The item by its kind and code, as the table shows them.
+        {"学習不要 for a procedure by its code",
+         "--exempt SI:111000111",
+         1,
+         "exempted\tSI\t111000111\t診療行為エラー111000111\n" + header + "1" + drug + "2" +
+             material,
+         "as needing no disease (学習不要)",
+         {},
+         {"111000111SI-|診療行為エラー111000111"}},
+        {"a link by the item's code",
+         "--link IY:620000002 8830052",
+         1,
+         "linked\tIY\t620000002\t胃薬Ｂ\t8830052 腰痛症\n" + header + "1" + procedure + "2" +
+             drugLeft + "3" + material,
+         "Note: linked IY 620000002 (胃薬Ｂ) to 8830052 (腰痛症)",
+         {"620000002IY-8830052SY|胃薬Ｂ|腰痛症"},
+         {}},
+        {"学習不要 for a drug by its code, unconfirmed",
+         "--exempt IY:620000002",
+         2,
+         "",
+         "month-items: IY 620000002 胃薬Ｂ is a drug, given for some disease, and stands beside 3 "
+         "diseases that may back it",
+         {},
+         {}},
+        {"the uncoded disease by the item's code, unconfirmed",
+         "--link IY:620000002 0000999",
+         2,
+         "",
+         "linked to it, IY 620000002 胃薬Ｂ would be backed on every claim with any uncoded",
+         {},
+         {}},
+        {"学習不要 for a material by its code, confirmed",
+         "--exempt TO:700010000 --yes",
+         1,
+         "exempted\tTO\t700010000\t材料Ｃ\n" + header + "1" + drug + "2" + procedure,
+         "as needing no disease (学習不要)",
+         {},
+         {"700010000TO-|材料Ｃ"}},
+        {"a code the table lacks",
+         "--exempt SI:160062610 --yes",
+         2,
+         "",
+         "month-items: SI:160062610 is not in the table (no claim of the files has it unbacked); "
+         "nothing was stored",
+         {},
+         {}},
+        {"a code of the table under another kind",
+         "--exempt SI:620000002 --yes",
+         2,
+         "",
+         "SI:620000002 is not in the table",
+         {},
+         {}},
+        {"a disease not beside the item named by its code",
+         "--link TO:700010000 8830052",
+         2,
+         "",
+         "month-items: TO:700010000 has no disease 8830052 beside it (its diseases: 4600002); "
+         "nothing was stored",
+         {},
+         {}},
+        {"no disease beside the item named by its code",
+         "--link SI:111000111 4600002",
+         2,
+         "",
+         "SI:111000111 has no disease beside it: --exempt SI:111000111 is the only choice",
+         {},
+         {}},
+        {"a kind the table does not show",
+         "--exempt XX:111000111",
+         2,
+         "",
+         "usage: sorinel-cli",
+         {},
+         {}},
+        {"a kind without a code", "--exempt SI:", 2, "", "takes the item as KIND:CODE", {}, {}},
         {"--yes without a choice", "--yes", 2, "", "--yes goes with --link or --exempt", {}, {}},
         {"no row 0", "--link 0 4600002", 2, "", "usage: sorinel-cli", {}, {}},
         {"no disease given", "--link 1", 2, "", "usage: sorinel-cli", {}, {}},
@@ -1775,13 +1981,63 @@ TEST_F(Cli, MonthItemsOfTheRealFileNameUncodedDiseasesWholeAndLinkThemByTheirCod
     const CliRun linked = Exec(link + "--yes " + real);
     EXPECT_EQ(linked.status, 1);
     const std::vector<std::string> after = rows(linked.out);
-    EXPECT_EQ(after.size(), 124u);
-    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+    ASSERT_EQ(after.size(), 125u); // what was stored, the header and 123 items
+    EXPECT_TRUE(after[0].starts_with("linked\t")) << after[0];
+    EXPECT_NE(after[0].find("\t" + code + "\t"), std::string::npos) << after[0];
+    EXPECT_EQ(std::count_if(after.begin() + 1, after.end(),
                             [&](const std::string& line) {
                                 return line.find("\t" + code + "\t") != std::string::npos;
                             }),
               0)
         << code;
+}
+
+// Two terminals on one month: A lists, B exempts row 1 meanwhile, and the rows move up. A's
+// choice by code still stores the item A meant; by row it stores whatever stands there now, and
+// standard output says which item that was.
+TEST_F(Cli, MonthItemsByCodeStoreTheItemMeantAfterAnotherTerminalTaught) {
+    const std::string claim =
+        dir_.write("month.UKE", ClaimBytes("IR,1,13,1,1234567,,テスト医院\n"
+                                           "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                           "IY,,,620000002,1,12,7\n"
+                                           "SI,,,111000111,,10,1\n"
+                                           "TO,,,700010000,,24,1\n"
+                                           "RE,1,1112,42204,二,1,3450612,,,,,,,2\n"
+                                           "IY,,,620000002,1,12,7\n"));
+    const std::string header = "row\tkind\tcode\tname\tpatients\tdiseases\n";
+    const std::string procedure = "\tSI\t111000111\t診療行為エラー111000111\t1\n";
+    const std::string material = "\tTO\t700010000\t材料Ｃ\t1\n";
+    const std::filesystem::path data = dir_.path() / "data";
+    const std::string folder = "month-items --data-dir " + data.string() + " ";
+    const struct {
+        const char* what;
+        std::string choice; // terminal A's, meaning the procedure (row 2 when it listed)
+        std::string out;    // what A reads
+        std::vector<std::string> exempt;
+    } runs[] = {
+        {"by code",
+         "SI:111000111",
+         "exempted\tSI\t111000111\t診療行為エラー111000111\n" + header + "1" + material,
+         {"111000111SI-", "620000002IY-"}},
+        {"by a row that moved",
+         "2 --yes",
+         "exempted\tTO\t700010000\t材料Ｃ\n" + header + "1" + procedure,
+         {"620000002IY-", "700010000TO-"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::remove_all(data);
+        BuildDataSet(data, std::string(kData) + "[tokuteikizai]\n700010000 | 材料Ｃ\n");
+        ASSERT_EQ(Exec(folder + claim).out,
+                  header + "1\tIY\t620000002\t胃薬Ｂ\t2\n2" + procedure + "3" + material);
+        ASSERT_EQ(Exec(folder + "--exempt 1 --yes " + claim).status, 1); // terminal B
+        const CliRun r = Exec(folder + "--exempt " + run.choice + " " + claim);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, run.out);
+        EXPECT_EQ(RowsOf(data / kLearnFileName,
+                         "SELECT c1 FROM musi WHERE c1 <> '111000110SI-' ORDER BY c1"),
+                  run.exempt);
+    }
 }
 
 // Every patient of a month's files together; the table is empty once everything is taught.
@@ -1816,7 +2072,8 @@ TEST_F(Cli, MonthItemsReadsAMonthsFilesTogether) {
     const CliRun taught =
         Exec("month-items " + Data() + "--exempt 1 --yes " + shaho + " " + kokuho);
     EXPECT_EQ(taught.status, 0);
-    EXPECT_EQ(taught.out, "row\tkind\tcode\tname\tpatients\tdiseases\n");
+    EXPECT_EQ(taught.out, "exempted\tIY\t620000003\t医薬品エラー620000003\n"
+                          "row\tkind\tcode\tname\tpatients\tdiseases\n");
 }
 
 } // namespace

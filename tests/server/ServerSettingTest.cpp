@@ -126,6 +126,54 @@ TEST(ServerSetting, ASettingThatIsNoServerAddressIsRefusedWithoutRepeatingIt) {
     unsetenv("SORINEL_SERVER");
 }
 
+// Addresses that begin as one but that the server's client library cannot read: refused, wherever
+// set, before any window or command uses them.
+TEST(ServerSetting, AnAddressTheClientLibraryCannotReadIsRefusedWithoutRepeatingIt) {
+    TempDir dir;
+    unsetenv("SORINEL_SERVER");
+    for (const std::string address : {
+             "postgresql://clerk:hunter2@h/db?bogus=1",
+             "postgresql://clerk:hunter2@h/db?sslmode",
+             "postgres://%zz:hunter2@host/db",
+             "postgresql://clerk:hunter2@[::1:5432/sil",
+             "postgresql://clerk:hunter2@h/db?sslmode=require&x",
+             "postgresql://clerk:hunter2@h:notaport/db",
+             "postgresql://clerk:hunter2@h:65536/db",
+             "postgresql://clerk:hunter2@h/db?sslmode=bogus",
+         }) {
+        const std::string conf = dir.write("sorinel.conf", "Server=" + address + "\n");
+        enum class From { Flag, Environment, File };
+        const std::pair<From, std::string> places[] = {
+            {From::Flag, "--server"},
+            {From::Environment, "SORINEL_SERVER"},
+            {From::File, conf + " (Server=)"},
+        };
+        for (const auto& [from, where] : places) {
+            SCOPED_TRACE(address + " in " + where);
+            if (from == From::Environment)
+                setenv("SORINEL_SERVER", address.c_str(), 1);
+            else
+                unsetenv("SORINEL_SERVER");
+            try {
+                ServerFor(from == From::Flag ? std::optional(address) : std::nullopt, conf);
+                ADD_FAILURE() << "accepted";
+            } catch (const ServerSettingError& e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find("The server set in " + where + " is no PostgreSQL address"),
+                          std::string::npos)
+                    << what;
+                EXPECT_EQ(what.find("hunter2"), std::string::npos) << what;
+            }
+        }
+    }
+    unsetenv("SORINEL_SERVER");
+    // What the library reads is taken as it is.
+    for (const std::string address : {"postgresql://a@[::1]:5432/db?sslmode=require",
+                                      "postgresql://a@h1:5432,h2:5433/db?sslmode=verify-full",
+                                      "postgres://a@h,h2/db", "postgresql:///db"})
+        EXPECT_EQ(ServerFor(address), address);
+}
+
 TEST(ServerSetting, TheTimeoutComesFromTheEnvironmentElseTheSettingsFileInSeconds) {
     using std::chrono::milliseconds;
     TempDir dir;
@@ -140,9 +188,30 @@ TEST(ServerSetting, TheTimeoutComesFromTheEnvironmentElseTheSettingsFileInSecond
         const char* value;
         long long ms; // 0: refused
     } cases[] = {
-        {"30", 30000}, {"0.1", 100}, {"3600", 3600000}, {" 7 ", 7000}, {"1.25", 1250},
-        {"0", 0},      {"0.05", 0},  {"3601", 0},       {"-1", 0},     {"5s", 0},
-        {"1e3", 0},    {".5", 0},    {"5.", 0},         {"ten", 0},    {"99999999999", 0},
+        {"30", 30000},
+        {"0.1", 100},
+        {"3600", 3600000},
+        {" 7 ", 7000},
+        {"1.25", 1250},
+        {"0", 0},
+        {"0.05", 0},
+        {"3601", 0},
+        {"-1", 0},
+        {"5s", 0},
+        {"1e3", 0},
+        {".5", 0},
+        {"5.", 0},
+        {"ten", 0},
+        {"99999999999", 0},
+        // Leading and trailing zeros read as the number they pad.
+        {"00010", 10000},
+        {"0.10000", 100},
+        {"000000000003600", 3600000},
+        {"3600.000", 3600000},
+        {"1.2500000", 1250},
+        {"0.0999", 0},
+        {"3600.0001", 0},
+        {"00000", 0},
     };
     for (const auto& c : cases) {
         for (const bool fromFile : {false, true}) {

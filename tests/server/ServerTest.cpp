@@ -838,6 +838,25 @@ TEST_F(Server, ATerminalsRoleWithoutCreateOrDropDoesEverydayWork) {
     const CliRun upload = Exec("server upload" + In(a) + On(terminal));
     EXPECT_EQ(upload.status, 2);
     EXPECT_NE(upload.err.find(ServerDisplayName(terminal)), std::string::npos) << upload.err;
+    // Said as the rights the role lacks, naming the owner and the address it runs them with.
+    const char* const tables = "SELECT count(*) FROM pg_tables WHERE schemaname = 'public';";
+    const std::vector<std::string> before = ServerRows(address_, tables);
+    for (const std::string action : {"init", "status"}) {
+        SCOPED_TRACE(action);
+        const CliRun r = Exec("server " + action + On(terminal));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(ServerDisplayName(terminal) + ": the role " + role + " may not "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("\"sorinel-cli server " + action +
+                             "\" is for the database's owner, sorinel: run it with --server " +
+                             ServerDisplayName(address_) + "; nothing was done"),
+                  std::string::npos)
+            << r.err;
+        for (const char* wrong : {"not made by sorinel", "permission denied"})
+            EXPECT_EQ(r.err.find(wrong), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ServerRows(address_, tables), before);
 }
 
 // A server set up before a table existed says so and makes nothing at use: server init makes

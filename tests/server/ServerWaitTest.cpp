@@ -422,6 +422,10 @@ TEST_F(ServerWait, AWriteOfATerminalWithAShortBoundIsToldOfTheLockNotThatTheServ
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("does not answer"), std::string::npos) << r.err;
+    // The statement quoted is the one the server refused, never the file's words for it.
+    EXPECT_NE(r.err.find("Error executing SQL statement \"LOCK TABLE "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("IMMEDIATE"), std::string::npos) << r.err;
     holder.Rollback();
     holder.Close();
 }

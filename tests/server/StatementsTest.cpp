@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -397,6 +398,34 @@ TEST_F(Statements, SwitchingReuseOffAndOnRunsEachStatementAsItself) {
     server_->SetReuseStatements(true);
     EXPECT_EQ(JoinedRows(server_->GetTable(learned::kExportLinks), ""), links);
     EXPECT_EQ(links.size(), 7u);
+}
+
+// A failure on the server quotes what was sent there, never the file's words for it: the
+// clinic's IT person reads it beside the server's log.
+TEST_F(Statements, AFailureOnTheServerQuotesTheServersWords) {
+    const Statement missingColumn("SELECT nowhere FROM brain;", "SELECT nowhere FROM brain");
+    const Statement zeroByte("INSERT INTO brain(c1) VALUES (?);",
+                             "INSERT INTO brain(c1) VALUES ($1)");
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        std::string quoted;
+    } cases[] = {
+        {"a query", [&] { server_->GetTable(missingColumn); },
+         "\"SELECT nowhere FROM brain\" : column \"nowhere\" does not exist"},
+        {"a text the server cannot store",
+         [&] { server_->ExecSQL(zeroByte, {SqlParam::Text(std::string("a\0b", 3))}); },
+         "\"INSERT INTO brain(c1) VALUES ($1)\" : a text holds a zero byte"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": ran";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.quoted), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+    }
 }
 
 // A statement in one database's words alone is refused by the other, by name, before anything

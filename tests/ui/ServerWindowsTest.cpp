@@ -125,6 +125,38 @@ TEST_F(ServerWindows, AServerThatCannotBeReachedAtTheStartIsSaidInJapanese) {
     EXPECT_FALSE(text.contains("hunter2"));
 }
 
+// An address the server's client library cannot read never takes the window down: the start
+// says in Japanese that the setting is wrong (never repeating the password), the status line
+// names no server, and the window goes on, saying the same for a file opened on it.
+TEST_F(ServerWindows, AnAddressThatCannotBeReadIsSaidInJapaneseAndTheWindowGoesOn) {
+    for (const char* address : {
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?bogus=1",
+             "postgresql://clerk:hunter2@127.0.0.1/sorinel?sslmode",
+             "postgres://%zz:hunter2@host/db",
+             "postgresql://clerk:hunter2@[::1:5432/sil",
+             "postgresql://clerk:hunter2@127.0.0.1:notaport/sorinel",
+         }) {
+        SCOPED_TRACE(address);
+        errors_.clear();
+        server_ = address;
+        Start();
+        WAIT_EQ(errors_.size(), std::size_t{1});
+        for (const Shown& e : errors_) {
+            EXPECT_TRUE(e.text.startsWith("学習データのサーバーの設定が正しくありません。"))
+                << e.text.toStdString();
+            EXPECT_FALSE(e.text.contains("hunter2")) << e.text.toStdString();
+        }
+        const QLabel* where = Find<QLabel>(main_, "dataDirLabel");
+        EXPECT_TRUE(where->text().contains("（サーバーの設定が正しくありません）"))
+            << where->text().toStdString();
+        main_->OpenFile(QString::fromStdString(Claim(kServerClaim)));
+        ASSERT_EQ(errors_.size(), std::size_t{2});
+        EXPECT_TRUE(errors_.back().text.startsWith("学習データのサーバーの設定が正しくありません"))
+            << errors_.back().text.toStdString();
+        End();
+    }
+}
+
 // A terminal switched to the server whose folder still holds what it taught is told once that
 // its own links and exemptions are not used until they are moved there.
 TEST_F(ServerWindows, ATerminalWithLearnedDataOfItsOwnIsToldOnce) {

@@ -860,6 +860,39 @@ TEST_F(Windows, OpenDialogStartsInTheLastOpenedFilesFolder) {
     EXPECT_EQ(main_->StartFolder(), ""); // a folder that is gone is not offered
 }
 
+// The window takes the check's rules from the settings file as the command line does: 胃薬Ｂ is
+// linked to 腰痛症, which the claim names as suspected only.
+TEST_F(Windows, TheCheckRulesComeFromTheSettingsFile) {
+    std::filesystem::remove_all(dir_.path());
+    BuildDataSet(dir_.path(), std::string(kData) +
+                                  "[syuusyokugo]\n8002 | の疑い\n"
+                                  "[brain]\n620000002IY-8830052SY | 胃薬Ｂ | 腰痛症\n");
+    TempDir config;
+    std::filesystem::create_directories(config.path() / "sorinel");
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = before ? before : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    for (const auto& [setting, verdict] : {std::pair<const char*, const char*>{"", "病名もれ"},
+                                           {"SuspectedRule=off\n", "○"},
+                                           {"AdditionsRule=off\n", "病名もれ"}}) {
+        SCOPED_TRACE(setting);
+        config.write("sorinel/sorinel.conf", setting);
+        Start();
+        main_->OpenFile(QString::fromStdString(Claim("IR,1,13,1,1234567,,テスト医院\n"
+                                                     "RE,1,1112,42204,一,1,3450612,,,,,,,1\n"
+                                                     "SY,8830052,4220401,1,8002\n"
+                                                     "IY,21,1,620000002,1,12,7\n")));
+        ASSERT_EQ(MainList()->count(), 1);
+        EXPECT_TRUE(MainList()->item(0)->text().endsWith(QString::fromUtf8(verdict)))
+            << MainList()->item(0)->text().toStdString();
+        End();
+    }
+    if (before)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 // Where earlier versions remembered the last folder, in the settings file, it is read by the
 // reader of that file's other lines: a folder whose name holds a comma is one folder, not a list.
 TEST_F(Windows, TheLastFolderOfEarlierVersionsIsReadFromTheSettingsFile) {

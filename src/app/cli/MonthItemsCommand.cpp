@@ -38,17 +38,33 @@ void Print(const std::vector<MonthItem>& items, std::ostream& out) {
     }
 }
 
-// The row chosen, or why there is none; nothing is stored before it is known.
-const MonthItem& RowOf(const std::vector<MonthItem>& items, int row) {
-    if (static_cast<std::size_t>(row) > items.size())
-        throw std::out_of_range("month-items: there is no row " + std::to_string(row) +
-                                " (the table has " + std::to_string(items.size()) +
-                                "); nothing was stored");
-    return items[static_cast<std::size_t>(row) - 1];
+// How the choice named the item: "row 3" or "SI:160062610".
+std::string Named(const MonthChoice& choice) {
+    return choice.row ? "row " + std::to_string(*choice.row) : choice.kind + ':' + choice.code;
 }
 
-// The row's disease of that code (a code with two names, "の疑い" or not, is one link).
-const MonthDisease& DiseaseOf(const MonthItem& item, int row, const std::string& code) {
+// The item chosen, or why there is none; nothing is stored before it is known. By its code the
+// item is the same whatever another terminal taught since the table was printed; by its row it is
+// whatever stands there now.
+const MonthItem& ItemOf(const std::vector<MonthItem>& items, const MonthChoice& choice) {
+    if (!choice.row) {
+        for (const MonthItem& item : items)
+            if (RecordType(item.kind) == choice.kind && item.code == choice.code)
+                return item;
+        throw std::out_of_range("month-items: " + Named(choice) +
+                                " is not in the table (no claim of the files has it unbacked); "
+                                "nothing was stored");
+    }
+    if (static_cast<std::size_t>(*choice.row) > items.size())
+        throw std::out_of_range("month-items: there is no row " + std::to_string(*choice.row) +
+                                " (the table has " + std::to_string(items.size()) +
+                                "); nothing was stored");
+    return items[static_cast<std::size_t>(*choice.row) - 1];
+}
+
+// The item's disease of that code (a code with two names, "の疑い" or not, is one link).
+const MonthDisease& DiseaseOf(const MonthItem& item, const MonthChoice& choice,
+                              const std::string& code) {
     for (const MonthDisease& d : item.diseases)
         if (d.code == code)
             return d;
@@ -56,17 +72,19 @@ const MonthDisease& DiseaseOf(const MonthItem& item, int row, const std::string&
     for (const MonthDisease& d : item.diseases)
         if (codes.find(d.code) == std::string::npos)
             codes += (codes.empty() ? "" : ", ") + d.code;
+    const std::string named = Named(choice);
     throw std::out_of_range(
-        "month-items: row " + std::to_string(row) + " has " +
-        (codes.empty() ? "no disease beside it: --exempt " + std::to_string(row) +
+        "month-items: " + named + " has " +
+        (codes.empty() ? "no disease beside it: --exempt " + named.substr(choice.row ? 4 : 0) +
                              " is the only choice for it"
                        : "no disease " + code + " beside it (its diseases: " + codes + ")") +
         "; nothing was stored");
 }
 
-std::string RowText(const MonthItem& item, int row) {
-    return "row " + std::to_string(row) + " (" + RecordType(item.kind) + ' ' + item.code + ' ' +
-           SjisToUtf8(item.name) + ")";
+std::string ItemText(const MonthItem& item, const MonthChoice& choice) {
+    const std::string what =
+        RecordType(item.kind) + (' ' + item.code) + ' ' + SjisToUtf8(item.name);
+    return choice.row ? Named(choice) + " (" + what + ")" : what;
 }
 
 // What the window asks before, refused unless --yes says it is meant.
@@ -90,7 +108,7 @@ void RequireExemptionConfirmed(const Options& o, const MonthItem& item,
                (item.diseases.size() == 1 ? " disease that may back it"
                                           : " diseases that may back it");
     const int patients = PatientsWithItem(files, item.kind, item.code);
-    throw NotConfirmed(RowText(item, *o.exemptRow) + ' ' + why +
+    throw NotConfirmed(ItemText(item, *o.exempt) + ' ' + why +
                        ": as needing no disease (学習不要) it would no longer be checked for " +
                        (patients == 1 ? "the 1 patient of the given files who has it"
                                       : "the " + std::to_string(patients) +
@@ -98,29 +116,41 @@ void RequireExemptionConfirmed(const Options& o, const MonthItem& item,
                        ", nor for any patient to come");
 }
 
-// Stores the choice through the learning dialog's own stores, and says what it stored.
+// A field of the answer on standard output: the item stored, as the table names it.
+void PrintStored(const char* what, const MonthItem& item, std::ostream& out) {
+    out << what << '\t' << RecordType(item.kind) << '\t' << Field(item.code) << '\t'
+        << Field(item.name);
+}
+
+// Stores the choice through the learning dialog's own stores, and says what it stored: on
+// standard output the item itself (by a row, the only word of which item that was), on standard
+// error what it means.
 void Store(const Options& o, const std::vector<MonthItem>& items,
-           const std::vector<const ClaimFile*>& files, std::ostream& err) {
-    if (o.linkRow) {
-        const MonthItem& item = RowOf(items, *o.linkRow);
-        const MonthDisease& d = DiseaseOf(item, *o.linkRow, *o.linkDisease);
+           const std::vector<const ClaimFile*>& files, std::ostream& out, std::ostream& err) {
+    if (o.link) {
+        const MonthItem& item = ItemOf(items, *o.link);
+        const MonthDisease& d = DiseaseOf(item, *o.link, *o.linkDisease);
         if (d.code == kUncodedDisease && !o.yes)
             throw NotConfirmed(std::string(kUncodedDisease) +
                                " is the uncoded disease (例外コード): linked to it, " +
-                               RowText(item, *o.linkRow) +
+                               ItemText(item, *o.link) +
                                " would be backed on every claim with any uncoded disease, "
                                "whatever its written name");
         Disease disease;
         disease.code = d.code;
         disease.name = d.name;
         TeachLink(o.place, item.Key(), item.name, disease);
+        PrintStored("linked", item, out);
+        out << '\t' << Field(d.code) << ' ' << Field(d.name) << '\n';
         err << "Note: linked " << RecordType(item.kind) << ' ' << item.code << " ("
             << SjisToUtf8(item.name) << ") to " << d.code << " (" << SjisToUtf8(d.name)
             << "): it is backed on every claim with that disease\n";
-    } else if (o.exemptRow) {
-        const MonthItem& item = RowOf(items, *o.exemptRow);
+    } else if (o.exempt) {
+        const MonthItem& item = ItemOf(items, *o.exempt);
         RequireExemptionConfirmed(o, item, files);
         TeachExemption(o.place, item.Key(), item.name);
+        PrintStored("exempted", item, out);
+        out << '\n';
         err << "Note: stored " << RecordType(item.kind) << ' ' << item.code << " ("
             << SjisToUtf8(item.name) << ") as needing no disease (学習不要)\n";
     }
@@ -164,8 +194,8 @@ int RunMonthItemsCommand(const Options& o) {
                                    heldFile = held;
                                });
                            std::vector<MonthItem> items = GatherMonthItems(read, lookups);
-                           if (o.linkRow || o.exemptRow) {
-                               Store(o, items, read, std::cerr);
+                           if (o.link || o.exempt) {
+                               Store(o, items, read, std::cout, std::cerr);
                                items = GatherMonthItems(read, lookups);
                            }
                            Print(items, std::cout);

@@ -23,12 +23,26 @@ std::vector<int> ParseLines(const std::string& text) {
     return lines;
 }
 
-// A row of month-items' table, counted from 1.
-int Row(const std::string& option, const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos ||
-        std::stoi(text) == 0)
-        throw UsageError(option + " takes a row number of the table, counted from 1: " + text);
-    return std::stoi(text);
+// An item of month-items' table: KIND:CODE, or its row counted from 1.
+MonthChoice Choice(const std::string& option, const std::string& text) {
+    MonthChoice choice;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+        choice.kind = text.substr(0, colon);
+        choice.code = text.substr(colon + 1);
+        if ((choice.kind == "SI" || choice.kind == "IY" || choice.kind == "TO") &&
+            !choice.code.empty() && choice.code.size() <= 20 &&
+            choice.code.find_first_not_of("0123456789") == std::string::npos)
+            return choice;
+    } else if (!text.empty() && text.size() <= 9 &&
+               text.find_first_not_of("0123456789") == text.npos && std::stoi(text) != 0) {
+        choice.row = std::stoi(text);
+        return choice;
+    }
+    throw UsageError(option +
+                     " takes the item as KIND:CODE (SI:160062610; SI, IY or TO as the "
+                     "table shows them) or its row of the table, counted from 1: " +
+                     text);
 }
 
 } // namespace
@@ -124,13 +138,13 @@ Options ParseOptions(int argc, char** argv) {
         } else if (a == "--replace" && o.serverAction == "download") {
             o.replace = true;
         } else if ((a == "--link" || a == "--exempt") && monthItems) {
-            if (o.linkRow || o.exemptRow)
+            if (o.link || o.exempt)
                 throw UsageError("--link and --exempt store one choice a run");
-            (a == "--link" ? o.linkRow : o.exemptRow) = Row(a, value());
+            (a == "--link" ? o.link : o.exempt) = Choice(a, value());
             if (a == "--link") {
                 o.linkDisease = value();
                 if (o.linkDisease->empty())
-                    throw UsageError("--link takes the disease's code after the row");
+                    throw UsageError("--link takes the disease's code after the item");
             }
         } else if (a == "--yes" && monthItems) {
             o.yes = true;
@@ -174,7 +188,7 @@ Options ParseOptions(int argc, char** argv) {
         throw UsageError("the learned-data file is missing");
     if (o.lines && o.action != LearnRequest::Action::Register)
         throw UsageError("--lines goes with --register");
-    if (o.yes && !o.linkRow && !o.exemptRow)
+    if (o.yes && !o.link && !o.exempt)
         throw UsageError("--yes goes with --link or --exempt");
     if (o.file.empty() && o.files.empty() && o.learned != "list" && o.learned != "groups" &&
         o.command != "proposals" && !folderOnly && !server)

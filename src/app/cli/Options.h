@@ -13,6 +13,14 @@
 #include "data/DataPlace.h"
 #include "data/MasterImport.h"
 
+// The item of month-items' table a choice is for: by its kind and code (SI:160062610), which
+// names it whatever its row when another terminal has taught meanwhile, or by its row (from 1).
+struct MonthChoice {
+    std::optional<int> row;
+    std::string kind; // SI, IY or TO
+    std::string code;
+};
+
 // sorinel-cli's command line, read.
 struct Options {
     std::string command;
@@ -38,9 +46,8 @@ struct Options {
     std::string serverAction; // server init, upload, download, status
     LearnRequest::Action action = LearnRequest::Action::Show;
     std::optional<std::vector<int>> lines; // proposals --register --lines
-    // month-items --link ROW DISEASE and --exempt ROW: rows counted from 1, the disease by its
-    // code.
-    std::optional<int> linkRow, exemptRow;
+    // month-items --link ITEM DISEASE and --exempt ITEM: the disease by its code.
+    std::optional<MonthChoice> link, exempt;
     std::optional<std::string> linkDisease;
     // month-items --yes: a choice that reaches further than its row (学習不要 for a drug, a
     // material or an item beside diseases; a link to the uncoded disease) is meant.

@@ -29,7 +29,7 @@ const char* const kUsage =
                          [--no-additions-rule] [--no-suspected-rule] [--no-same-drug-rule] FILE
        sorinel-cli list FILE
        sorinel-cli month-items [--data-dir DIR] [--server URL]
-                               [--link ROW DISEASE | --exempt ROW] [--yes]
+                               [--link ITEM DISEASE | --exempt ITEM] [--yes]
                                [--no-additions-rule] [--no-suspected-rule]
                                [--no-same-drug-rule] FILE...
        sorinel-cli import-masters [--data-dir DIR] [--full|--update] FILE...
@@ -154,27 +154,33 @@ month-items
         IY, TO) and code. A claim that is not checked (対象外) counts as well. A file that
         cannot be read, holds no medical claims or no patient is said, and nothing else is
         done.
-          --link ROW DISEASE
-                           first stores the link of row ROW's item to the disease of code
-                           DISEASE among the row's, as the learning dialog stores it: it backs
-                           the item on every claim with that disease code; then prints the
-                           table again. The uncoded disease 0000999 (例外コード) needs --yes:
-                           linked to it, the item is backed on every claim with any uncoded
-                           disease, whatever its written name
-          --exempt ROW     first stores row ROW's item as one that needs no disease (学習不要,
-                           for every patient to come); then prints the table again. A drug, a
-                           material or an item with diseases beside it needs --yes: without
-                           it, standard error says how many patients of FILE... have the item
-                           and would no longer be checked for it
+          --link ITEM DISEASE
+                           first stores the link of the item to the disease of code DISEASE
+                           among its own, as the learning dialog stores it: it backs the item
+                           on every claim with that disease code; then prints the table again.
+                           ITEM is KIND:CODE (SI:160062610; the kind as the table shows it),
+                           which names the item whatever its row, or a row number, which names
+                           whatever stands there now (another terminal may have taught since
+                           the table was printed). Standard output first says what was stored:
+                           "linked", kind, code, name and the disease (its code, a blank, its
+                           name), tab-separated. The uncoded disease 0000999 (例外コード) needs
+                           --yes: linked to it, the item is backed on every claim with any
+                           uncoded disease, whatever its written name
+          --exempt ITEM    first stores the item (KIND:CODE or a row, as for --link) as one
+                           that needs no disease (学習不要, for every patient to come), saying
+                           "exempted", kind, code and name on standard output; then prints the
+                           table again. A drug, a material or an item with diseases beside it
+                           needs --yes: without it, standard error says how many patients of
+                           FILE... have the item and would no longer be checked for it
           --yes            confirms such a --link or --exempt, as the window's question does
           --server URL     the learned data on the server, as for check
           --no-additions-rule, --no-suspected-rule, --no-same-drug-rule
                            as for check; a suspected disease stands beside the items it may
                            back only
-        A row the table does not have, a disease that is not the row's, or a choice that needs
-        --yes without it, is refused with exit status 2, and nothing is stored. Exit status 0
-        when no row is left, 1 when one is. What was stored is deleted again in the review
-        window.
+        A row or an item the table does not have, a disease that is not the item's, or a choice
+        that needs --yes without it, is refused with exit status 2, and nothing is stored. Exit
+        status 0 when no row is left, 1 when one is. What was stored is deleted again in the
+        review window.
 import-masters
         Imports official code master files (drugs, procedures, disease names, special
         materials, and the modifiers of disease names; recognised by their content) into
