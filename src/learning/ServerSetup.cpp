@@ -254,8 +254,10 @@ namespace {
 std::vector<std::string> Unreadable(PgDatabase& db, const std::vector<TableSchema>& tables,
                                     const std::vector<std::string>& there) {
     static const Statement readable(
-        {}, "SELECT 1 WHERE has_table_privilege(quote_ident(current_schema()) || '.' || "
-            "quote_ident(lower($1)), 'SELECT')");
+        {},
+        "SELECT 1 WHERE has_table_privilege(quote_ident(current_schema()) || '.' || "
+        "quote_ident(lower($1)), 'SELECT')",
+        Statement::Read);
     std::vector<std::string> names;
     for (const TableSchema& t : tables)
         if (Holds(there, t.name) && !db.HasRow(readable, {SqlParam::Text(t.name)}))
@@ -267,8 +269,10 @@ std::vector<std::string> Unreadable(PgDatabase& db, const std::vector<TableSchem
 // address (the role's name in it) that the owner runs it with.
 [[noreturn]] void OwnersWork(PgDatabase& db, const std::string& command, const std::string& lacks) {
     ResultTable roles =
-        db.GetTable(Statement({}, "SELECT current_user, pg_get_userbyid(datdba) FROM pg_database "
-                                  "WHERE datname = current_database()"));
+        db.GetTable(Statement({},
+                              "SELECT current_user, pg_get_userbyid(datdba) FROM pg_database "
+                              "WHERE datname = current_database()",
+                              Statement::Read));
     const std::string role = roles.FieldAsString(0), owner = roles.FieldAsString(1);
     // postgresql://[user@]host…: the owner's name in the user's place.
     std::string rest = db.Path().substr(db.Path().find("//") + 2);
@@ -295,8 +299,8 @@ std::vector<std::string> InitServer(const std::string& address) {
     const std::vector<std::string> there = db.TableNames();
     // A role without the rights sees the owner's tables without their columns: that is said,
     // not taken for tables of another program.
-    if (!db.HasRow(
-            Statement({}, "SELECT 1 WHERE has_schema_privilege(current_schema(), 'CREATE')")))
+    if (!db.HasRow(Statement({}, "SELECT 1 WHERE has_schema_privilege(current_schema(), 'CREATE')",
+                             Statement::Read)))
         OwnersWork(db, "init", "may not make tables in this database (CREATE on its schema)");
     if (const std::vector<std::string> hidden = Unreadable(db, tables, there); !hidden.empty())
         OwnersWork(db, "init",

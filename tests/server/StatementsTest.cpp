@@ -403,9 +403,10 @@ TEST_F(Statements, SwitchingReuseOffAndOnRunsEachStatementAsItself) {
 // A failure on the server quotes what was sent there, never the file's words for it: the
 // clinic's IT person reads it beside the server's log.
 TEST_F(Statements, AFailureOnTheServerQuotesTheServersWords) {
-    const Statement missingColumn("SELECT nowhere FROM brain;", "SELECT nowhere FROM brain");
+    const Statement missingColumn("SELECT nowhere FROM brain;", "SELECT nowhere FROM brain",
+                                  Statement::Read);
     const Statement zeroByte("INSERT INTO brain(c1) VALUES (?);",
-                             "INSERT INTO brain(c1) VALUES ($1)");
+                             "INSERT INTO brain(c1) VALUES ($1)", Statement::Write);
     const struct {
         const char* what;
         std::function<void()> run;
