@@ -47,7 +47,7 @@ void DerivedLinkStore::WriteLinks(const std::vector<Link>& links) {
         },
         [&](ResultTable same) {
             const Row& row = *distinct[store.size()];
-            store.push_back(std::stoll(same.FieldAsString(0)) <= storedHere_[row.id]);
+            store.push_back(same.FieldAsInt64(0) <= storedHere_[row.id]);
         });
     std::size_t next = 0;
     db.ExecEach(learned::kInsertLink, [&](SqlParams& params) {

@@ -34,20 +34,22 @@ constexpr bool WritesEverywhere(const Statement& s, int tag, std::string_view re
            (s.Server().empty() || Writes(s.Server(), tag, rest));
 }
 
-static_assert(WritesEverywhere(learned::kKeysStoredSince, static_cast<int>(StoredSinceRow::Link),
+static_assert(WritesEverywhere(learned::kKeysStoredSince,
+                               static_cast<int>(learned::StoredSinceRow::Link),
                                "rowid, c1 FROM brain"));
 static_assert(WritesEverywhere(learned::kKeysStoredSince,
-                               static_cast<int>(StoredSinceRow::LinkCount),
+                               static_cast<int>(learned::StoredSinceRow::LinkCount),
                                "count(c1), '' FROM brain"));
 static_assert(WritesEverywhere(learned::kKeysStoredSince,
-                               static_cast<int>(StoredSinceRow::Exemption), "rowid, c1 FROM musi"));
+                               static_cast<int>(learned::StoredSinceRow::Exemption),
+                               "rowid, c1 FROM musi"));
 static_assert(WritesEverywhere(learned::kKeysStoredSince,
-                               static_cast<int>(StoredSinceRow::ExemptionCount),
+                               static_cast<int>(learned::StoredSinceRow::ExemptionCount),
                                "count(c1), '' FROM musi"));
-static_assert(WritesEverywhere(learned::kKeysAmong, static_cast<int>(KeyAmongRow::Link),
+static_assert(WritesEverywhere(learned::kKeysAmong, static_cast<int>(learned::KeyAmongRow::Link),
                                "c1 FROM brain"));
-static_assert(WritesEverywhere(learned::kKeysAmong, static_cast<int>(KeyAmongRow::Exemption),
-                               "c1 FROM musi"));
+static_assert(WritesEverywhere(learned::kKeysAmong,
+                               static_cast<int>(learned::KeyAmongRow::Exemption), "c1 FROM musi"));
 
 // What reading one key into memory costs against what one lookup of a key costs, measured on
 // generated months (bench/): a key read whole about 0.2 us among 30,000 and 0.6 us among
@@ -131,7 +133,8 @@ void LearnedKeys::AskAhead(const Claim& claim, const SameDrugsOf& sameDrugs) {
     session_.Learned().ForEachNumberedText(
         learned::kKeysAmong,
         [&](std::int64_t table, std::string_view found) {
-            (table == static_cast<std::int64_t>(KeyAmongRow::Link) ? foundLinks_ : foundExemptions_)
+            (table == static_cast<std::int64_t>(learned::KeyAmongRow::Link) ? foundLinks_
+                                                                            : foundExemptions_)
                 .Insert(found);
         },
         {SqlParam::Text(ServerTextArray(links)), SqlParam::Text(ServerTextArray(exemptions))});
@@ -164,9 +167,8 @@ void LearnedKeys::BeginPass(std::size_t expectedLookups) {
         const std::optional<Snapshot>& kept = snapshot_;
         if (kept && kept->fromServer)
             return static_cast<double>(kept->linkRows + kept->exemptionRows);
-        return static_cast<double>(
-            std::stoll(learned.GetTable(learned::kLinkKeysAtMost).FieldAsString(0)) +
-            std::stoll(learned.GetTable(learned::kExemptionKeysAtMost).FieldAsString(0)));
+        return static_cast<double>(learned.GetTable(learned::kLinkKeysAtMost).FieldAsInt64(0) +
+                                   learned.GetTable(learned::kExemptionKeysAtMost).FieldAsInt64(0));
     };
     const auto expected = static_cast<double>(expectedLookups);
     // From a server every lookup crosses the network: the keys are read whole, or asked
@@ -230,15 +232,15 @@ bool LearnedKeys::RefreshSnapshot() {
         learned::kKeysStoredSince, {SqlParam::Int(s.linksSeen), SqlParam::Int(s.exemptionsSeen)});
     std::int64_t links = -1, exemptions = -1;
     for (int r = 0; r < t.RowCount(); ++r, t.Next()) {
-        const auto row = static_cast<StoredSinceRow>(std::stoi(t.FieldAsString(0)));
-        const std::int64_t number = std::stoll(t.FieldAsString(1));
-        if (row == StoredSinceRow::LinkCount)
+        const auto row = static_cast<learned::StoredSinceRow>(t.FieldAsInt64(0));
+        const std::int64_t number = t.FieldAsInt64(1);
+        if (row == learned::StoredSinceRow::LinkCount)
             links = number;
-        else if (row == StoredSinceRow::ExemptionCount)
+        else if (row == learned::StoredSinceRow::ExemptionCount)
             exemptions = number;
         else if (!t.FieldIsNull(2)) {
             const std::string key = t.FieldAsString(2);
-            if (row == StoredSinceRow::Link) {
+            if (row == learned::StoredSinceRow::Link) {
                 s.links.Insert(key);
                 s.linksSeen = std::max(s.linksSeen, number);
                 ++s.linkRows;

@@ -14,12 +14,6 @@
 struct Claim;
 class DataSession;
 
-// What the rows of learned::kKeysStoredSince say in their first column: a key of brain or of
-// musi with its rowid, or how many keys the table holds.
-enum class StoredSinceRow : int { Link = 0, LinkCount = 1, Exemption = 2, ExemptionCount = 3 };
-// What the rows of learned::kKeysAmong say in their first column: a key found in brain or in musi.
-enum class KeyAmongRow : std::int64_t { Link = 0, Exemption = 1 };
-
 // Whether data.dll (or the server) holds a learned link's or an exemption's key. Outside a pass
 // every question is one indexed lookup; a pass reads the keys whole into memory when it will ask
 // more than that read costs, or, on a server, asks one claim's keys in one question (AskAhead).

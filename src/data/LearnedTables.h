@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "db/Statement.h"
@@ -69,6 +70,9 @@ inline constexpr Statement kAllLinkRows{
     "SELECT rowid, c1 FROM brain;", "SELECT rowid, c1 FROM brain ORDER BY rowid", Statement::Read};
 inline constexpr Statement kAllExemptionRows{
     "SELECT rowid, c1 FROM musi;", "SELECT rowid, c1 FROM musi ORDER BY rowid", Statement::Read};
+// What the rows of kKeysStoredSince say in their first column: a key of brain or of musi with
+// its rowid, or how many keys the table holds.
+enum class StoredSinceRow : int { Link = 0, LinkCount = 1, Exemption = 2, ExemptionCount = 3 };
 inline constexpr Statement kKeysStoredSince{
     "SELECT 0, rowid, c1 FROM brain WHERE rowid > ? AND c1 IS NOT NULL UNION ALL SELECT 1, "
     "count(c1), '' FROM brain "
@@ -82,6 +86,8 @@ inline constexpr Statement kKeysStoredSince{
 // Which of one claim's keys a server holds, in one question: the learning keys and the
 // exemption keys each as one array (the server's text form, {"k1","k2"}); 0 marks a link, 1 an
 // exemption. A server's statement only.
+// What the rows of kKeysAmong say in their first column: a key found in brain or in musi.
+enum class KeyAmongRow : std::int64_t { Link = 0, Exemption = 1 };
 inline constexpr Statement kKeysAmong{{},
                                       "SELECT 0, c1 FROM brain WHERE c1 = ANY($1::text[]) "
                                       "UNION ALL SELECT 1, c1 FROM musi WHERE c1 = ANY($2::text[])",

@@ -68,7 +68,8 @@ AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
         return;
     }
     // A missing or foreign file gets no index: the statistics' first statement reports it.
-    if (autoDb_->GetTable(statistics::kTables).FieldAsString(0) == "2") {
+    if (autoDb_->GetTable(statistics::kTables).FieldAsInt64(0) ==
+        static_cast<std::int64_t>(statistics::kFile.RequiredTables().size())) {
         autoDb_->GetTable(statistics::kDropKeyIndex);
         for (const IndexSchema& index : statistics::kIndexes)
             autoDb_->GetTable(index.CreateInFile());

@@ -248,7 +248,7 @@ Proposal Proposals::Register(const std::vector<bool>& selected, Database& learnD
             },
             [&](ResultTable same) {
                 const std::size_t i = chosen[answered++];
-                if (same.FieldAsString(0) == "0" &&
+                if (same.FieldAsInt64(0) == 0 &&
                     storing
                         .emplace(candKeys_[i], SplitGroupName(candDrugs_[i]).second,
                                  SplitGroupName(candDiseases_[i]).second)

@@ -29,8 +29,9 @@ constexpr const char* kStreamingCache = "PRAGMA cache_size = -16384;";
 
 constexpr const char* kLastRowid = "SELECT max(rowid) FROM Auto;";
 
-std::int64_t AsNumber(const std::optional<std::string>& text) {
-    return text ? std::strtoll(text->c_str(), nullptr, 10) : 0;
+// 0 when the table is empty.
+std::int64_t LastRowid(Database& db) {
+    return db.GetTable(kLastRowid).FieldAsOptionalInt64(0).value_or(0);
 }
 
 } // namespace
@@ -130,7 +131,7 @@ void StatisticsWriter::Start() {
     // The new rows take the rowids after the highest one, one after the other, as they come:
     // the rows scored again after they went are found by that. A file whose rowids reach the
     // end of the range numbers new rows otherwise, and is written at the end.
-    lastRowid_ = AsNumber(db_.FirstField(kLastRowid));
+    lastRowid_ = LastRowid(db_);
     if (lastRowid_ < 0 || lastRowid_ > std::numeric_limits<std::int64_t>::max() / 2) {
         declined_ = true;
         return;
@@ -238,7 +239,7 @@ void StatisticsWriter::Finish() {
         changed_.notify_all();
         thread_.join();
         RaiseFailure();
-        if (AsNumber(db_.FirstField(kLastRowid)) != lastRowid_ + static_cast<std::int64_t>(handed_))
+        if (LastRowid(db_) != lastRowid_ + static_cast<std::int64_t>(handed_))
             throw std::logic_error("the new statistics rows were not numbered as they came");
         WriteOldScores();
         WriteChangedScores();
@@ -346,9 +347,7 @@ void CompactStatistics(Database& db) {
 }
 
 void LargePagesWhileSmall(Database& db) {
-    const auto number = [&](const char* sql) {
-        return std::stoll(db.GetTable(sql).FieldAsString(0));
-    };
+    const auto number = [&](const char* sql) { return db.GetTable(sql).FieldAsInt64(0); };
     if (number(statistics::kPageSize) >= statistics::kLargePageSize ||
         number(statistics::kPageCount) > statistics::kSmallFilePages)
         return;
@@ -359,7 +358,7 @@ void LargePagesWhileSmall(Database& db) {
 }
 
 LargeCache::LargeCache(Database& db)
-    : db_(db), before_(std::stoll(db.GetTable(statistics::kCacheSize).FieldAsString(0))) {
+    : db_(db), before_(db.GetTable(statistics::kCacheSize).FieldAsInt64(0)) {
     db_.ExecSQL(statistics::kLargeCache);
 }
 
