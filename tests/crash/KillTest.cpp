@@ -345,7 +345,10 @@ private:
 
 TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne) {
     TempDir pristine;
-    WriteManyLinks(pristine.path(), 3000);
+    // Enough patients that even a quick machine's pass spans several batches of links, each
+    // committed whole: a kill between two of them is what this test is for.
+    constexpr int kPatients = 10000;
+    WriteManyLinks(pristine.path(), kPatients);
     TempDir reference;
     CopyFiles(pristine.path(), reference.path());
     const auto args = [](const fs::path& dir) {
@@ -356,7 +359,7 @@ TEST(KillAtRandom, CheckKeepsEveryCommittedLinkAndTheNextRunEndsAsAnUnkilledOne)
     ASSERT_EQ(never.err, "");
     ASSERT_EQ(never.status, 0);
     const std::vector<std::string> allLinks = Links(reference.path());
-    ASSERT_EQ(allLinks.size(), 3000u * kDiseasesEach);
+    ASSERT_EQ(allLinks.size(), static_cast<std::size_t>(kPatients) * kDiseasesEach);
 
     int midway = 0; // kills that cut the derivations short
     KillAtRandom(
