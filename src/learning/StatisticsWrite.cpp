@@ -1,6 +1,5 @@
 #include "StatisticsWrite.h"
 
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +31,13 @@ constexpr const char* kLastRowid = "SELECT max(rowid) FROM Auto;";
 // 0 when the table is empty.
 std::int64_t LastRowid(Database& db) {
     return db.GetTable(kLastRowid).FieldAsOptionalInt64(0).value_or(0);
+}
+
+// A new Auto row, its month counted once: on the thread or at the end alike.
+SqlParams NewRow(std::string_view key, std::string_view drug, std::string_view disease,
+                 const GatheredScores::Added& added) {
+    return {SqlParam::View(key),        SqlParam::View(drug),          SqlParam::View(disease),
+            SqlParam::Int(added.score), SqlParam::Int(added.patients), SqlParam::Int(1)};
 }
 
 } // namespace
@@ -207,12 +213,8 @@ void StatisticsWriter::InsertBatch(const Batch& batch) {
         if (k == batch.rows.size())
             return false;
         const GatheredScores::NewScore& row = batch.rows[k];
-        six = {SqlParam::View(keys.substr(from, batch.keyEnds[k] - from)),
-               SqlParam::View(threadNames_[row.drug]),
-               SqlParam::View(threadNames_[row.disease]),
-               SqlParam::Int(row.added.score),
-               SqlParam::Int(row.added.patients),
-               SqlParam::Int(1)};
+        six = NewRow(keys.substr(from, batch.keyEnds[k] - from), threadNames_[row.drug],
+                     threadNames_[row.disease], row.added);
         from = batch.keyEnds[k++];
         return true;
     });
@@ -293,9 +295,8 @@ void StatisticsWriter::WriteNewScores() {
         if (k == g_.newScores.size())
             return false;
         const GatheredScores::NewScore& row = g_.newScores[k];
-        six = {SqlParam::View(g_.newKeys.Key(k)),         SqlParam::View(g_.names.Key(row.drug)),
-               SqlParam::View(g_.names.Key(row.disease)), SqlParam::Int(row.added.score),
-               SqlParam::Int(row.added.patients),         SqlParam::Int(1)};
+        six =
+            NewRow(g_.newKeys.Key(k), g_.names.Key(row.drug), g_.names.Key(row.disease), row.added);
         ++k;
         return true;
     });

@@ -17,6 +17,20 @@
 #include "support/TempDir.h"
 #include "support/Text.h"
 
+// Two diseases and two drugs, each drug's indication naming one of them: what the pass tests
+// derive links from.
+inline constexpr const char* kTwoDrugsByIndication = R"(
+[syoubyoumei]
+8830052 | 腰痛症
+1000001 | 高血圧症
+[iyakuhin]
+620000001 | 鎮痛薬Ａ
+620000002 | 降圧薬Ｂ
+[spine]
+620000001 | 腰痛症
+620000002 | 本態性高血圧症
+)";
+
 // A data directory built from a readable data set, a claim file written from UTF-8 lines, and
 // the lookups over a session started on the directory.
 class CheckFixture : public ::testing::Test {

@@ -8,18 +8,6 @@
 
 namespace {
 
-const char* const kData = R"(
-[syoubyoumei]
-8830052 | 腰痛症
-1000001 | 高血圧症
-[iyakuhin]
-620000001 | 鎮痛薬Ａ
-620000002 | 降圧薬Ｂ
-[spine]
-620000001 | 腰痛症
-620000002 | 本態性高血圧症
-)";
-
 // A's link opens the batch; B's joins it; C meets B's drug and disease again, D A's.
 const char* const kClaim = "IR\n"
                            "RE,1,1,42204,A\nSY,1000001\nIY,,,620000002\n"
@@ -48,7 +36,7 @@ TEST(DerivedLinks, ALinkDerivedOnceBacksLaterClaimsAndIsStoredOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        BuildDataSet(dir.path(), kData);
+        BuildDataSet(dir.path(), kTwoDrugsByIndication);
         {
             DataSession session(dir.path());
             session.Start();

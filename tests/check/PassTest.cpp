@@ -12,18 +12,6 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const char* const kData = R"(
-[syoubyoumei]
-8830052 | 腰痛症
-1000001 | 高血圧症
-[iyakuhin]
-620000001 | 鎮痛薬Ａ
-620000002 | 降圧薬Ｂ
-[spine]
-620000001 | 腰痛症
-620000002 | 本態性高血圧症
-)";
-
 // Patient A's drug is backed by its indication, and so is patient B's.
 const char* const kClaim = "IR\n"
                            "RE,1,1,42204,A\nSY,8830052\nIY,,,620000001\n"
@@ -41,7 +29,7 @@ protected:
 // A pass writes what it derives in batches: nothing of the open batch is visible elsewhere until
 // it is committed, and a pass that ends by a failure keeps nothing of it.
 TEST_F(Pass, DerivedLinksAreCommittedWhenThePassFinishes) {
-    Open(kData, kClaim);
+    Open(kTwoDrugsByIndication, kClaim);
     {
         Lookups::Pass pass(lookups_, 0);
         EXPECT_EQ(Checked(0).UnbackedCount(), 0);
@@ -61,7 +49,7 @@ TEST_F(Pass, DerivedLinksAreCommittedWhenThePassFinishes) {
 // Another program waiting to write waits about a batch's length at most: a batch open that
 // long is committed with the next link.
 TEST_F(Pass, ABatchOpenLongEnoughIsCommittedWithTheNextLink) {
-    Open(kData, kClaim);
+    Open(kTwoDrugsByIndication, kClaim);
     Lookups::Pass pass(lookups_, 0);
     Checked(0);
     std::this_thread::sleep_for(Lookups::kBatchMs + std::chrono::milliseconds(20));
@@ -73,7 +61,7 @@ TEST_F(Pass, ABatchOpenLongEnoughIsCommittedWithTheNextLink) {
 // A pass that asks more keys than there are reads them all at once and answers from memory, as
 // of its start; one that asks few asks the file.
 TEST_F(Pass, KeysComeFromOneReadWhenThePassAsksMoreThanThereAre) {
-    Open(std::string(kData) + "[brain]\nk1 | a | b\n", kClaim);
+    Open(std::string(kTwoDrugsByIndication) + "[brain]\nk1 | a | b\n", kClaim);
     const auto teachElsewhere = [&] {
         FileDatabase(dir_.file(kLearnFileName))
             .ExecSQL("INSERT INTO brain VALUES ('620000001IY-8830052SY', 'x', 'y');");
@@ -100,7 +88,7 @@ TEST_F(Pass, KeysComeFromOneReadWhenThePassAsksMoreThanThereAre) {
 // first stored meanwhile and does not store it again. Copies a pass makes itself (a disease
 // code twice on one claim) are kept, as one program always made them.
 TEST_F(Pass, ALinkAnotherProgramStoredMeanwhileIsNotStoredTwice) {
-    Open(kData, "IR\nRE,1,1,42204,A\nSY,8830052\nSY,8830052\nIY,,,620000001\nGO\n");
+    Open(kTwoDrugsByIndication, "IR\nRE,1,1,42204,A\nSY,8830052\nSY,8830052\nIY,,,620000001\nGO\n");
     DataSession other(dir_.path());
     other.Start();
     Lookups otherLookups(other);
@@ -132,7 +120,7 @@ const Keys kAllThree = {"620000001IY-8830052SY", "620000002IY-1000001SY", "62000
 class HeldLock : public Pass {
 protected:
     void SetUp() override {
-        Open(std::string(kData) + kThreeDrugs, kThreeLinks);
+        Open(std::string(kTwoDrugsByIndication) + kThreeDrugs, kThreeLinks);
         lookups_.OnLinksNotStored([this](std::size_t links, const std::string& file) {
             heard_.push_back(std::to_string(links) + " " + file);
         });
@@ -223,8 +211,8 @@ TEST_F(HeldLock, AnyOtherFailureStillEndsThePass) {
 }
 
 TEST_F(Pass, TheLookupsAskedAreEstimatedFromTheRecordTypes) {
-    Open(kData, "IR\nRE,1,1,42204,A\nSY,1\nSY,2\nSI,,,1\nIY,,,2\nTO,,,3\nCO,x\n"
-                "RE,1,1,42204,B\nIY,,,2\nGO\nSI,,,9\n");
+    Open(kTwoDrugsByIndication, "IR\nRE,1,1,42204,A\nSY,1\nSY,2\nSI,,,1\nIY,,,2\nTO,,,3\nCO,x\n"
+                                "RE,1,1,42204,B\nIY,,,2\nGO\nSI,,,9\n");
     // A: 3 items, 2 diseases; B: 1 item, none; what follows GO still counts for B.
     EXPECT_EQ(Lookups::EstimatedLookups(file_), 3u * 3 + 2u * 1);
 }
