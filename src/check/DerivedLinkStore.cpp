@@ -126,11 +126,9 @@ void DerivedLinkStore::StoreInBatch(std::vector<Link> links) {
         // The batch's first links are written at once, so that a store that cannot be done
         // fails where it was met.
         try {
-            if (!batchOpen_) {
-                db.BeginTransaction();
-                batchOpen_ = true;
-                batchBegun_ = began;
-            }
+            db.BeginTransaction();
+            batchOpen_ = true;
+            batchBegun_ = began;
             WriteLinks(links);
             batchLinks_.insert(batchLinks_.end(), links.begin(), links.end());
         } catch (const DatabaseError& e) {

@@ -1,6 +1,5 @@
 #include "AutoLearning.h"
 
-#include <string_view>
 #include <vector>
 
 #include "check/Check.h"
@@ -8,7 +7,6 @@
 #include "claim/ClaimFile.h"
 #include "common/LocalTime.h"
 #include "data/LearningKeys.h"
-#include "data/Session.h"
 #include "data/StatisticsTables.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
@@ -55,7 +53,7 @@ void CollectFromFile(const ClaimFile& file, Lookups& lookups, LearnKinds kinds, 
 } // namespace
 
 AutoLearning::AutoLearning(const DataPlace& place, bool straightforward)
-    : place_(place), autoDb_(OpenStatistics(place)), straightforward_(straightforward),
+    : autoDb_(OpenStatistics(place)), straightforward_(straightforward),
       proposals_(place, *autoDb_) {
     // A server keeps its statistics durable and made its indexes when it was set up.
     if (autoDb_->OnServer()) {

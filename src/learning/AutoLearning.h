@@ -79,7 +79,6 @@ private:
     std::optional<Counted> Count(Lookups& lookups, const MonthFile& month, LearnKinds kinds,
                                  bool again);
 
-    DataPlace place_;
     std::unique_ptr<Database> autoDb_;
     bool straightforward_;
     LearnKinds kinds_;

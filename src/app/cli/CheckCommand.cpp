@@ -69,6 +69,10 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out, bo
         out.Lines(BasicInfoLines(claim));
         out.Line("[sy]");
         out.Lines(DiseaseLines(claim));
+        // The claim's candidates are ordered for it once, for all three lists.
+        std::optional<CandidateFinder::OfClaim> ofClaim;
+        if (finder)
+            ofClaim.emplace(finder->Of(claim));
         const std::pair<const char*, ItemKind> lists[] = {
             {"[si]", ItemKind::Procedure}, {"[iy]", ItemKind::Drug}, {"[to]", ItemKind::Material}};
         for (const auto& [tag, kind] : lists) {
@@ -76,16 +80,15 @@ void PrintDetail(const ClaimFile& file, Lookups& lookups, const Printer& out, bo
             out.Line(tag);
             out.Lines(list.lines);
             out.Line("[selected] " + std::to_string(list.selected));
-            if (!finder)
+            if (!ofClaim)
                 continue;
             const std::vector<ClaimItem>& items = claim.Items(kind);
-            const CandidateFinder::OfClaim ofClaim = finder->Of(claim);
             for (std::size_t n = 0; n < items.size(); ++n) {
                 if (!items[n].unbacked)
                     continue;
                 // The item's line in the list above, then its candidates, best first.
                 std::string line = "[candidates] " + std::to_string(n);
-                const std::vector<Candidate>& found = ofClaim.For(kind, n);
+                const std::vector<Candidate>& found = ofClaim->For(kind, n);
                 for (std::size_t k = 0; k < found.size(); ++k)
                     line += (k == 0 ? " " : SJIS("、")) + found[k].code + " " +
                             CandidateWithSource(found[k]);
